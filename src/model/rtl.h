@@ -73,20 +73,32 @@ int StrToIntDef(const QString& s, int def);
 bool TryStrToInt64(const QString& s, qint64& value);
 QString IntToStr(qint64 v);
 
-// Shortest round-trip-free general text of a double, like FloatToStr:
-// up to 15 significant digits, the process-wide decimal separator,
-// no thousands separators, exponent form only for very large/small values.
+// Text to number with the run-time library's rules: spaces allowed at both
+// ends, optional sign, digits with at most one decimal separator (the
+// process-wide one, or that of `fs`), optional exponent ("E" or "e", sign,
+// digits); no thousands separators. Anything else, the empty text
+// included, is not a number and leaves `value` unchanged.
+struct FormatSettings;
+bool TryStrToFloat(const QString& s, double& value);
+bool TryStrToFloat(const QString& s, double& value, const FormatSettings& fs);
+
+// General text of a double, like FloatToStr: up to 15 significant digits,
+// the process-wide decimal separator, no thousands separators; exponent
+// form ("1E20", "1.5E-10") when more than 15 digits precede the point or
+// the value is below 0.00001. "NAN", "INF" and "-INF" for the non-finite.
 QString FloatToStr(double v);
 
 // Comma text of a string list: items joined with ",", an item quoted with
-// '"' (inner quotes doubled) when it is empty or holds a space, a comma, a
-// quote or a code <= 32.
+// '"' (inner quotes doubled) when it holds a space, a comma, a quote or a
+// code <= 32. An empty item is written as nothing, except that a list of
+// one empty item gives '""'.
 QString CommaText(const QStringList& items);
 // Parses comma text: items separated by "," or by codes <= 32 outside
 // quotes; quoted items may hold anything, "" inside is one quote.
 QStringList ParseCommaText(const QString& text);
 // Delimited text with a chosen delimiter and quote character; an item is
-// quoted when it holds the delimiter, the quote or a code <= 32.
+// quoted when it holds the delimiter, the quote or a code <= 32 (empty
+// items as in CommaText).
 QString DelimitedText(const QStringList& items, QChar delimiter, QChar quote = u'"');
 // Splits delimited text (StrictDelimiter semantics: only `delimiter`
 // separates; quoted items may hold the delimiter; "" is one quote).
@@ -119,8 +131,10 @@ struct FormatSettings {
 // The process-wide settings. Filled from the system locale on first use;
 // tests and routines that need other separators change it in place.
 FormatSettings& Settings();
-// Refills the process-wide settings from the system locale. The list
-// separator is ";" when the decimal separator is "," and "," otherwise.
+// Refills the process-wide settings from the system locale (the C / POSIX
+// locale keeps the US English defaults). The list separator is ";" when
+// the decimal separator is "," and "," otherwise. The short date format
+// uses d, m and y with "/" standing for the date separator.
 void LoadSettingsFromSystem();
 // Sets the process-wide settings to the US English defaults that tests
 // start from (".", ",", ",", "/", "M/d/yyyy", English month names).
@@ -140,15 +154,20 @@ private:
 
 // ----------------------------------------------------- number formatting
 
-// Rounds half away from zero to `decimals` places.
+// Rounds half away from zero to `decimals` places (negative: to tens,
+// hundreds, ...), decided on the decimal text as FormatFloat does.
 double RoundTo(double v, int decimals);
 
 // Formats by a pattern of up to three ";"-separated sections (positive,
 // negative, zero). "0" writes a digit always, "#" only when significant,
 // "." places the decimal separator, a "," before it asks for thousands
-// separators; text in quotes is written as is. Half away from zero. A
-// value that rounds to zero is written with the zero (or positive)
-// section, never as "-0.00".
+// separators; text in double or single quotes is written as is; "E+00" /
+// "E-00" give the exponent form. An empty or missing negative/zero section
+// falls back to the positive one (a negative value then gets a "-"); an
+// empty pattern gives FloatToStr's text. Rounding is half away from zero,
+// decided on the value's decimal text (shortest round-trip digits, at most
+// 15 significant), so 1.005 gives "1.01" with "0.00". A value that rounds
+// to zero is written with the zero (or positive) section, never as "-0.00".
 QString FormatFloat(const QString& pattern, double v);
 QString FormatFloat(const QString& pattern, double v, const FormatSettings& fs);
 

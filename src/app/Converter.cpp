@@ -1,0 +1,784 @@
+#include "app/Converter.h"
+
+#include "app/app.h"
+#include "app/settings_helper.h"
+#include "formats/CSVRowReader.h"
+#include "formats/IIFParser.h"
+#include "formats/QBJParser.h"
+#include "formats/workbook/Workbook.h"
+#include "model/DateHelper.h"
+#include "model/TextHelper.h"
+#include "model/rtl.h"
+#include "model/utils_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QString kClipboard = QStringLiteral("clipboard");
+
+// The combo-box rule of the window: the item whose text equals value, else
+// item 0 (when there are items).
+int ComboIndex(const QStringList& items, const QString& value)
+{
+    const qsizetype i = items.indexOf(value);
+    return i >= 0 ? int(i) : 0;
+}
+
+QString TwoDigits(int v)
+{
+    return v < 10 ? u'0' + QString::number(v) : QString::number(v);
+}
+
+// A date as four-digit year, two-digit month and two-digit day joined by "-".
+QString EntryDateText(TDate d)
+{
+    int y = 0, m = 0, day = 0;
+    rtl::DecodeDate(d, y, m, day);
+    QString ys = QString::number(y);
+    if (y >= 0 && ys.size() < 4)
+        ys = QString(4 - ys.size(), u'0') + ys;
+    return ys + u'-' + TwoDigits(m) + u'-' + TwoDigits(day);
+}
+
+bool HasHighBytes(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) > 127)
+            return true;
+    return false;
+}
+
+QString DecodeUtf16(const QByteArray& bytes, bool bigEndian)
+{
+    QStringDecoder dec(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    return dec.decode(bytes);
+}
+
+}  // namespace
+
+const QString TConverter::MappingFolder = QStringLiteral("CSV Mappings");
+const QString TConverter::MappingExtension = QStringLiteral(".csvmap");
+
+const QStringList& TConverter::InputEncodingItems()
+{
+    static const QStringList items{QStringLiteral("Auto"),    QStringLiteral("Western (ANSI)"),
+                                   QStringLiteral("UTF8"),    QStringLiteral("Unicode"),
+                                   QStringLiteral("Polish"),  QStringLiteral("Hebrew"),
+                                   QStringLiteral("Japanese")};
+    return items;
+}
+
+const QStringList& TConverter::InputDateFormatItems()
+{
+    static const QStringList items{QStringLiteral("M/D/Y"), QStringLiteral("D/M/Y"),
+                                   QStringLiteral("Y/M/D")};
+    return items;
+}
+
+const QStringList& TConverter::IIFDateFormatItems()
+{
+    static const QStringList items{QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
+                                   QStringLiteral("DD/MM/YYYY"), QStringLiteral("YYYY-MM-DD"),
+                                   QStringLiteral("MM/DD'YYYY")};
+    return items;
+}
+
+TConverter::TConverter()
+{
+    TFileHelper::FillEncodings(OutputEncodings);
+    ClearCSVConfig(conf);
+    MappingProfiles = QStringList{AutoProfileName()};
+}
+
+TConverter::~TConverter()
+{
+    transactions.Clear();
+    TParsedAccount::FreeAllAccounts();
+}
+
+void TConverter::Report(const QString& text, const QString& detail)
+{
+    if (OnMessage)
+        OnMessage(text, detail);
+}
+
+// ------------------------------------------------------------------ settings
+
+void TConverter::ReadSettings(TStorage& storage)
+{
+    // Output tab: a stored index that is not a tab leaves the IIF tab.
+    const int n = storage.ReadInteger(QStringLiteral("outputtab"), -1);
+    OutputTab = (n == 0 || n == 1) ? n : 0;
+    SetToContext();
+
+    InputDateFormat = InputDateFormatItems().at(
+        ComboIndex(InputDateFormatItems(), storage.ReadString(QStringLiteral("csvinputdateformat"), {})));
+    TFileHelper::FillEncodings(OutputEncodings);
+    OutputEncodingIndex =
+        ComboIndex(OutputEncodings, storage.ReadString(QStringLiteral("outputencoding"), {}));
+    OutDecimalComma = storage.ReadBoolean(QStringLiteral("outdecimalseparator"), OutDecimalComma);
+    ProcessMultipleFilesSeparately = storage.ReadBoolean(
+        QStringLiteral("processmultiplefilesseparately"), ProcessMultipleFilesSeparately);
+    OutputDecimals = storage.ReadInteger(QStringLiteral("outputdecimals"), OutputDecimals);
+    UpdateMappingsList(storage.ReadString(QStringLiteral("CurrentProfile"), {}));
+    InputEncoding = InputEncodingItems().at(
+        ComboIndex(InputEncodingItems(), storage.ReadString(QStringLiteral("inputencodingcsv"), {})));
+}
+
+void TConverter::UpdateMappingsList(const QString& aProfileName)
+{
+    AppStorage().UpdateProfileList(MappingFolder, MappingExtension, MappingProfiles,
+                                   AutoProfileName(), QString());
+    const qsizetype i = MappingProfiles.indexOf(aProfileName);
+    ProfileName = i > 0 ? aProfileName : QString();
+}
+
+void TConverter::SetToContext()
+{
+    if (OutputTab == 0)
+        CurrentConvertToContext = toQBJIIF;
+    else if (OutputTab == 1)
+        CurrentConvertToContext = toQBJ;
+}
+
+QString TConverter::ContextFileExtension(TConvertToContext context)
+{
+    if (context == toQBJ)
+        return QStringLiteral(".qbj");
+    if (context == toQBJIIF)
+        return QStringLiteral(".iif");
+    return QString();
+}
+
+// ------------------------------------------------------------------ loading
+
+TFileType TConverter::FileType(const QString& s) const
+{
+    const QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
+    auto listed = [&](const QString& list) { return !ext.isEmpty() && list.contains(ext); };
+    if (ext == QStringLiteral(".PDF"))
+        return ftPDF;
+    if (listed(QStringLiteral(".QIF.QMTF")))
+        return ftQIF;
+    if (listed(QStringLiteral(".QBO.QFX.OFX.QBX.OFC")))
+        return ftOFX;
+    TFileType result = ftUnknown;
+    if (listed(QStringLiteral(".CSV.TXT.XLS.XLSX.XLSM.ETX.OUT")) || SourceHasText)
+        result = ftCSV;
+    if (listed(QStringLiteral(".STA.940.MT940")))
+        result = ftMT940;
+    return result;
+}
+
+bool TConverter::DetectFileType(const QString& filename, QString& ext, QString* error)
+{
+    QFile f(filename);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // Only the first line matters; a file without line breaks is not read whole.
+    const QByteArray head = f.read(64 * 1024);
+    qsizetype end = 0;
+    while (end < head.size() && head[end] != '\r' && head[end] != '\n')
+        ++end;
+    if (head.left(end).contains(":940:00"))
+        ext = QStringLiteral(".940");
+    return true;
+}
+
+QStringList TConverter::SplitTextLines(const QString& text)
+{
+    QStringList result;
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+            ++count;
+    result.reserve(count + 1);
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && p[end] != u'\r' && p[end] != u'\n')
+            ++end;
+        result.append(QString(p + start, end - start));
+        if (end < n && p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return result;
+}
+
+bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
+                              bool& readNothing, QString* error)
+{
+    readNothing = false;
+    QByteArray bytes;
+    QString err;
+    if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    QString e = rtl::UpperCase(encoding);
+    if (e.isEmpty())
+        e = QStringLiteral("UTF8");
+    const int ansi = rtl::SystemAnsiCodePage();
+
+    if (e.contains(QStringLiteral("AUTO"))) {
+        // A byte-order mark decides; then a file that is valid UTF-8 and
+        // holds bytes above 127 is UTF-8; everything else is read in the
+        // system ANSI code page (pure ASCII reads the same either way).
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        else if (bytes.startsWith("\xFF\xFE"))
+            text = DecodeUtf16(bytes.mid(2), false);
+        else if (bytes.startsWith("\xFE\xFF"))
+            text = DecodeUtf16(bytes.mid(2), true);
+        else if (HasHighBytes(bytes) && rtl::IsValidUtf8(bytes))
+            text = QString::fromUtf8(bytes);
+        else if (!HasHighBytes(bytes))
+            text = QString::fromLatin1(bytes);
+        else
+            text = rtl::DecodeText(bytes, ansi);
+        return true;
+    }
+    if (e.contains(QStringLiteral("UTF8"))) {
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QByteArray body = skip ? bytes.mid(skip) : bytes;
+        text = rtl::IsValidUtf8(body) ? QString::fromUtf8(body) : rtl::DecodeText(bytes, ansi);
+        return true;
+    }
+    if (e.contains(QStringLiteral("WEST"))) {
+        text = rtl::DecodeText(bytes, ansi);
+        return true;
+    }
+    if (e.contains(QStringLiteral("UNICODE"))) {
+        text = DecodeUtf16(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes, false);
+        return true;
+    }
+    int cp = 0;
+    if (e.contains(QStringLiteral("HEBREW")))
+        cp = 1255;
+    else if (e.contains(QStringLiteral("JAPAN")))
+        cp = 932;
+    else if (e.contains(QStringLiteral("POL")))
+        cp = 1250;
+    if (cp == 0) {
+        readNothing = true;
+        return true;
+    }
+    text = rtl::DecodeText(bytes, cp);
+    return true;
+}
+
+bool TConverter::SpacesToTabs(QString& line)
+{
+    bool changed = false;
+    auto pass = [&](QChar second) {
+        qsizetype i = 0;
+        while (i + 1 < line.size()) {
+            if (line[i] == u' ' && line[i + 1] == second && i > 0 && line[i - 1] != u' ' &&
+                line[i - 1] != u'\t') {
+                line[i] = u'\t';
+                changed = true;
+                i += 2;
+            } else {
+                i += 1;
+            }
+        }
+    };
+    pass(u' ');
+    pass(u'$');
+    return changed;
+}
+
+QString TConverter::FieldSeparatorOverride() const
+{
+    switch (FieldSeparatorChoice) {
+    case 1: return QStringLiteral(",");
+    case 2: return QStringLiteral(";");
+    case 3: return QStringLiteral("\t");
+    default: return QString();
+    }
+}
+
+TLoadResult TConverter::LoadSelectedFile(const QString& s)
+{
+    FileName = s;
+    QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
+    IncludeFileType(LoadedFileTypes, FileType(s));
+    if (ext == QStringLiteral(".TXT")) {
+        QString error;
+        if (!DetectFileType(s, ext, &error)) {
+            Report(QStringLiteral("Could not load file ") + s, error);
+            PostParseViewUpdate();
+            return TLoadResult::Failed;
+        }
+    }
+    LastLabel = rtl::ExtractFileName(FileName);
+    TLoadResult result = TLoadResult::NotRead;
+    if (ext.contains(QStringLiteral(".XLS")))
+        result = ShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
+    else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT") ||
+             ext == QStringLiteral(".ETX") || ext == QStringLiteral(".OUT"))
+        result = ShowCSVFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
+    PostParseViewUpdate();
+    return result;
+}
+
+bool TConverter::ShowCSVFile(const QString& aFileName)
+{
+    SourceHasText = false;
+    {
+        QString text;
+        bool readNothing = false;
+        QString error;
+        if (!ReadTextFile(aFileName, InputEncoding, text, readNothing, &error)) {
+            Report(QStringLiteral("Could not load file ") + aFileName, error);
+            return false;
+        }
+        if (!readNothing)
+            lines = SplitTextLines(text);
+    }
+    const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
+    JoinMultilineRecords(lines, sep);
+    RemoveLeadingEmptyLines(lines);
+
+    const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
+    if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
+        for (QString& line : lines)
+            if (!line.contains(u'\t')) {
+                QString copy = line;
+                if (SpacesToTabs(copy))
+                    line = copy;
+            }
+    }
+    SourceHasText = !lines.isEmpty();
+    SetNoHeaderLine(false);
+    SetSeparatorOverride(FieldSeparatorOverride());
+    ParseCSV(GetParsedFileIndex(aFileName));
+    return true;
+}
+
+bool TConverter::ShowExcelFile(const QString& aFileName)
+{
+    QString text, error;
+    const QChar sep = rtl::Settings().ListSeparator;
+    if (!WorkbookExportText(aFileName, sep, text, error)) {
+        Report(SCannotOpenFile, aFileName + QStringLiteral(": ") + error);
+        return false;
+    }
+    lines = SplitTextLines(text);
+    text.clear();
+    text.squeeze();
+    JoinMultilineRecords(lines, sep);
+    RemoveLeadingEmptyLines(lines);
+    SourceHasText = !lines.isEmpty();
+    ParseCSV(GetParsedFileIndex(aFileName));
+    return true;
+}
+
+void TConverter::LoadFileFromSource(const QString& text)
+{
+    ClearListView();
+    IncludeFileType(LoadedFileTypes, ftCSV);
+    lines = SplitTextLines(text);
+    // Empty lines at the top would leave the guessed start line pointing
+    // above the header once the row reader removes them.
+    RemoveLeadingEmptyLines(lines);
+    SourceHasText = !text.isEmpty();
+    LastLabel = kClipboard;
+    ParseCSV(GetParsedFileIndex(kClipboard));
+    PostParseViewUpdate();
+}
+
+int TConverter::GetParsedFileIndex(const QString& label)
+{
+    // Exact comparison: on this platform two names that differ only in
+    // case are two files.
+    const qsizetype i = parsedfiles.indexOf(label);
+    if (i >= 0)
+        return int(i);
+    parsedfiles.append(label);
+    return int(parsedfiles.size()) - 1;
+}
+
+void TConverter::getCSVConfig()
+{
+    if (ProfileName.isEmpty()) {
+        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
+    } else {
+        const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);
+        QString error;
+        if (!LoadCSVConfig(file, conf, &error))
+            Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
+        conf.CDateFormat = InputDateFormat;
+        CSVChangeAmountSign = !conf.ChangeAmountSign.isEmpty();
+    }
+}
+
+int TConverter::ParseCSV(int aParsedFileIndex)
+{
+    getCSVConfig();
+    if (aParsedFileIndex >= 0) {
+        if (FNameSplit.size() <= size_t(aParsedFileIndex))
+            FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
+        FNameSplit[size_t(aParsedFileIndex)] = conf.NameTypeField.isEmpty() && !conf.NameField.isEmpty();
+    }
+    int n = 0;
+    try {
+        n = ParseCSVRows(
+            lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
+            [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
+            LastLabel, aParsedFileIndex);
+        if (n > 0) {
+            PostParse();
+            CheckForIssues();
+        }
+    } catch (...) {
+        if (OnViewUpdate)
+            OnViewUpdate();
+        throw;
+    }
+    if (OnViewUpdate)
+        OnViewUpdate();
+    return n;
+}
+
+void TConverter::ReloadLoadedCSVFile()
+{
+    ClearListView();
+    ParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
+    PostParseViewUpdate();
+}
+
+void TConverter::ReloadFile()
+{
+    ClearListView();
+    LoadSelectedFile(FileName);
+}
+
+// ------------------------------------------------------------------ post-parse
+
+bool TConverter::NameSplitForFile(int fileIndex) const
+{
+    return fileIndex >= 0 && size_t(fileIndex) < FNameSplit.size() && FNameSplit[size_t(fileIndex)];
+}
+
+void TConverter::ResetParsedValues(TParsedTransaction& T)
+{
+    // A write that would store what is already there (and whose side
+    // effects have already happened) is left out: this runs several times
+    // for every transaction of a load.
+    const bool touched = T.isTouched();
+    if (!(touched && T.Date() == T.TransDate() && T.InitiatedDate() != 0))
+        T.SetDate(T.TransDate());
+    if (!(touched && T.HasMemo() && T.Memo() == T.RawMemo()))
+        T.SetMemo(T.RawMemo());
+    // The payee is the raw name, except where the row mapping split a
+    // name such as VENDOR/Acme Ltd into its name type and the name: then
+    // it stays the part after the "/".
+    QString payee = T.RawName();
+    if (NameSplitForFile(T.ParsedFileIndex())) {
+        const qsizetype slash = payee.indexOf(u'/');
+        if (slash >= 0 && rtl::Trim(payee.left(slash)) == T.NameType())
+            payee = rtl::Trim(payee.mid(slash + 1));
+    }
+    if (!(touched && T.Payee() == payee && T.MappedPayee() == payee))
+        T.SetPayee(payee);
+}
+
+void TConverter::PostParse()
+{
+    static const QChar dot(0x00B7);
+    for (TParsedTransaction* T : transactions) {
+        // The working values first, so that a default entry number is made
+        // from the date as finally read (after the row reader's rescan).
+        ResetParsedValues(*T);
+        if (T->Entry().isEmpty())
+            T->SetEntry(EntryDateText(T->Date()));
+        if (!T->CheckNum().isEmpty()) {
+            const QString clean = CleanCheckNumber(T->CheckNum());
+            if (clean != T->CheckNum())
+                T->SetCheckNum(clean);
+        }
+        TParsedAccount* A = T->Account();
+        if (A && A->AccountID().isEmpty() && A->AccountName().contains(dot)) {
+            const QStringList levels = A->AccountName().split(u':');
+            QStringList names, numbers;
+            for (const QString& level : levels) {
+                const qsizetype p = level.indexOf(dot);
+                if (p >= 0) {
+                    numbers.append(level.left(p));
+                    names.append(level.mid(p + 1));
+                } else {
+                    numbers.append(QString());
+                    names.append(level);
+                }
+            }
+            A->SetAccountName(names.join(u':'));
+            A->SetAccountID(numbers.join(u':'));
+        }
+    }
+}
+
+int TConverter::CheckForIssues()
+{
+    const TTransactionRefs list = PrepareTransactionList();
+    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, 1);
+    if (OnIssuesChecked)
+        OnIssuesChecked(IssueCount);
+    return IssueCount;
+}
+
+bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
+{
+    const uint32_t now = rtl::GetTickCount();
+    if (T) {
+        ResetParsedValues(*T);
+        if (OnTransactionLoaded)
+            OnTransactionLoaded(T);
+    }
+    if (uint32_t(now - lasttick) > 100 || lasttick == 0) {
+        if (T && OnProgress)
+            OnProgress(transactions.Count());
+        lasttick = now;
+    }
+    return true;
+}
+
+void TConverter::ClearListView()
+{
+    lasttick = 0;
+    transactions.Clear();
+    TParsedAccount::FreeAllAccounts();
+    IssueLines.clear();
+    LoadedFileTypes = 0;
+    ClearCSVConfig(conf);
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+void TConverter::PostParseViewUpdate()
+{
+    PostParse();
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+void TConverter::AdjustYear(int newyear)
+{
+    if (transactions.IsEmpty())
+        return;
+    for (TParsedTransaction* T : transactions) {
+        int y = 0, m = 0, d = 0;
+        rtl::DecodeDate(T->Date(), y, m, d);
+        TDate nd = 0;
+        if (!rtl::TryEncodeDate(newyear, m, d, nd)) {
+            Report(QStringLiteral("Invalid date: %1-%2-%3").arg(newyear).arg(m).arg(d));
+            break;
+        }
+        nd += T->Date() - rtl::DateOf(T->Date());
+        T->SetDate(nd);
+        T->SetTransDate(nd);
+    }
+    TDateHelper::SetCurrentYear(newyear);
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+void TConverter::ReverseAmountSign()
+{
+    TParsedTransactionHelper::ReverseAmountSign(transactions.Refs());
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+// ------------------------------------------------------------------ conversion
+
+TTransactionRefs TConverter::PrepareTransactionList() const
+{
+    TTransactionRefs list;
+    list.reserve(size_t(transactions.Count()));
+    for (TParsedTransaction* T : transactions)
+        if (T->Selected())
+            list.push_back(T);
+    SortJournalLines(list);
+    return list;
+}
+
+bool TConverter::PrepareConversion(TTransactionRefs& list)
+{
+    SetToContext();
+    list = PrepareTransactionList();
+    if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
+        Report(QStringLiteral("The file is not ready for conversion.") + QStringLiteral("\r\n") +
+               QStringLiteral("Please check the issues tab, adjust the file and load it again."));
+        return false;
+    }
+    return true;
+}
+
+QString TConverter::ProposedOutputName() const
+{
+    const QString ext = ContextFileExtension(CurrentConvertToContext);
+    const QString srcExt = rtl::ExtractFileExt(FileName);
+    const QString suffix =
+        rtl::AnsiUpperCase(srcExt) == rtl::AnsiUpperCase(ext) ? QStringLiteral("-new") : QString();
+    return rtl::ChangeFileExt(rtl::ExtractFileName(FileName), QString()) + suffix + ext;
+}
+
+bool TConverter::WriteConversion(const QString& outputName, const TTransactionRefs& list, bool perFile)
+{
+    QString message;
+    bool ok = false;
+    const uint8_t enc = uint8_t(OutputEncodingIndex);
+    if (CurrentConvertToContext == toQBJ)
+        ok = CreateQBJFile(outputName, list, rtl::Trim(QBJCompanyName), rtl::Trim(QBJCompanyID), enc,
+                           perFile, parsedfiles, message);
+    else
+        ok = TIIFParser::CreateQBJIIFFile(outputName, enc, IIFDateFormat, list, perFile, parsedfiles,
+                                          message);
+    if (!message.isEmpty())
+        Report(message);
+    if (ok && perFile)
+        Report(QStringLiteral("Converted files are created in the same directory as original files."));
+    return ok;
+}
+
+// ------------------------------------------------------------------ command line
+
+bool TConverter::IsSwitch(const QString& arg)
+{
+    return arg.startsWith(u'/') && arg.indexOf(u'/', 1) < 0 && !QFileInfo::exists(arg);
+}
+
+TCommandLine TConverter::SplitCommandLine(const QStringList& args)
+{
+    TCommandLine cl;
+    for (const QString& a : args) {
+        if (IsSwitch(a)) {
+            const QString sw = a.mid(1);
+            cl.Switches.append(sw);
+            const qsizetype eq = sw.indexOf(u'=');
+            const QString name = rtl::UpperCase(eq >= 0 ? sw.left(eq) : sw);
+            if (name == QStringLiteral("OUTPUT"))
+                cl.OutputMode = true;
+        } else {
+            cl.Files.append(a);
+        }
+    }
+    return cl;
+}
+
+bool TConverter::LoadFromCommandLine(const QStringList& args)
+{
+    ExitCode = 0;
+    if (args.isEmpty())
+        return false;
+    commandlineactive = true;
+    TCommandLine cl = SplitCommandLine(args);
+    if (cl.Files.isEmpty())
+        return false;
+    QString outputName;
+    if (cl.OutputMode && cl.Files.size() >= 2)
+        outputName = cl.Files.takeLast();
+
+    int read = 0;
+    for (const QString& f : cl.Files) {
+        if (!QFileInfo(f).isFile()) {
+            Report(SFileDoesNotExist + QStringLiteral(": ") + f);
+            continue;
+        }
+        const TLoadResult r = LoadSelectedFile(f);
+        // The source lines are only kept for a re-parse in the window.
+        if (cl.OutputMode)
+            lines = QStringList();
+        if (r == TLoadResult::Read)
+            ++read;
+        else if (r == TLoadResult::NotRead && cl.OutputMode)
+            Report(QStringLiteral("This kind of file is not read: ") + f);
+    }
+    if (!cl.OutputMode)
+        return false;
+
+    ExitCode = 1;
+    const QString ext = rtl::UpperCase(rtl::ExtractFileExt(outputName));
+    if (outputName.isEmpty()) {
+        Report(QStringLiteral("No output file is named: the last file argument names the .IIF or "
+                              ".QBJ file to write."));
+    } else if (ext != QStringLiteral(".IIF") && ext != QStringLiteral(".QBJ")) {
+        Report(QStringLiteral("The output file name must end in .IIF or .QBJ: ") + outputName);
+    } else if (read == 0) {
+        Report(QStringLiteral("No input file could be read; nothing was written."));
+    } else {
+        const TTransactionRefs list = PrepareTransactionList();
+        QString message;
+        bool ok = false;
+        CurrentConvertToContext = toQBJIIF;
+        const uint8_t enc = uint8_t(OutputEncodingIndex);
+        if (ext == QStringLiteral(".IIF"))
+            ok = TIIFParser::CreateQBJIIFFile(outputName, enc, IIFDateFormat, list, false, QStringList(),
+                                              message);
+        else
+            ok = CreateQBJFile(outputName, list, QBJCompanyName, QBJCompanyID, enc, false, QStringList(),
+                               message);
+        if (!message.isEmpty())
+            Report(message);
+        if (ok)
+            ExitCode = 0;
+        else if (message.isEmpty())
+            Report(QStringLiteral("Could not write ") + outputName);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ program
+
+int RunCommandLine(const QStringList& args, bool exitWhenDone)
+{
+    TDateHelper::SetCurrentYear(rtl::CurrentYear());
+    InitStorageFiles(MyApp().InternalName());
+    MyApp().InitStorage(&AppStorage(), &CompanyStorage());
+    MyApp().SetVersion(GetVersion());
+    MyApp().SetLanguage(QLocale::system().uiLanguages().value(0));
+    MyApp().LoadFromStorage();
+
+    int code = 2;
+    auto c = std::make_unique<TConverter>();
+    c->OnMessage = [](const QString& text, const QString& detail) {
+        QString line = QStringLiteral("talvo: ") + text;
+        if (!detail.isEmpty())
+            line += QStringLiteral(" (") + detail + u')';
+        line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    };
+    c->ReadSettings(AppStorage());
+    c->ClearListView();
+    if (c->LoadFromCommandLine(args))
+        code = c->ExitCode;
+    else
+        std::fprintf(stderr, "talvo: the window is not available in this build; "
+                             "use /OUTPUT input-file... output.iif|output.qbj\n");
+    if (exitWhenDone) {
+        // The settings files are written; the loaded journal needs no
+        // freeing one by one when the process ends right here.
+        FreeStorages();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    c.reset();
+    FreeStorages();
+    return code;
+}

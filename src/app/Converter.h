@@ -1,0 +1,195 @@
+// The main job without a window: loading delimited files, workbooks and
+// pasted text into transactions, the post-parse pass, the journal check,
+// the conversion into an IIF or QBJ file and the command line. The main
+// window owns one TConverter and adds its dialogs, grid and memos through
+// the hooks below; the command line uses it directly.
+#pragma once
+
+#include "formats/CSVParser.h"
+#include "model/ParsedTransaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TStorage;
+
+// Kinds of input files.
+enum TFileType : uint8_t { ftUnknown, ftCSV, ftOFX, ftPDF, ftQIF, ftMT940 };
+// A set of TFileType (bit 1 << kind).
+using TFileTypeSet = uint8_t;
+inline bool InFileTypeSet(TFileTypeSet set, TFileType t) { return (set >> t) & 1u; }
+inline void IncludeFileType(TFileTypeSet& set, TFileType t) { set |= uint8_t(1u << t); }
+
+// The arguments of a program start, split into switches and file names.
+struct TCommandLine {
+    QStringList Switches;  // the text after the "/", e.g. "OUTPUT=yes"
+    QStringList Files;
+    bool OutputMode = false;  // a switch named OUTPUT (any value)
+};
+
+// What became of one file handed to LoadSelectedFile.
+enum class TLoadResult {
+    Read,      // read and parsed (possibly without rows)
+    NotRead,   // a kind of file that is not read (no message)
+    Failed,    // could not be read; the reason went to OnMessage
+};
+
+class TConverter {
+public:
+    // Items of the input-encoding choice and of the input date order.
+    static const QStringList& InputEncodingItems();  // "Auto", "Western (ANSI)", ...
+    static const QStringList& InputDateFormatItems();  // "M/D/Y", "D/M/Y", "Y/M/D"
+    // The IIF date formats offered on the IIF tab (the first is the initial one).
+    static const QStringList& IIFDateFormatItems();
+    // The folder and extension of mapping profiles beside the settings file.
+    static const QString MappingFolder;   // "CSV Mappings"
+    static const QString MappingExtension;  // ".csvmap"
+
+    TConverter();
+    ~TConverter();
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    // ----------------------------------------------------- hooks
+    // A message the window shows in an information box (text), with a
+    // detail for logs (the file and the reason; may be empty).
+    std::function<void(const QString& text, const QString& detail)> OnMessage;
+    // Called for every transaction as the row reader adds it.
+    std::function<void(TParsedTransaction* T)> OnTransactionLoaded;
+    // Called at most about every 100 ms while rows are read, with the
+    // number of transactions so far (the window refreshes its caption and
+    // processes pending events).
+    std::function<void(int count)> OnProgress;
+    // Called when the loaded transactions changed (the grid refreshes).
+    std::function<void()> OnViewUpdate;
+    // Called after the journal check with the number of problems.
+    std::function<void(int count)> OnIssuesChecked;
+
+    // ----------------------------------------------------- state
+    QStringList lines;        // the current source text
+    QStringList parsedfiles;  // labels of the parsed sources; ParsedFileIndex indexes it
+    TCSVConfig conf;          // the mapping of the last parse
+    TParsedTransactionList transactions;  // all loaded transactions (owned)
+    TFileTypeSet LoadedFileTypes = 0;
+    QString LastLabel;        // name part of the file being loaded, or "clipboard"
+    QString FileName;         // the current file (the window's file-name box)
+    bool SourceHasText = false;  // the Source view holds text
+    QStringList IssueLines;   // the issue lines of the last check
+    int IssueCount = 0;
+    bool commandlineactive = false;
+    bool CSVChangeAmountSign = false;
+    uint32_t lasttick = 0;
+
+    // ------------------------------------------------ settings
+    // The choices the window shows; read from the settings store.
+    QString InputEncoding = QStringLiteral("Auto");
+    QString InputDateFormat = QStringLiteral("M/D/Y");
+    QString ProfileName;            // selected mapping profile; empty: guess ("[auto]")
+    QStringList MappingProfiles;    // the profile list, AutoProfileName() first
+    int FieldSeparatorChoice = 0;   // 0 auto, 1 comma, 2 semicolon, 3 tab
+    int OutputTab = 0;              // 0 IIF, 1 QBJ
+    QStringList OutputEncodings;    // TFileHelper::FillEncodings
+    int OutputEncodingIndex = 0;
+    bool OutDecimalComma = false;
+    bool ProcessMultipleFilesSeparately = false;
+    int OutputDecimals = 2;
+    QString IIFDateFormat = QStringLiteral("MM/DD/YY");
+    QString QBJCompanyName = QStringLiteral("Company 1");
+    QString QBJCompanyID;
+
+    // Reads the settings that change a load or a conversion ("outputtab",
+    // "csvinputdateformat", "outputencoding", "outdecimalseparator",
+    // "processmultiplefilesseparately", "outputdecimals", "CurrentProfile",
+    // "inputencodingcsv") and sets the output context.
+    void ReadSettings(TStorage& storage);
+    // Rebuilds the profile list and selects ProfileName (item 0 when the
+    // name is not listed).
+    void UpdateMappingsList(const QString& aProfileName);
+    // CurrentConvertToContext from the output tab.
+    void SetToContext();
+    // ".iif" or ".qbj" for the current context.
+    static QString ContextFileExtension(TConvertToContext context);
+
+    // ------------------------------------------------ loading
+    // The kind of a file name (SourceHasText counts for ftCSV).
+    TFileType FileType(const QString& s) const;
+    // ".940" for a ".TXT" file whose first line holds ":940:00", else ext.
+    // False (with the reason in error) when the file cannot be read.
+    static bool DetectFileType(const QString& filename, QString& ext, QString* error = nullptr);
+    // Loads one file (FileName := s) by its kind, as Browse does for each
+    // chosen file; transactions accumulate.
+    TLoadResult LoadSelectedFile(const QString& s);
+    bool ShowCSVFile(const QString& aFileName);
+    bool ShowExcelFile(const QString& aFileName);
+    // Parses pasted text (the previous transactions go first).
+    void LoadFileFromSource(const QString& text);
+    // Reads a file in an input encoding into text. False when it cannot be
+    // read; `readNothing` is set when the encoding names no known reading.
+    static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
+                             bool& readNothing, QString* error = nullptr);
+    // Splits text into lines at CR LF, CR or LF (no empty last line).
+    static QStringList SplitTextLines(const QString& text);
+    // In a tab-free line, turns the first space of each run of two spaces
+    // and of each " $" into a tab.
+    static bool SpacesToTabs(QString& line);
+    // Parses `lines` into transactions under the source index.
+    int ParseCSV(int aParsedFileIndex);
+    void getCSVConfig();
+    int GetParsedFileIndex(const QString& label);
+    QString GetCurrentProfile() const { return ProfileName; }
+    // The separator handed to SetSeparatorOverride for the choice.
+    QString FieldSeparatorOverride() const;
+    // Re-parses the current lines (mapping changed) / reads the file again.
+    void ReloadLoadedCSVFile();
+    void ReloadFile();
+
+    // ------------------------------------------------ post-parse
+    void PostParse();
+    void ResetParsedValues(TParsedTransaction& T);
+    int CheckForIssues();
+    bool LoadingProgress(int mode, int progress, TParsedTransaction* T);
+    void ClearListView();
+    void PostParseViewUpdate();
+    void AdjustYear(int newyear);
+    void ReverseAmountSign();
+
+    // ------------------------------------------------ conversion
+    // The selected transactions in journal order (not owned).
+    TTransactionRefs PrepareTransactionList() const;
+    // Convert up to the output name: sets the context and the journal
+    // lines; false (with the message reported) when the QBJ journal fails
+    // its check.
+    bool PrepareConversion(TTransactionRefs& list);
+    // The name the save dialog proposes for the current file.
+    QString ProposedOutputName() const;
+    // Writes the lines with the writer of the current context; the
+    // writer's message and the per-file note are reported. True when
+    // written.
+    bool WriteConversion(const QString& outputName, const TTransactionRefs& list, bool perFile);
+
+    // ------------------------------------------------ command line
+    // An argument is a switch when it starts with "/", holds no other "/"
+    // and names no existing file.
+    static bool IsSwitch(const QString& arg);
+    static TCommandLine SplitCommandLine(const QStringList& args);
+    // Loads the files of the arguments; in output mode converts them into
+    // the last file argument. True exactly when output mode ran; ExitCode
+    // then tells whether the output was written (0) or not.
+    bool LoadFromCommandLine(const QStringList& args);
+    int ExitCode = 0;
+
+private:
+    void Report(const QString& text, const QString& detail = QString());
+    bool NameSplitForFile(int fileIndex) const;
+
+    std::vector<char> FNameSplit;  // per source index: the name-type split of the mapping applied
+};
+
+// The command-line conversion as the program runs it: settings files,
+// identity, settings, then LoadFromCommandLine. Messages go to standard
+// error. Returns the exit status; with exitWhenDone the process ends right
+// there with that status once the settings files are written.
+int RunCommandLine(const QStringList& args, bool exitWhenDone = false);

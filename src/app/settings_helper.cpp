@@ -1,0 +1,536 @@
+#include "app/settings_helper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+
+// A line break inside a key or a value would split it into lines of its
+// own on the next read (and could even start a section), so it is stored
+// as a blank.
+QString OneLine(const QString& s)
+{
+    if (!s.contains(u'\r') && !s.contains(u'\n'))
+        return s;
+    QString r = s;
+    r.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    r.replace(u'\r', u' ');
+    r.replace(u'\n', u' ');
+    return r;
+}
+
+// Integer text as the INI component reads it: decimal, or hexadecimal
+// after "0x" or "$".
+bool ParseIniInteger(const QString& text, int& value)
+{
+    QString t = rtl::Trim(text);
+    if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
+        bool ok = false;
+        const qint64 v = t.mid(2).toLongLong(&ok, 16);
+        if (!ok || v > 0xFFFFFFFFLL)
+            return false;
+        value = static_cast<int>(static_cast<quint32>(v));
+        return true;
+    }
+    if (t.size() > 1 && t[0] == u'$') {
+        bool ok = false;
+        const qint64 v = t.mid(1).toLongLong(&ok, 16);
+        if (!ok || v > 0xFFFFFFFFLL)
+            return false;
+        value = static_cast<int>(static_cast<quint32>(v));
+        return true;
+    }
+    return rtl::TryStrToInt(t, value);
+}
+
+// A floating-point text in the process-wide format (decimal separator of
+// the format settings, no thousands separators).
+bool ParseIniFloat(const QString& text, double& value)
+{
+    QString t = rtl::Trim(text);
+    if (t.isEmpty())
+        return false;
+    const QChar dec = rtl::Settings().DecimalSeparator;
+    if (dec != u'.') {
+        if (t.contains(u'.'))
+            return false;
+        t.replace(dec, u'.');
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+// A date text in the process-wide short date format (the order of its
+// d, m and y letters), the parts separated by the date separator.
+bool ParseIniDate(const QString& text, TDate& value)
+{
+    const auto& fs = rtl::Settings();
+    const QStringList parts = rtl::Trim(text).split(fs.DateSeparator);
+    if (parts.size() != 3)
+        return false;
+    QString order;
+    for (QChar c : fs.ShortDateFormat) {
+        const QChar l = c.toLower();
+        if ((l == u'd' || l == u'm' || l == u'y') && !order.contains(l))
+            order += l;
+    }
+    if (order.size() != 3)
+        order = QStringLiteral("mdy");
+    int y = 0, m = 0, d = 0;
+    for (int i = 0; i < 3; ++i) {
+        int v = 0;
+        if (!rtl::TryStrToInt(rtl::Trim(parts[i]), v))
+            return false;
+        if (order[i] == u'd')
+            d = v;
+        else if (order[i] == u'm')
+            m = v;
+        else
+            y = v;
+    }
+    if (y < 100)
+        y += (y < 50) ? 2000 : 1900;
+    TDate dt = 0;
+    if (!rtl::TryEncodeDate(y, m, d, dt))
+        return false;
+    value = dt;
+    return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TIniContent
+
+QString TIniContent::Fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+void TIniContent::Clear()
+{
+    sections_.clear();
+    sectionIndex_.clear();
+}
+
+TIniContent::Section* TIniContent::FindSection(const QString& name)
+{
+    auto it = sectionIndex_.constFind(Fold(name));
+    return it == sectionIndex_.constEnd() ? nullptr : &sections_[*it];
+}
+
+const TIniContent::Section* TIniContent::FindSection(const QString& name) const
+{
+    auto it = sectionIndex_.constFind(Fold(name));
+    return it == sectionIndex_.constEnd() ? nullptr : &sections_[*it];
+}
+
+TIniContent::Section& TIniContent::AddSection(const QString& name)
+{
+    if (Section* s = FindSection(name))
+        return *s;
+    sections_.append(Section{name, {}, {}, {}});
+    sectionIndex_.insert(Fold(name), int(sections_.size()) - 1);
+    return sections_.last();
+}
+
+void TIniContent::Load(const QByteArray& bytes)
+{
+    Clear();
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    const QString text = QString::fromUtf8(data);
+    Section* current = nullptr;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start <= n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QString line = rtl::Trim(text.mid(start, end - start));
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+        if (line.isEmpty() || line[0] == u';')
+            continue;
+        if (line[0] == u'[' && line.endsWith(u']')) {
+            current = &AddSection(rtl::Trim(line.mid(1, line.size() - 2)));
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = rtl::Trim(line.left(eq));
+        const QString folded = Fold(key);
+        if (current->index.contains(folded))
+            continue;  // the first line of a key wins
+        current->index.insert(folded, int(current->keys.size()));
+        current->keys.append(key);
+        current->values.append(rtl::Trim(line.mid(eq + 1)));
+    }
+}
+
+QByteArray TIniContent::Save() const
+{
+    QString out;
+    for (const Section& s : sections_) {
+        out += u'[' + s.name + QStringLiteral("]\n");
+        for (qsizetype i = 0; i < s.keys.size(); ++i)
+            out += s.keys[i] + u'=' + s.values[i] + u'\n';
+        out += u'\n';
+    }
+    return out.toUtf8();
+}
+
+bool TIniContent::ValueExists(const QString& section, const QString& key) const
+{
+    const Section* s = FindSection(section);
+    return s && s->index.contains(Fold(key));
+}
+
+bool TIniContent::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+QString TIniContent::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return def;
+    auto it = s->index.constFind(Fold(key));
+    return it == s->index.constEnd() ? def : s->values[*it];
+}
+
+void TIniContent::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Section& s = AddSection(OneLine(section));
+    const QString k = OneLine(key);
+    const QString folded = Fold(k);
+    auto it = s.index.constFind(folded);
+    if (it != s.index.constEnd()) {
+        s.values[*it] = OneLine(value);
+        return;
+    }
+    s.index.insert(folded, int(s.keys.size()));
+    s.keys.append(k);
+    s.values.append(OneLine(value));
+}
+
+void TIniContent::DeleteKey(const QString& section, const QString& key)
+{
+    Section* s = FindSection(section);
+    if (!s)
+        return;
+    auto it = s->index.constFind(Fold(key));
+    if (it == s->index.constEnd())
+        return;
+    const int pos = *it;
+    s->keys.removeAt(pos);
+    s->values.removeAt(pos);
+    s->index.clear();
+    for (qsizetype i = 0; i < s->keys.size(); ++i)
+        s->index.insert(Fold(s->keys[i]), int(i));
+}
+
+void TIniContent::EraseSection(const QString& section)
+{
+    auto it = sectionIndex_.constFind(Fold(section));
+    if (it == sectionIndex_.constEnd())
+        return;
+    sections_.removeAt(*it);
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        sectionIndex_.insert(Fold(sections_[i].name), int(i));
+}
+
+// ---------------------------------------------------------------- TStorage
+
+TStorage::TStorage() = default;
+
+TStorage::~TStorage()
+{
+    CloseFile();
+}
+
+void TStorage::CloseFile()
+{
+    if (!FIni)
+        return;
+    Flush();
+    FIni.reset();
+}
+
+void TStorage::AssignFile(const QString& aFileName)
+{
+    CloseFile();
+    FIniFileName = aFileName;
+    FIni = std::make_unique<TIniContent>();
+    QByteArray bytes;
+    if (rtl::FileExists(aFileName) && rtl::ReadWholeFile(aFileName, bytes))
+        FIni->Load(bytes);
+}
+
+void TStorage::WriteString(const QString& key, const QString& value)
+{
+    if (FIni)
+        FIni->WriteString(kMain, key, value);
+}
+
+void TStorage::WriteInteger(const QString& key, int value)
+{
+    WriteString(key, QString::number(value));
+}
+
+void TStorage::WriteBoolean(const QString& key, bool value)
+{
+    WriteString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TStorage::WriteDate(const QString& key, TDate value)
+{
+    WriteString(key, rtl::DateToStr(value));
+}
+
+void TStorage::WriteFloat(const QString& key, double value)
+{
+    WriteString(key, rtl::FloatToStr(value));
+}
+
+QString TStorage::ReadString(const QString& key, const QString& value) const
+{
+    if (!FIni)
+        return value;
+    return FIni->ReadString(kMain, key, value);
+}
+
+bool TStorage::ReadBoolean(const QString& key, bool value) const
+{
+    if (!FIni || !FIni->ValueExists(kMain, key))
+        return value;
+    return ReadInteger(key, value ? 1 : 0) != 0;
+}
+
+int TStorage::ReadInteger(const QString& key, int value) const
+{
+    if (!FIni || !FIni->ValueExists(kMain, key))
+        return value;
+    int v = 0;
+    return ParseIniInteger(FIni->ReadString(kMain, key, QString()), v) ? v : value;
+}
+
+TDate TStorage::ReadDate(const QString& key, TDate value) const
+{
+    if (!FIni || !FIni->ValueExists(kMain, key))
+        return value;
+    TDate v = 0;
+    return ParseIniDate(FIni->ReadString(kMain, key, QString()), v) ? v : value;
+}
+
+double TStorage::ReadFloat(const QString& key, double value) const
+{
+    if (!FIni || !FIni->ValueExists(kMain, key))
+        return value;
+    double v = 0;
+    return ParseIniFloat(FIni->ReadString(kMain, key, QString()), v) ? v : value;
+}
+
+void TStorage::WriteStringList(const QString& key, const QStringList& value)
+{
+    if (!FIni)
+        return;
+    if (!value.isEmpty())
+        FIni->WriteString(kMain, key, QString::number(value.size()));
+    else
+        FIni->DeleteKey(kMain, key);
+    const QString section = kMain + u'_' + key;
+    FIni->EraseSection(section);
+    for (qsizetype i = 0; i < value.size(); ++i)
+        FIni->WriteString(section, QString::number(i), value[i]);
+}
+
+void TStorage::ReadStringList(const QString& key, QStringList& value) const
+{
+    if (!FIni)
+        return;
+    value.clear();
+    int count = ReadInteger(key, 0);
+    if (count > MaxListCount)
+        count = MaxListCount;
+    const QString section = kMain + u'_' + key;
+    for (int i = 0; i < count; ++i) {
+        const QString item = FIni->ReadString(section, QString::number(i), QString());
+        if (!item.isEmpty())
+            value.append(item);
+    }
+}
+
+void TStorage::DeleteValue(const QString& key)
+{
+    if (FIni)
+        FIni->DeleteKey(kMain, key);
+}
+
+bool TStorage::ValueStored(const QString& key) const
+{
+    return FIni && FIni->ValueExists(kMain, key);
+}
+
+QString TStorage::Flush()
+{
+    if (!FIni)
+        return QString();
+    return rtl::WriteFileAtomically(FIniFileName, FIni->Save());
+}
+
+void TStorage::Reload()
+{
+    CloseFile();
+    AssignFile(FIniFileName);
+}
+
+QString TStorage::StorageFolder() const
+{
+    return rtl::ExtractFilePath(FIniFileName);
+}
+
+QString TStorage::StorageSubfolder(const QString& foldername) const
+{
+    QString folder = StorageFolder();
+    // Without a file there is no folder to put the subfolder in; it is
+    // then taken relative to the working folder, never at the root.
+    if (!folder.isEmpty())
+        folder = rtl::IncludeTrailingPathDelimiter(folder);
+    folder += foldername;
+    folder = rtl::IncludeTrailingPathDelimiter(folder);
+    if (!rtl::DirectoryExists(folder))
+        rtl::ForceDirectories(folder);
+    return folder;
+}
+
+QString TStorage::ProfileFileName(const QString& foldername, const QString& profilename,
+                                  const QString& fileextension) const
+{
+    return StorageSubfolder(foldername) + profilename + fileextension;
+}
+
+bool TStorage::ProfileExists(const QString& foldername, const QString& profilename,
+                             const QString& fileextension) const
+{
+    return QFileInfo(ProfileFileName(foldername, profilename, fileextension)).isFile();
+}
+
+QString TStorage::NewProfileName(const QString& foldername, const QString& profilename,
+                                 const QString& fileextension) const
+{
+    for (int n = 1;; ++n) {
+        const QString name = profilename + QString::number(n);
+        if (!ProfileExists(foldername, name, fileextension))
+            return name;
+    }
+}
+
+void TStorage::UpdateProfileList(const QString& foldername, const QString& fileextension,
+                                 QStringList& Profiles, const QString& DefaultValue,
+                                 const QString& IfEmptyValue) const
+{
+    Profiles.clear();
+    const QString folder = StorageSubfolder(foldername);
+    QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(
+        QStringList{QStringLiteral("*") + fileextension}, QDir::Files | QDir::Hidden | QDir::System,
+        QDir::Unsorted);
+    for (const QFileInfo& fi : entries) {
+        QString name = fi.fileName();
+        name.chop(fileextension.size());
+        const QString lower = rtl::LowerCase(name);
+        if (lower == DefaultValue || lower == IfEmptyValue)
+            continue;
+        Profiles.append(name);
+    }
+    if (!DefaultValue.isEmpty())
+        Profiles.insert(0, DefaultValue);
+    else if (Profiles.isEmpty() && !IfEmptyValue.isEmpty())
+        Profiles.insert(0, IfEmptyValue);
+}
+
+// ------------------------------------------------------- process-wide stores
+
+namespace {
+
+std::unique_ptr<TStorage>& AppStorageHolder()
+{
+    static std::unique_ptr<TStorage> s;
+    return s;
+}
+
+std::unique_ptr<TStorage>& CompanyStorageHolder()
+{
+    static std::unique_ptr<TStorage> s;
+    return s;
+}
+
+}  // namespace
+
+TStorage& AppStorage()
+{
+    auto& s = AppStorageHolder();
+    if (!s)
+        s = std::make_unique<TStorage>();
+    return *s;
+}
+
+TStorage& CompanyStorage()
+{
+    auto& s = CompanyStorageHolder();
+    if (!s)
+        s = std::make_unique<TStorage>();
+    return *s;
+}
+
+void FreeStorages()
+{
+    AppStorageHolder().reset();
+    CompanyStorageHolder().reset();
+}
+
+QString ApplicationSupportFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return rtl::IncludeTrailingPathDelimiter(base);
+}
+
+void InitStorageFiles(const QString& internalName)
+{
+    QString base = ApplicationSupportFolder();
+    QString company = base;
+    const QString maker = QStringLiteral("Brivent/");
+    if (!internalName.isEmpty()) {
+        const QString file = internalName + QStringLiteral(".ini");
+        if (!rtl::FileExists(base + file)) {
+            base += maker;
+            if (!rtl::DirectoryExists(base))
+                rtl::ForceDirectories(base);
+        }
+        AppStorage().AssignFile(base + file);
+    }
+    const QString file = QStringLiteral("brivent.ini");
+    if (!rtl::FileExists(company + file)) {
+        company += maker;
+        if (!rtl::DirectoryExists(company))
+            rtl::ForceDirectories(company);
+    }
+    CompanyStorage().AssignFile(company + file);
+}

@@ -1,0 +1,296 @@
+// Column mapping by data: gives columns that no field uses yet to the date,
+// the amount columns, the cleared mark, the currency and the debit/credit
+// marker, by looking at the values of the data rows.
+#include "formats/CSVParser.h"
+#include "formats/CSVKeywords.h"
+
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "model/MatchHelper.h"
+#include "model/rtl.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+
+using namespace csvparser_keywords;
+
+struct DataLists {
+    QStringList OpeningBalance = TMatchHelper::PrepareKeywords(QStringLiteral("\"OPENINGBALANCE\""));
+    QStringList MarkerCheck = TMatchHelper::PrepareKeywords(MarkerCheckWords);
+    QStringList MarkerHeaders = TMatchHelper::PrepareKeywords(QStringLiteral("\"BAICODE\",\"SOLLHABEN\""));
+    QStringList NotMarkerHeaders = TMatchHelper::PrepareKeywords(QStringLiteral("\"METHOD\",\"TAX\""));
+};
+
+const DataLists& Lists()
+{
+    static const DataLists lists;
+    return lists;
+}
+
+const QString kCurrencies = QStringLiteral("EUR,USD,CAD,AUD,GBP,");
+
+// A line that mentions an opening balance. Normalising a whole line is the
+// dearest probe of a row, so lines without the letters B and G (which only
+// "b"/"B" and "g"/"G" upper-case to) are passed at once.
+bool IsOpeningBalanceLine(const QString& line, const QStringList& prepared)
+{
+    bool b = false, g = false;
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == u'b' || u == u'B')
+            b = true;
+        else if (u == u'g' || u == u'G')
+            g = true;
+        if (b && g)
+            return TMatchHelper::MatchPrepared(line, prepared, false, false);
+    }
+    return false;
+}
+
+// The first occurrence of c in s stands two characters before its end.
+bool TwoBeforeEnd(const QString& s, QChar c)
+{
+    const qsizetype p = s.indexOf(c);
+    return p >= 0 && p == s.size() - 3;
+}
+
+bool HasDigit(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            return true;
+    return false;
+}
+
+// The used list: the column names already taken. Its length counts every
+// entry; membership is by name, without regard to case, answered per
+// column from a table kept in step with the list.
+class UsedColumns {
+public:
+    UsedColumns(const QStringList& headers, const QStringList& initial) : headers_(headers)
+    {
+        columnsByKey_.reserve(headers.size());
+        for (qsizetype j = 0; j < headers.size(); ++j)
+            columnsByKey_[headers.at(j).toCaseFolded()].push_back(j);
+        used_.assign(static_cast<size_t>(headers.size()), false);
+        for (const QString& name : initial)
+            Add(name);
+    }
+    bool IsUsed(qsizetype column) const { return used_[static_cast<size_t>(column)]; }
+    qsizetype Count() const { return count_; }
+    void Add(const QString& name)
+    {
+        const QString key = name.toCaseFolded();
+        ++count_;
+        if (countByKey_[key]++ == 0)
+            Mark(key, true);
+    }
+    // Removes one entry of that name.
+    void Remove(const QString& name)
+    {
+        const QString key = name.toCaseFolded();
+        auto it = countByKey_.find(key);
+        if (it == countByKey_.end() || it.value() == 0)
+            return;
+        --count_;
+        if (--it.value() == 0)
+            Mark(key, false);
+    }
+
+private:
+    void Mark(const QString& key, bool value)
+    {
+        auto it = columnsByKey_.constFind(key);
+        if (it == columnsByKey_.constEnd())
+            return;
+        for (qsizetype j : it.value())
+            used_[static_cast<size_t>(j)] = value;
+    }
+    const QStringList& headers_;
+    QHash<QString, std::vector<qsizetype>> columnsByKey_;
+    QHash<QString, int> countByKey_;
+    std::vector<bool> used_;
+    qsizetype count_ = 0;
+};
+
+}  // namespace
+
+bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config)
+{
+    bool result = false;
+    if (Lines.isEmpty())
+        return result;
+
+    const DataLists& lists = Lists();
+    QStringList headers;
+    BuildColumnHeaders(Lines, headers, Config);
+    const qsizetype H = headers.size();
+    const QString dateOrder = TDateHelper::GetCurrentDateFormat();
+    const QChar decimal = rtl::Settings().DecimalSeparator;
+    const bool currencyContext = Context == toOFX || Context == toQFX || Context == toQBO;
+
+    qint64 first = Config.CHasHeader ? 1 : 0;
+    if (Config.StartLine >= 2)
+        first += static_cast<qint64>(Config.StartLine) - 1;
+    if (first >= Lines.size())
+        return result;
+
+    QStringList initial;
+    CollectMappedColumns(Config, initial);
+    UsedColumns used(headers, initial);
+
+    // Marker headers that never lose their column, judged once per column.
+    std::vector<signed char> keepsMarker(static_cast<size_t>(H), -1);
+    std::vector<signed char> refusedMarker(static_cast<size_t>(H), -1);
+
+    QString firstAmount, secondAmount;
+    bool dropped = false;
+    QStringList cells;
+
+    for (qint64 line = first; line < Lines.size(); ++line) {
+        const QString& text = Lines.at(line);
+        if (IsOpeningBalanceLine(text, lists.OpeningBalance))
+            continue;
+        SplitDelimitedLine(text, cells, Config.CFieldSeparator);
+        while (cells.size() < H)
+            cells.append(QString());
+        bool rowAmount = false;
+
+        for (qsizetype j = 0; j < H; ++j) {
+            try {
+                const QString v = rtl::UpperCase(rtl::Trim(cells.at(j)));
+                if (v.isEmpty())
+                    continue;
+                const QString& h = headers.at(j);
+
+                if (used.IsUsed(j) && !Config.ColumnTypeField.isEmpty() && h == Config.ColumnTypeField) {
+                    signed char& keep = keepsMarker[static_cast<size_t>(j)];
+                    if (keep < 0)
+                        keep = TMatchHelper::MatchPrepared(h, lists.MarkerHeaders, true, true) ? 1 : 0;
+                    if (!keep && !TMatchHelper::MatchPrepared(v, lists.MarkerCheck, true, true)) {
+                        Config.ColumnTypeField.clear();
+                        used.Remove(h);
+                        dropped = true;
+                    }
+                }
+                if (used.IsUsed(j))
+                    continue;
+
+                enum class Action { None, RowAmount, FirstAmount, SecondAmount, Cleared, Currency, Marker };
+
+                // The cleared, currency and marker steps, as they would act
+                // when the amount step does not take the cell.
+                Action restAction = Action::None;
+                if (v == u"*" && Config.ClearedField.isEmpty()) {
+                    restAction = Action::Cleared;
+                } else if (v.size() == 3 && kCurrencies.contains(v + u',') && Config.CurrencyField.isEmpty()) {
+                    if (currencyContext)
+                        restAction = Action::Currency;
+                } else if (Config.ColumnTypeField.isEmpty() && !dropped
+                           && (!Config.AmountInField.isEmpty() || !Config.AmountOutField.isEmpty()
+                               || !Config.AmountField.isEmpty() || !firstAmount.isEmpty()
+                               || !secondAmount.isEmpty())
+                           && MarkerFindText.contains(v + u',')) {
+                    signed char& refused = refusedMarker[static_cast<size_t>(j)];
+                    if (refused < 0)
+                        refused = TMatchHelper::MatchPrepared(h, lists.NotMarkerHeaders, false, true) ? 1 : 0;
+                    if (!refused)
+                        restAction = Action::Marker;
+                }
+
+                // The amount step. Its probe is skipped when its answer cannot
+                // change the outcome: no amount reads without a digit (the
+                // clean-up adds none), and a cell counts as an amount column
+                // only with a "." or "," (or the decimal separator, which the
+                // clean-up never adds) or right after the first amount column;
+                // a cell that cannot count matters only by keeping the steps
+                // above from acting.
+                const bool amountOpen = Config.AmountField.isEmpty() && Config.AmountInField.isEmpty()
+                                        && Config.AmountOutField.isEmpty() && secondAmount.isEmpty()
+                                        && !rowAmount;
+                const bool afterFirst = !firstAmount.isEmpty() && j >= 2 && headers.at(j - 1) == firstAmount;
+                const bool mayCount = afterFirst || v.contains(u'.') || v.contains(u',') || v.contains(decimal);
+                bool amountStep = false;  // the amount step takes the cell
+                Action action = Action::None;
+                if (amountOpen && HasDigit(v) && (mayCount || restAction != Action::None)) {
+                    const QString a = TAmountHelper::AmountCleanup(v);
+                    double value = 0;
+                    if (TAmountHelper::TryConvertAmount(a, value, false)) {
+                        amountStep = true;
+                        const bool cents = TwoBeforeEnd(a, u'.') || TwoBeforeEnd(a, u',')
+                                           || (decimal != u'.' && TwoBeforeEnd(a, decimal)) || afterFirst;
+                        if (cents) {
+                            if (h == firstAmount || h == secondAmount)
+                                action = Action::RowAmount;
+                            else if (firstAmount.isEmpty())
+                                action = Action::FirstAmount;
+                            else if (secondAmount.isEmpty())
+                                action = Action::SecondAmount;
+                        }
+                    }
+                }
+                if (!amountStep)
+                    action = restAction;
+
+                // The date step comes first; the date reader, the dearest
+                // probe, is asked only when its answer can change the outcome.
+                if (Config.DateField.isEmpty() || action != Action::None) {
+                    TDate date = 0;
+                    if (TDateHelper::ConvertDate(v, date, dateOrder, 0)) {
+                        if (Config.DateField.isEmpty()) {
+                            Config.DateField = h;
+                            used.Add(h);
+                        }
+                        continue;
+                    }
+                }
+
+                switch (action) {
+                case Action::None:
+                    break;
+                case Action::RowAmount:
+                    rowAmount = true;
+                    break;
+                case Action::FirstAmount:
+                    firstAmount = h;
+                    rowAmount = true;
+                    break;
+                case Action::SecondAmount:
+                    secondAmount = h;
+                    rowAmount = true;
+                    break;
+                case Action::Cleared:
+                    Config.ClearedField = h;
+                    used.Add(h);
+                    break;
+                case Action::Currency:
+                    Config.CurrencyField = h;
+                    used.Add(h);
+                    break;
+                case Action::Marker:
+                    Config.ColumnTypeField = h;
+                    used.Add(h);
+                    break;
+                }
+            } catch (...) {
+                // A value that breaks a conversion counts for nothing.
+            }
+        }
+
+        if (used.Count() >= H) {
+            result = true;
+            break;
+        }
+    }
+
+    if (!secondAmount.isEmpty()) {
+        Config.AmountOutField = firstAmount;
+        Config.AmountInField = secondAmount;
+    } else if (!firstAmount.isEmpty()) {
+        Config.AmountField = firstAmount;
+    }
+    return result;
+}

@@ -1,0 +1,397 @@
+// Line-level handling of delimited text: splitting a line into fields,
+// choosing the separator, joining records that run over several lines and
+// dropping empty lines at the top.
+#include "formats/CSVParser.h"
+#include "formats/CSVParserInternal.h"
+
+#include "model/DateHelper.h"
+#include "model/TextHelper.h"
+#include "model/rtl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kQuote = u'"';
+
+struct LinesState {
+    bool CandidatesMade = false;
+    QStringList Candidates;
+    QString SeparatorOverride;
+};
+
+LinesState& State()
+{
+    static LinesState state;
+    return state;
+}
+
+inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+}  // namespace
+
+namespace csvparser_internal {
+
+bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsizetype FirstQuote)
+{
+    const qsizetype n = s.size();
+    if (n < 2 || s.at(0) != kQuote || s.at(n - 1) != kQuote)
+        return false;
+    // Inner is s[1 .. n-2]; FirstSep / FirstQuote are the first indexes at
+    // or after 1 (or -1).
+    const qsizetype last = n - 2;
+    const bool innerHasSep = FirstSep >= 1 && FirstSep <= last;
+    if (!innerHasSep)
+        return false;
+    const bool innerHasQuote = FirstQuote >= 1 && FirstQuote <= last;
+    if (!innerHasQuote)
+        return true;
+    return FirstSep < FirstQuote && FirstQuote + 1 <= last && s.at(FirstQuote + 1) == kQuote;
+}
+
+bool WholeLineQuoted(const QString& s, QChar Separator)
+{
+    if (s.size() < 2)
+        return false;
+    return WholeLineQuoted(s, Separator, s.indexOf(Separator, 1), s.indexOf(kQuote, 1));
+}
+
+void QuoteScan::Feed(const QString& s, qsizetype from, QChar Separator)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c == kQuote) {
+            if (Open) {
+                // A doubled quote inside a quoted field is an escaped quote,
+                // as the splitter reads it: the field stays open.
+                if (i + 1 < n && s.at(i + 1) == kQuote) {
+                    Previous = c;
+                    ++i;
+                    continue;
+                }
+                Open = false;
+            } else if (Previous.isNull() || Previous == Separator) {
+                Open = true;
+            }
+        }
+        if (c != u' ' && c != u'\t')
+            Previous = c;
+    }
+}
+
+}  // namespace csvparser_internal
+
+using namespace csvparser_internal;
+
+// ------------------------------------------------------------ splitting
+
+void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator)
+{
+    Fields.clear();
+    const qsizetype N = Line.size();
+    if (N == 0)
+        return;
+
+    // Trim the blanks at both ends. A blank that is the separator itself (a
+    // tab) is a field boundary and stays, so that empty first or last cells
+    // of a tab-separated line keep their columns.
+    QString s;
+    if (IsBlank(Separator)) {
+        qsizetype b = 0, e = N;
+        while (b < e && IsBlank(Line.at(b)) && Line.at(b) != Separator)
+            ++b;
+        while (e > b && IsBlank(Line.at(e - 1)) && Line.at(e - 1) != Separator)
+            --e;
+        s = Line.mid(b, e - b);
+    } else {
+        s = rtl::Trim(Line);
+    }
+    // A UTF-8 byte-order mark read as single-byte text.
+    if (s.size() >= 4 && s.at(0) == QChar(0x00EF) && s.at(1) == QChar(0x00BB)
+        && s.at(2) == QChar(0x00BF))
+        s.remove(0, 3);
+    // A record wrapped in quotes as a whole.
+    if (WholeLineQuoted(s, Separator)) {
+        s = s.mid(1, s.size() - 2);
+        s.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+
+    const qsizetype len = s.size();
+    auto at = [&](qsizetype pos) -> QChar {  // 1-based; null past the end
+        return pos >= 1 && pos <= len ? s.at(pos - 1) : QChar();
+    };
+
+    QString buffer;
+    bool inQuote = false;
+    QChar previous;
+    auto endField = [&]() {
+        QString f = rtl::Trim(buffer);
+        while (f.size() >= 3 && f.startsWith(kQuote) && f.endsWith(kQuote))
+            f = f.mid(1, f.size() - 2);
+        f = rtl::Trim(f);
+        Fields.append(f);
+        buffer.clear();
+        // A date written with "/" or "-" shows that dots do not separate
+        // dates in this file. The cheap tests go first: the date reader is
+        // only asked about fields that could change the answer.
+        if (TDateHelper::IsDotConsideredAsSeparator()
+            && (f.contains(u'/') || f.contains(u'-')) && TDateHelper::IsDate(f))
+            TDateHelper::ConsiderDotAsSeparator(false);
+    };
+
+    for (qsizetype i = 1; i <= N; ++i) {
+        if (i > 1) {
+            const QChar p = at(i - 1);
+            if (!p.isNull() && (!IsBlank(p) || p == u'\t'))
+                previous = p;
+        }
+        const QChar c = at(i);
+        bool ended = false;
+        if (c.isNull()) {
+            // past the shortened line: adds nothing
+        } else if (c == kQuote) {
+            if (inQuote) {
+                if (i < N && at(i + 1) == kQuote) {
+                    buffer += kQuote;
+                    if (i + 1 == N) {
+                        // The skipped position is the last one: it still ends
+                        // the line.
+                        endField();
+                        if (at(N) == Separator)
+                            Fields.append(QString());
+                        return;
+                    }
+                    ++i;
+                    continue;
+                }
+                inQuote = false;
+            } else if (previous.isNull() || previous == Separator) {
+                inQuote = true;
+            } else {
+                buffer += kQuote;
+                inQuote = true;
+            }
+        } else if (c == Separator) {
+            if (inQuote) {
+                buffer += c;
+            } else {
+                endField();
+                ended = true;
+            }
+        } else {
+            buffer += c;
+        }
+        if (i == N) {
+            if (!ended)
+                endField();
+            if (at(N) == Separator)
+                Fields.append(QString());
+        }
+    }
+}
+
+// ------------------------------------------------------------ separators
+
+QStringList& DefaultSeparators()
+{
+    LinesState& st = State();
+    if (!st.CandidatesMade) {
+        st.Candidates = QStringList{QStringLiteral(","), QStringLiteral("\t"), QStringLiteral(";"),
+                                    QStringLiteral("|")};
+        st.CandidatesMade = true;
+    }
+    return st.Candidates;
+}
+
+const QStringList& SeparatorCandidates(QChar Preferred)
+{
+    QStringList& list = DefaultSeparators();
+    const QString p(Preferred);
+    const qsizetype i = list.indexOf(p);
+    if (i == 0)
+        return list;
+    if (i > 0)
+        list.removeAt(i);
+    list.insert(0, p);
+    return list;
+}
+
+QChar DetectFieldSeparator(const QStringList& Lines, QChar Preferred)
+{
+    QChar result = Preferred;
+    if (Lines.isEmpty())
+        return result;
+    const QStringList candidates = SeparatorCandidates(Preferred);
+    const qsizetype count = std::min<qsizetype>(Lines.size(), 20);
+    // The lines are the same for every candidate: prepare them once.
+    QStringList sample;
+    sample.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        QString line = Lines.at(i);
+        line.replace(QStringLiteral("; ; ; ; ,"), QStringLiteral(","));
+        line.replace(QStringLiteral("; ; ; ;,"), QStringLiteral(","));
+        sample.append(line);
+    }
+    qint64 best = -1;
+    QStringList fields;
+    for (const QString& cand : candidates) {
+        if (cand.isEmpty())
+            continue;
+        const QChar c = cand.at(0);
+        qint64 sum = 0;
+        for (const QString& line : sample) {
+            SplitDelimitedLine(line, fields, c);
+            sum += fields.size();
+        }
+        if (sum > best) {
+            best = sum;
+            result = c;
+        }
+    }
+    return result;
+}
+
+void SetSeparatorOverride(const QString& Separator) { State().SeparatorOverride = Separator; }
+
+QString SeparatorOverride() { return State().SeparatorOverride; }
+
+QChar PreferredSeparator()
+{
+    const QString& s = State().SeparatorOverride;
+    return s.isEmpty() ? rtl::Settings().ListSeparator : s.at(0);
+}
+
+// ------------------------------------------------------------ quoting
+
+QString UnquoteRecord(const QString& Line)
+{
+    const qsizetype n = Line.size();
+    if (n < 4 || Line.at(0) != kQuote || Line.at(n - 1) != kQuote || Line.at(n - 2) != kQuote
+        || Line.at(n - 3) != kQuote)
+        return Line;
+    // Drop the outer characters; every pair of quotes becomes one.
+    QString result;
+    result.reserve(n - 2);
+    const qsizetype end = n - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = Line.at(i);
+        result += c;
+        if (c == kQuote && i + 1 < end && Line.at(i + 1) == kQuote)
+            ++i;
+    }
+    return result;
+}
+
+bool HasOpenQuote(const QString& Line, QChar Separator)
+{
+    if (!Line.contains(kQuote))
+        return false;
+    QuoteScan scan;
+    scan.Feed(Line, 0, Separator);
+    return scan.Open;
+}
+
+namespace {
+
+// True when UnquoteRecord would unwrap the line.
+inline bool UnquoteRecordApplies(const QString& s)
+{
+    const qsizetype n = s.size();
+    return n >= 4 && s.at(0) == kQuote && s.at(n - 1) == kQuote && s.at(n - 2) == kQuote
+           && s.at(n - 3) == kQuote;
+}
+
+// The first index at or after `from` (and at least 1) of `c`, searching
+// only from `known` on when the earlier part was searched already.
+struct FirstIndex {
+    qsizetype Index = -1;
+    qsizetype SearchedUpTo = 1;  // indexes below this were searched
+    void Update(const QString& s, QChar c)
+    {
+        if (Index >= 0 || SearchedUpTo >= s.size())
+            return;
+        Index = s.indexOf(c, SearchedUpTo);
+        SearchedUpTo = s.size();
+    }
+};
+
+}  // namespace
+
+void JoinMultilineRecords(QStringList& Lines, QChar Separator)
+{
+    // One pass that builds the joined list anew. A record that runs on is
+    // grown in place; the quote state, and the positions that decide the
+    // whole-line unwrapping, are carried along instead of being found again
+    // on the whole joined text after every line.
+    QStringList out;
+    out.reserve(Lines.size());
+    const qsizetype n = Lines.size();
+
+    // A line wrapped as a whole is unwrapped only when the splitter would
+    // unwrap it too: "Name","He said ""hi""" is a record of two fields.
+    FirstIndex sep, quote;
+    auto unwrap = [&](QString& s) {
+        if (!UnquoteRecordApplies(s))
+            return false;
+        sep.Update(s, Separator);
+        quote.Update(s, kQuote);
+        if (!WholeLineQuoted(s, Separator, sep.Index, quote.Index))
+            return false;
+        s = UnquoteRecord(s);
+        return true;
+    };
+
+    qsizetype i = 0;
+    while (i < n) {
+        QString line = Lines.at(i);
+        ++i;
+        sep = FirstIndex();
+        quote = FirstIndex();
+        unwrap(line);
+        line = ReplaceControlChars(line);
+        sep = FirstIndex();  // positions of the cleaned text are found anew
+        quote = FirstIndex();
+        QuoteScan scan;
+        scan.Feed(line, 0, Separator);
+        while (scan.Open && i < n) {
+            // The joined text is unwrapped as it stands, then cleaned; the
+            // part before the join is clean already.
+            const qsizetype from = line.size();
+            line += u' ';
+            line += Lines.at(i);
+            ++i;
+            if (unwrap(line)) {
+                line = ReplaceControlChars(line);
+                sep = FirstIndex();
+                quote = FirstIndex();
+                scan = QuoteScan();
+                scan.Feed(line, 0, Separator);
+                continue;
+            }
+            const QString tail = ReplaceControlChars(line.mid(from));
+            if (tail.size() != line.size() - from) {
+                // Removed characters move the positions found in the tail.
+                for (FirstIndex* f : {&sep, &quote}) {
+                    if (f->Index >= from)
+                        f->Index = -1;
+                    f->SearchedUpTo = std::min(f->SearchedUpTo, std::max<qsizetype>(from, 1));
+                }
+            }
+            line.truncate(from);
+            line += tail;
+            scan.Feed(line, from, Separator);
+        }
+        out.append(line);
+    }
+    Lines = std::move(out);
+}
+
+void RemoveLeadingEmptyLines(QStringList& Lines)
+{
+    qsizetype k = 0;
+    while (k < Lines.size() && rtl::Trim(Lines.at(k)).isEmpty())
+        ++k;
+    if (k > 0)
+        Lines.remove(0, k);
+}

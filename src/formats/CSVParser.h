@@ -1,0 +1,252 @@
+// Delimited text: how the columns of a table map onto transaction fields
+// (TCSVConfig and its ".csvmap" profile files), splitting lines at a
+// separator under the quoting rules, separator and header-line detection,
+// and the configuration guess (column mapping by header keywords and by
+// the data).
+//
+// The row reader (ParseCSVRows, MapRowToTransaction) lives in
+// formats/CSVRowReader.h and builds on this header.
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "model/ParsedTransaction.h"  // TConvertToContext
+
+// ------------------------------------------------------ configuration
+
+// One split column group: the header texts of the columns that hold a
+// split's amount, category and memo.
+struct TSplitField {
+    QString AmountField;
+    QString CategoryField;
+    QString MemoField;
+
+    bool operator==(const TSplitField&) const = default;
+};
+
+// The most split groups a configuration may hold (the mapping window's own
+// range); a profile that asks for more is clamped to it.
+constexpr int MaxSplitCount = 100;
+
+// How the rows of a delimited table map onto transaction fields. A field
+// named ...Field holds the header text of the input column that fills that
+// transaction value, or is empty when no column does. A plain value: copy
+// it freely. Give a fresh one its defaults with ClearCSVConfig.
+struct TCSVConfig {
+    QString CDateFormat;             // preferred date order for the rows ("m/d/y"); never stored
+    QString DateField;
+    QString MemoField;
+    QString Memo2Field;
+    QString CheckField;
+    QString AmountField;             // signed amount
+    QString AmountInField;           // credit / money in
+    QString AmountOutField;          // debit / money out
+    QString ReferenceField;          // unique transaction id
+    QString Reference2Field;
+    QString AccountField;
+    QString AccountIDField;
+    QString AccountTypeField;
+    QString AddressField;
+    QString CategoryField;
+    QString TagField;
+    QString ClassField;
+    QString IIFTypeField;
+    QString ClearedField;
+    QString ReimbursedField;
+    QString InvestmentActionField;
+    QString SecurityNameField;
+    QString SecurityIdField;
+    QString PriceField;
+    QString QuantityField;
+    QString CommissionField;
+    QString AmountTransferredField;
+    QString CurrencyField;
+    QString BankIDField;
+    QString ColumnTypeField;         // column of debit/credit markers
+    bool CHasHeader = true;          // line StartLine holds the column headers
+    QChar CFieldSeparator = u',';
+    int StartLine = 1;               // 1-based first line of the table (0: guess without header search)
+    bool ReadyWithoutReview = false; // the guess trusts its mapping; never stored
+    int SplitCount = 0;              // always equals SplitFields.size(); use SetSplitCount
+    QList<TSplitField> SplitFields;
+    QString BalanceField;
+    QString NameField;
+    QString SplitNameField;
+    QString Name2Field;
+    QString NameTypeField;
+    QString EntryField;
+    QString AdjustmentField;
+    QString BillableField;
+    QString DescriptionField;
+    QString NotesField;
+    QString OutputAccountQIFType;    // settings, not columns
+    QString OutputAccountIIFType;
+    QString OutputAccountOFXType;
+    QString OutputAccountName;
+    QString OutputAccountID;
+    QString OutputBankID;
+    QString OutputBranchID;
+    QString OutputCurrency;
+    QString ParentAccountNameField;
+    QString ParentAccountIDField;
+    QString ParentAccountTypeField;
+    QString ParentClassField;
+    QString InvItemFIeld;
+    QString InvTermsFIeld;
+    QString DueDateFIeld;
+    QString TickerField;
+    QString InvTaxField;
+    QString InvTaxAccountName;       // setting
+    QString ChangeAmountSign;        // "YES" (any non-empty text) reverses every amount read
+    QString Multiaccount;            // "YES" or empty; shown by the mapping window
+
+    // Sets SplitCount and resizes SplitFields with it (a negative count
+    // gives 0); existing groups below the new count keep their texts.
+    void SetSplitCount(int Count);
+
+    bool operator==(const TCSVConfig&) const = default;
+};
+
+// Called once with the column headers of the table, before the first row.
+using TCSVHeaderCallback = std::function<void(const QStringList& Header)>;
+// Called for each data row before it is mapped; false stops the reading.
+using TCSVRowCallback = std::function<bool(uint32_t RowNumber, const QStringList& Header,
+                                           const QStringList& Row, const TCSVConfig& CSVConfig,
+                                           const QString& ALabel)>;
+
+// Gives a configuration its defaults: a header on line 1, the system list
+// separator, the current date order, no splits, every other field empty.
+void ClearCSVConfig(TCSVConfig& Config);
+// A cleared configuration that keeps only CDateFormat, CHasHeader,
+// CFieldSeparator and StartLine of Source.
+TCSVConfig ResetCSVConfigMapping(const TCSVConfig& Source);
+
+// The key=value lines of a profile, in file order (replaces Lines).
+void WriteCSVConfigKeys(const TCSVConfig& Config, QStringList& Lines);
+// Clears Config and fills it from key=value lines. Never fails: unreadable
+// numbers take their defaults, unknown lines are ignored.
+void ReadCSVConfigKeys(TCSVConfig& Config, const QStringList& Lines);
+// Writes a profile file (UTF-8 with a byte-order mark, LF after every line)
+// through a temporary file and a rename. Answers "" on success, else a
+// message naming the file and the reason.
+QString SaveCSVConfig(const TCSVConfig& Config, const QString& FileName);
+// Reads a profile file into Config. False, with a message in *Error, when
+// the file cannot be read (Config is then cleared).
+bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error = nullptr);
+
+// The extension of mapping profile files.
+inline const QString CSVProfileExtension = QStringLiteral(".csvmap");
+// "" when Name may name a profile, else the message that refuses it: an
+// empty name, one holding "/" or a NUL, or one starting with ".".
+QString CheckCSVProfileName(const QString& ProfileName);
+// The file of a profile inside Folder (the "CSV Mappings" folder, which the
+// caller knows): Folder + "/" + name + ".csvmap". Empty, with the refusal in
+// Error, when the name is refused.
+QString CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& Error);
+// SaveCSVConfig / LoadCSVConfig of a named profile in Folder; a refused
+// name gives its message and touches no file.
+QString SaveCSVProfile(const TCSVConfig& Config, const QString& Folder, const QString& ProfileName);
+bool LoadCSVProfile(const QString& Folder, const QString& ProfileName, TCSVConfig& Config,
+                    QString* Error = nullptr);
+
+// The named field of split group Index (from 0); "" outside 0..SplitCount-1.
+QString GetSplitAmountField(const TCSVConfig& Config, int Index);
+QString GetSplitCategoryField(const TCSVConfig& Config, int Index);
+QString GetSplitMemoField(const TCSVConfig& Config, int Index);
+
+// The configuration field behind a grid column of the current grid
+// (TransactionColumnIndexes); "" / no change for an index no column has.
+QString GetConfigFieldForColumn(const TCSVConfig& Config, int ColumnIndex);
+void SetConfigFieldForColumn(TCSVConfig& Config, int ColumnIndex, const QString& Value);
+
+// Appends every non-empty column name the configuration uses (the list is
+// not cleared; a name comes once per field that names it).
+void CollectMappedColumns(const TCSVConfig& Config, QStringList& Columns);
+
+// The label that stands for "guess the mapping" at the top of profile
+// lists; "[auto]" at start, replaced by the translation.
+QString AutoProfileName();
+void SetAutoProfileName(const QString& Name);
+
+// ------------------------------------------------------ delimited lines
+
+// Splits one line at Separator into Fields (cleared first), under the
+// quoting rules of delimited text. May switch off the date reader's
+// dot-as-date-separator setting when a field is a date written with "/"
+// or "-".
+void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator);
+
+// The process-wide separator candidates (",", tab, ";", "|" at first use).
+QStringList& DefaultSeparators();
+// The candidates with Preferred moved (or added) to the front.
+const QStringList& SeparatorCandidates(QChar Preferred);
+// The candidate that gives the most fields over the first 20 lines;
+// ties keep the earlier candidate, so Preferred wins them.
+QChar DetectFieldSeparator(const QStringList& Lines, QChar Preferred);
+
+// The user's separator choice ("" = automatic, ",", ";" or a tab).
+void SetSeparatorOverride(const QString& Separator);
+QString SeparatorOverride();
+// The first character of the override, else the system list separator.
+QChar PreferredSeparator();
+
+// A line of 4 or more characters that begins with a quote and ends with
+// three quotes, unwrapped (each pair of quotes inside becomes one).
+QString UnquoteRecord(const QString& Line);
+// True when the line ends inside a quoted field.
+bool HasOpenQuote(const QString& Line, QChar Separator);
+// Cleans every line (control characters, whole-line quoting) and joins
+// physical lines whose quoted field runs on into the next, in place.
+void JoinMultilineRecords(QStringList& Lines, QChar Separator);
+// Deletes the lines at the top that are empty after trimming, in place.
+void RemoveLeadingEmptyLines(QStringList& Lines);
+
+// --------------------------------------------------- configuration guess
+
+// A configuration made from the lines alone: separator, header line,
+// header test and the column mapping by header keywords and by data.
+TCSVConfig GuessCSVConfig(const QStringList& Lines, TConvertToContext Context,
+                          const QString& DateFormat);
+
+// While set, the guess does not look for a header line.
+void SetNoHeaderLine(bool Value);
+bool NoHeaderLine();
+
+// Config.CFieldSeparator := the detected separator (PreferredSeparator first).
+void DetectSeparatorForConfig(const QStringList& Lines, TCSVConfig& Config);
+// 0-based index of the header line; 0 when none scores or the no-header
+// switch is set.
+int DetectHeaderLine(const QStringList& Lines, QChar Separator);
+// Whether line StartLine (1-based) is a header: false when missing, blank,
+// or holding both a date cell and an amount cell.
+bool HeaderLineIsHeader(const QStringList& Lines, QChar Separator, int StartLine);
+// One letter per field: "D" date, "F" amount with a fraction, "N" whole
+// number, "S" other text, EmptyLetter for an empty field.
+QString ClassifyFields(const QStringList& Fields, const QString& EmptyLetter);
+// The column names of the table (header cells, "Field<n>" for missing ones,
+// made unique). False, with Headers empty, when the table has no start line.
+bool BuildColumnHeaders(const QStringList& Lines, QStringList& Headers, const TCSVConfig& Config);
+
+// Column indexes of one split group found by header keywords (-1: absent).
+struct TSplitColumn {
+    int AmountColumn = -1;
+    int CategoryColumn = -1;
+    int MemoColumn = -1;
+};
+
+// Assigns columns to fields by their header texts (three passes, strictest
+// first; each column serves at most one field). Context is not used.
+void MapColumnsByHeader(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config);
+// Gives still unused columns to the date, amount, cleared, currency and
+// marker fields by looking at the data rows. True when every column ended
+// up with a field.
+bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config);
+
+// Puts every process-wide setting of this unit back to its start value
+// (candidates, separator override, no-header switch, auto-profile label).
+void ResetCSVParserStateForTests();

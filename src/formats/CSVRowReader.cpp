@@ -1,0 +1,581 @@
+// The row reader and the mapping of one row onto a transaction.
+#include "formats/CSVRowReader.h"
+
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "model/MatchHelper.h"
+#include "model/TextHelper.h"
+#include "model/rtl.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Debit and credit words of a marker column, and both together for a
+// check-number column that holds markers instead of numbers.
+const QString DebitMarkerWords = QStringLiteral(
+    "\"DEBIT\",\"DIRECT DEBIT\",\"DR\",\"DB\",\"D\",\"0\",\"AF\",\"DŽBITO\",\"D_BITO\",\"DBITO\","
+    "\"DÉBITO\",\"CHK\",\"CHECK\",\"POS\",\"CHARGE\",\"SOLL\",\"S\"");
+const QString CreditMarkerWords = QStringLiteral(
+    "\"CREDIT\",\"CR\",\"KREDIT\",\"C\",\"1\",\"BIJ\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\","
+    "\"CRÉDITO\",\"DEP\",\"PAYMENT\",\"HABEN\",\"H\"");
+
+const QStringList& DebitMarkers()
+{
+    static const QStringList words = TMatchHelper::PrepareKeywords(DebitMarkerWords);
+    return words;
+}
+
+const QStringList& CreditMarkers()
+{
+    static const QStringList words = TMatchHelper::PrepareKeywords(CreditMarkerWords);
+    return words;
+}
+
+const QStringList& CheckMarkers()
+{
+    static const QStringList words =
+        TMatchHelper::PrepareKeywords(DebitMarkerWords + u',' + CreditMarkerWords);
+    return words;
+}
+
+// Texts that make an adjustment or billable mark true.
+const QString TruthText = QStringLiteral(",yes,true,1,ja,так,да,");
+
+constexpr int NotMapped = TCSVRowColumns::NotMapped;
+
+int Resolve(const QString& Name, const QStringList& Header)
+{
+    if (Name.isEmpty()) return NotMapped;
+    return rtl::IndexOfText(Header, Name);  // -1 (Missing) when absent
+}
+
+bool IsMapped(int Column)
+{
+    return Column != NotMapped;
+}
+
+// The trimmed field at a resolved column; empty for a missing column or a
+// row too short to hold it.
+QString Cell(const QStringList& Row, int Column)
+{
+    if (Column < 0 || Column >= Row.size()) return QString();
+    return rtl::Trim(Row.at(Column));
+}
+
+bool IsTrue(const QString& Value)
+{
+    return TruthText.contains(u',' + Value + u',');
+}
+
+bool ReadAmount(const QString& Value, double& d)
+{
+    if (Value.isEmpty()) return false;  // an empty text never reads
+    return TAmountHelper::TryConvertAmount(Value, d, false);
+}
+
+// 1 for a debit-marked value, 2 for a credit-marked one, 0 otherwise.
+int MarkerType(const QString& Value)
+{
+    const QString u = rtl::AnsiUpperCase(Value);
+    if (TMatchHelper::MatchPrepared(u, DebitMarkers(), true, true) ||
+        rtl::StrToIntDef(u, 0) >= 400)
+        return 1;
+    if (TMatchHelper::MatchPrepared(u, CreditMarkers(), true, true) || u == u"+") return 2;
+    return 0;
+}
+
+// The check-number column: "0" is ignored; quotes go; a marker word that is
+// not a number becomes empty; then the number is taken out of the text.
+void ApplyCheckNumber(const QString& Value, TParsedTransaction& T)
+{
+    if (Value == u"0") return;
+    QString v = Value;
+    v.remove(u'\'');
+    v.remove(u'"');
+    if (!(rtl::StrToIntDef(v, 0) > 0) && TMatchHelper::MatchPrepared(v, CheckMarkers(), true, true))
+        v.clear();
+    const QString extracted = ExtractCheckNumber(v);
+    T.SetRawCheckNum(extracted.isEmpty() ? v : extracted);
+}
+
+// Puts a signed amount into AmountIn (0 or more) or AmountOut (negated).
+void SetSignedAmount(double a, TParsedTransaction& T)
+{
+    if (a == 0) a = 0.0;  // never a negative zero
+    if (a >= 0)
+        T.SetAmountIn(a);
+    else
+        T.SetAmountOut(-a);
+}
+
+void ApplyAmounts(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+{
+    double d = 0;
+    switch (C.AmountMode) {
+    case TCSVRowColumns::TAmountMode::None:
+        break;
+    case TCSVRowColumns::TAmountMode::Separate:
+        if (ReadAmount(Cell(Row, C.AmountIn), d)) T.SetAmountIn(d);
+        if (ReadAmount(Cell(Row, C.AmountOut), d)) T.SetAmountOut(d);
+        break;
+    case TCSVRowColumns::TAmountMode::Single:
+        if (ReadAmount(Cell(Row, C.Amount), d)) {
+            if (T.TransactionType() == 1)
+                d = -std::fabs(d);
+            else if (T.TransactionType() == 2)
+                d = std::fabs(d);
+            SetSignedAmount(d, T);
+        }
+        break;
+    case TCSVRowColumns::TAmountMode::SameColumn:
+        if (ReadAmount(Cell(Row, C.Amount), d)) {
+            if (T.TransactionType() == 1) d = -std::fabs(d);
+            SetSignedAmount(d, T);
+        }
+        break;
+    }
+}
+
+void ApplyAccount(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+{
+    const QString bankID = Cell(Row, C.BankID);
+    const QString name = Cell(Row, C.Account);
+    const QString accountID = Cell(Row, C.AccountID);
+    QString currency = Cell(Row, C.Currency);
+    int asInteger = 0;
+    if (currency.size() != 3 || rtl::TryStrToInt(currency, asInteger)) currency.clear();
+    const QString typeText = Cell(Row, C.AccountType);
+
+    if (bankID.isEmpty() && name.isEmpty() && accountID.isEmpty() && currency.isEmpty() &&
+        typeText.isEmpty()) {
+        T.AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()));
+        return;
+    }
+    TParsedAccount* A =
+        T.AssignAccount(TParsedAccount::GetAccountLabel(name, accountID, typeText));
+    // Every row writes its values into the account, empty ones too. A write
+    // of the value the account already holds changes nothing and is left
+    // out (the account's label is then not made again).
+    if (A->AccountName() != name) A->SetAccountName(name);
+    if (A->AccountRawType() != typeText) A->SetAccountRawType(typeText);
+    // The type of the type text, else the type of the name.
+    uint8_t type = C.AccountTypeOf(typeText);
+    if (type == 0) type = C.AccountTypeOf(name);
+    A->SetAccountType(type);
+    if (A->BankID() != bankID) A->SetBankID(bankID);
+    if (A->AccountID() != accountID) A->SetAccountID(accountID);
+    // A name without a middle dot only sets the name, which it already is.
+    if (name.contains(QChar(0x00B7))) A->PopulateAccountIDName(name);
+    if (A->Currency() != currency) A->SetCurrency(currency);
+}
+
+void ApplySplits(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+{
+    for (const TCSVRowColumns::TSplitColumns& group : C.Splits) {
+        auto S = std::make_unique<TParsedTransaction>();
+        S->SetTransDate(T.TransDate());
+        S->SetRawName(T.RawName());
+        S->SetRawCategory(group.DefaultCategory);
+        double d = 0;
+        if (ReadAmount(Cell(Row, group.Amount), d)) S->SetAmount(d);
+        if (IsMapped(group.Category)) S->SetRawCategory(Cell(Row, group.Category));
+        if (IsMapped(group.Memo)) {
+            const QString memo = Cell(Row, group.Memo);
+            if (!memo.isEmpty()) S->SetRawMemo(memo);
+        }
+        if (S->Amount() != 0) T.AddSplitTransaction(S.release());
+    }
+    if (C.SplitCount <= 0) return;
+    // A single split with an amount is no split: fold it into the row.
+    if (T.Splits().Count() == 1) {
+        const TParsedTransaction* S = T.Splits().Items(0);
+        if (T.RawCategory().isEmpty() && T.Amount() == S->Amount() &&
+            S->RawCategory() != u"Gross")
+            T.SetRawCategory(S->RawCategory());
+        T.Splits().Clear();
+        T.SetSplitParent(false);
+    }
+}
+
+void InvestmentCleanup(TParsedTransaction& T)
+{
+    if (T.Price() == 0 && T.Quantity() == 0) return;
+    if (T.SecurityName().isEmpty() && !T.RawMemo().isEmpty()) {
+        QString s = rtl::AnsiUpperCase(T.RawMemo());
+        s = rtl::StringReplace(s, QStringLiteral(" WASH SALE "), QStringLiteral("@"), rtl::rfNone);
+        s = rtl::StringReplace(s, QStringLiteral(" SPONS ADR "), QStringLiteral("@"), rtl::rfNone);
+        s = rtl::StringReplace(s, QStringLiteral(" CL A "), QStringLiteral("@"), rtl::rfNone);
+        const qsizetype at = s.indexOf(u'@');
+        if (at >= 0) T.SetSecurityName(rtl::AnsiUpperCase(rtl::Trim(s.left(at))));
+    }
+    if (T.InvestmentAction().isEmpty() &&
+        QStringLiteral("BUY,SELL,PURCHASE,SALE,")
+            .contains(rtl::AnsiUpperCase(T.TransType()) + u','))
+        T.SetInvestmentAction(T.TransType());
+    const QString action = rtl::AnsiUpperCase(T.InvestmentAction());
+    if (action == u"SALE" || action == u"SOLD")
+        T.SetInvestmentAction(QStringLiteral("SELL"));
+    else if (action == u"PURCHASE" || action == u"BOUGHT")
+        T.SetInvestmentAction(QStringLiteral("BUY"));
+    if (!T.SecurityName().isEmpty() && T.InvestmentAction().isEmpty()) {
+        if (T.Amount() < 0)
+            T.SetInvestmentAction(QStringLiteral("BUY"));
+        else if (T.Amount() > 0)
+            T.SetInvestmentAction(QStringLiteral("SELL"));
+    }
+    T.SetQuantity(std::fabs(T.Quantity()));
+    T.SetPrice(std::fabs(T.Price()));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ lookups
+
+QString GetRowValue(const QString& Name, const QStringList& Header, const QStringList& Row)
+{
+    QString value;
+    TryGetRowValue(Name, Header, Row, value);
+    return value;
+}
+
+bool TryGetRowValue(const QString& Name, const QStringList& Header, const QStringList& Row,
+                    QString& Value)
+{
+    Value.clear();
+    if (Name.isEmpty()) return false;
+    const int i = rtl::IndexOfText(Header, Name);
+    if (i < 0) return false;
+    Value = Cell(Row, i);
+    return true;
+}
+
+TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Config)
+{
+    DateFormat = Config.CDateFormat;
+    Date = Resolve(Config.DateField, Header);
+    ColumnType = Resolve(Config.ColumnTypeField, Header);
+    Check = Resolve(Config.CheckField, Header);
+    Reference = Resolve(Config.ReferenceField, Header);
+    Reference2 = Resolve(Config.Reference2Field, Header);
+
+    if (!Config.AmountField.isEmpty()) {
+        AmountMode = TAmountMode::Single;
+        Amount = Resolve(Config.AmountField, Header);
+    } else if (!Config.AmountInField.isEmpty() || !Config.AmountOutField.isEmpty()) {
+        if (Config.AmountInField != Config.AmountOutField) {
+            AmountMode = TAmountMode::Separate;
+            AmountIn = Resolve(Config.AmountInField, Header);
+            AmountOut = Resolve(Config.AmountOutField, Header);
+        } else {
+            AmountMode = TAmountMode::SameColumn;
+            Amount = Resolve(Config.AmountInField, Header);
+        }
+    }
+
+    Name = Resolve(Config.NameField, Header);
+    SplitName = Resolve(Config.SplitNameField, Header);
+    Name2 = Resolve(Config.Name2Field, Header);
+    Memo = Resolve(Config.MemoField, Header);
+    // A memo column "Details1" pulls "Details2", "Details3" ... as long as
+    // they exist; the generated names "Field1" ... never do.
+    if (!Config.MemoField.isEmpty() && Config.MemoField.endsWith(u'1') &&
+        !Config.MemoField.startsWith(QStringLiteral("Field"))) {
+        const QString base = Config.MemoField.left(Config.MemoField.size() - 1);
+        for (int n = 2;; ++n) {
+            const int i = rtl::IndexOfText(Header, base + QString::number(n));
+            if (i < 0) break;
+            MemoContinuation.push_back(i);
+        }
+    }
+    Memo2 = Resolve(Config.Memo2Field, Header);
+    Category = Resolve(Config.CategoryField, Header);
+    Tag = Resolve(Config.TagField, Header);
+    ParentClass = Resolve(Config.ParentClassField, Header);
+    Class = Resolve(Config.ClassField, Header);
+    IIFType = Resolve(Config.IIFTypeField, Header);
+    Address = Resolve(Config.AddressField, Header);
+    Cleared = Resolve(Config.ClearedField, Header);
+    Reimbursed = Resolve(Config.ReimbursedField, Header);
+    InvestmentAction = Resolve(Config.InvestmentActionField, Header);
+    SecurityName = Resolve(Config.SecurityNameField, Header);
+    Ticker = Resolve(Config.TickerField, Header);
+    Price = Resolve(Config.PriceField, Header);
+    Quantity = Resolve(Config.QuantityField, Header);
+    Commission = Resolve(Config.CommissionField, Header);
+    AmountTransferred = Resolve(Config.AmountTransferredField, Header);
+    Balance = Resolve(Config.BalanceField, Header);
+    NameType = Resolve(Config.NameTypeField, Header);
+    Entry = Resolve(Config.EntryField, Header);
+    Adjustment = Resolve(Config.AdjustmentField, Header);
+    Billable = Resolve(Config.BillableField, Header);
+    BankID = Resolve(Config.BankIDField, Header);
+    Account = Resolve(Config.AccountField, Header);
+    AccountID = Resolve(Config.AccountIDField, Header);
+    Currency = Resolve(Config.CurrencyField, Header);
+    AccountType = Resolve(Config.AccountTypeField, Header);
+
+    SplitCount = Config.SplitCount;
+    for (int i = 0; i < Config.SplitCount && i < Config.SplitFields.size(); ++i) {
+        const TSplitField& f = Config.SplitFields.at(i);
+        if (f.AmountField.isEmpty()) continue;
+        TSplitColumns group;
+        group.Amount = Resolve(f.AmountField, Header);
+        group.Category = Resolve(f.CategoryField, Header);
+        group.Memo = Resolve(f.MemoField, Header);
+        group.DefaultCategory = rtl::Trim(f.AmountField);
+        Splits.push_back(group);
+    }
+}
+
+uint8_t TCSVRowColumns::AccountTypeOf(const QString& Text) const
+{
+    const auto found = FAccountTypes.constFind(Text);
+    if (found != FAccountTypes.constEnd()) return found.value();
+    const uint8_t type = TParsedAccount::GetAccountType(Text);
+    if (FAccountTypes.size() < 4096) FAccountTypes.insert(Text, type);  // a bounded memory
+    return type;
+}
+
+// ------------------------------------------------------------ mapping
+
+bool MapRowToTransaction(const QStringList& Header, const QStringList& Row,
+                         const TCSVConfig& Config, TParsedTransaction& T)
+{
+    return MapRowToTransaction(TCSVRowColumns(Header, Config), Row, T);
+}
+
+bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+{
+    QString v;
+    // Sets a text property from a column when the column is mapped and its
+    // value is not empty.
+    auto text = [&](int column, auto setter) {
+        if (!IsMapped(column)) return;
+        v = Cell(Row, column);
+        if (!v.isEmpty()) (T.*setter)(v);
+    };
+
+    // 1. date
+    if (IsMapped(C.Date)) {
+        v = Cell(Row, C.Date);
+        T.SetRawDate(v);
+        TDate d = 0;
+        if (TDateHelper::ConvertDate(v, d, C.DateFormat, 0)) T.SetTransDate(d);
+    } else {
+        T.SetTransDate(rtl::Today());
+    }
+    // 2. debit/credit marker
+    if (IsMapped(C.ColumnType)) {
+        v = Cell(Row, C.ColumnType);
+        if (!v.isEmpty()) {
+            T.SetTransType(v);
+            const int marker = MarkerType(v);
+            if (marker != 0) T.SetTransactionType(marker);
+        }
+    }
+    // 3. check number
+    if (IsMapped(C.Check)) ApplyCheckNumber(Cell(Row, C.Check), T);
+    // 4, 5. references
+    text(C.Reference, &TParsedTransaction::SetReference);
+    text(C.Reference2, &TParsedTransaction::SetReference2);
+    // 6. amounts
+    ApplyAmounts(C, Row, T);
+    // 7-9. names
+    text(C.Name, &TParsedTransaction::SetRawName);
+    text(C.SplitName, &TParsedTransaction::SetRawSplitName);
+    if (IsMapped(C.Name2)) {
+        v = Cell(Row, C.Name2);
+        if (!v.isEmpty()) T.SetRawName(T.RawName() + u' ' + v);
+    }
+    // 10, 11. memo with its continuation columns, second memo
+    if (IsMapped(C.Memo)) {
+        v = Cell(Row, C.Memo);
+        if (!v.isEmpty()) T.SetRawMemo(RemoveDoubleSpaces(v));
+        for (int column : C.MemoContinuation) T.SetRawMemo(T.RawMemo() + u' ' + Cell(Row, column));
+    }
+    if (IsMapped(C.Memo2)) {
+        v = Cell(Row, C.Memo2);
+        if (!v.isEmpty()) T.SetRawMemo(T.RawMemo() + u' ' + v);
+    }
+    // 12-20. plain texts
+    text(C.Category, &TParsedTransaction::SetRawCategory);
+    text(C.Tag, &TParsedTransaction::SetRawTag);
+    text(C.ParentClass, &TParsedTransaction::SetParentClass);
+    text(C.Class, &TParsedTransaction::SetRawClass);
+    text(C.IIFType, &TParsedTransaction::SetIIFType);
+    text(C.Address, &TParsedTransaction::SetAddress);
+    text(C.Cleared, &TParsedTransaction::SetCleared);
+    text(C.Reimbursed, &TParsedTransaction::SetReimbursed);
+    text(C.InvestmentAction, &TParsedTransaction::SetInvestmentAction);
+    // 21, 22. security
+    if (IsMapped(C.SecurityName)) {
+        v = Cell(Row, C.SecurityName);
+        if (!v.isEmpty()) {
+            T.SetSecurityName(v);
+            T.SetSecurityType(QStringLiteral("INTERNAL"));
+            T.RegisterSecurityByName();
+        }
+    }
+    if (IsMapped(C.Ticker)) {
+        v = Cell(Row, C.Ticker);
+        if (!v.isEmpty()) {
+            T.SetTicker(v);
+            T.RegisterSecurityByName();
+        }
+    }
+    // 23-27. numbers, written also when the value does not read
+    if (IsMapped(C.Price)) T.SetPrice(TAmountHelper::ConvertAmount(Cell(Row, C.Price)));
+    if (IsMapped(C.Quantity)) T.SetQuantity(TAmountHelper::ConvertAmount(Cell(Row, C.Quantity)));
+    if (IsMapped(C.Commission))
+        T.SetCommission(std::fabs(TAmountHelper::ConvertAmount(Cell(Row, C.Commission))));
+    if (IsMapped(C.AmountTransferred))
+        T.SetAmountTransferred(TAmountHelper::ConvertAmount(Cell(Row, C.AmountTransferred)));
+    if (IsMapped(C.Balance)) T.SetBalance(TAmountHelper::ConvertAmount(Cell(Row, C.Balance)));
+    // 28, 29. name type and payee: "VENDOR/Acme Ltd" without a name-type
+    // column gives the type VENDOR and the payee Acme Ltd.
+    if (IsMapped(C.NameType)) T.SetNameType(Cell(Row, C.NameType));
+    if (IsMapped(C.Name)) {
+        v = Cell(Row, C.Name);
+        if (!v.isEmpty()) {
+            const qsizetype slash = v.indexOf(u'/');
+            if (IsMapped(C.NameType) || slash < 0) {
+                T.SetPayee(v);
+            } else {
+                T.SetNameType(rtl::Trim(v.left(slash)));
+                T.SetPayee(rtl::Trim(v.mid(slash + 1)));
+            }
+        }
+    }
+    // 30-32. journal fields
+    if (IsMapped(C.Entry)) T.SetEntry(Cell(Row, C.Entry));
+    if (IsMapped(C.Adjustment)) {
+        v = Cell(Row, C.Adjustment);
+        if (!v.isEmpty()) T.SetIsAdjustment(IsTrue(v));
+    }
+    if (IsMapped(C.Billable)) {
+        v = Cell(Row, C.Billable);
+        if (!v.isEmpty()) T.SetBillable(IsTrue(v));
+    }
+    // 33-35. account, splits, investments
+    ApplyAccount(C, Row, T);
+    ApplySplits(C, Row, T);
+    InvestmentCleanup(T);
+
+    return T.isTouched() && (T.TransDate() != 0 || T.Amount() != 0 || T.Quantity() != 0);
+}
+
+// ------------------------------------------------------------ reading
+
+int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
+                 TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
+                 const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
+                 const QString& ALabel, int FileIndex)
+{
+    TDateHelper::ConsiderDotAsSeparator(true);
+    TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
+
+    QStringList Header;
+    QStringList Row;
+    if (LoadCallback) LoadCallback(0, 0, nullptr);
+
+    RemoveLeadingEmptyLines(Lines);
+    const int LineCount = int(Lines.size());
+
+    BuildColumnHeaders(Lines, Header, Config);
+    if (HeaderCallback) HeaderCallback(Header);
+    const TCSVRowColumns Columns(Header, Config);
+
+    const int h = Config.CHasHeader ? 1 : 0;
+    const int FirstDataLine = Config.StartLine >= 2 ? h + Config.StartLine - 1 : h;
+    const QChar Separator = Config.CFieldSeparator;
+
+    const int FirstNew = Transactions ? Transactions->Count() : 0;
+    int Count = 0;
+    QString LastRawDate;
+    bool HasLastRawDate = false;
+    QString DebitMarkedText;
+    QString CreditMarkedText;
+
+    for (int i = FirstDataLine; i < LineCount; ++i) {
+        const QString& Line = Lines.at(i);
+        if (!Line.contains(Separator)) continue;
+        SplitDelimitedLine(Line, Row, Separator);
+        while (Row.size() < Header.size()) Row.append(QString());
+        bool AllEmpty = true;
+        for (const QString& field : Row)
+            if (!field.isEmpty()) {
+                AllEmpty = false;
+                break;
+            }
+        if (AllEmpty) continue;
+        // A closing "TOTAL:" line under a table that starts further down
+        // is no transaction.
+        if (i == LineCount - 1 && FirstDataLine > 1 &&
+            rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:")))
+            break;
+        if (RowCallback && !RowCallback(uint32_t(i), Header, Row, Config, ALabel)) break;
+        if (!Transactions) continue;
+
+        auto NewT = std::make_unique<TParsedTransaction>();
+        NewT->SetParsedFileIndex(FileIndex);
+        if (!MapRowToTransaction(Columns, Row, *NewT)) continue;
+
+        TParsedTransaction* T = NewT.release();
+        ++Count;
+        T->SetRow(Transactions->Add(T) + 1);
+        if (T->Account()) T->Account()->SetBalance(T->Balance());
+
+        // A row without a date takes the date of the row before it.
+        if (T->TransDate() != 0) {
+            LastRawDate = T->RawDate();
+            HasLastRawDate = true;
+        } else if (HasLastRawDate) {
+            T->SetRawDate(LastRawDate);
+            TDate d = 0;
+            if (TDateHelper::ConvertDate(LastRawDate, d, 0)) T->SetTransDate(d);
+        }
+
+        if (!T->TransType().isEmpty()) {
+            if (T->TransactionType() == 1 && DebitMarkedText.isEmpty())
+                DebitMarkedText = T->TransType();
+            else if (T->TransactionType() == 2 && CreditMarkedText.isEmpty())
+                CreditMarkedText = T->TransType();
+        }
+
+        if (LoadCallback) LoadCallback(1, Count, T);
+    }
+
+    if (Transactions) {
+        // Only the transactions of this call: lines of files read earlier
+        // keep their signs and dates.
+        const int End = Transactions->Count();
+
+        // A file that marks only its credits: the unmarked rows are debits.
+        if (DebitMarkedText.isEmpty() && !CreditMarkedText.isEmpty()) {
+            for (int k = FirstNew; k < End; ++k) {
+                TParsedTransaction* T = Transactions->Items(k);
+                if (T->TransType().isEmpty()) T->SetAmount(-T->Amount());
+            }
+        }
+        // The rows showed another date order than the preferred one: read
+        // every date again under it.
+        if (TDateHelper::RescanNeeded()) {
+            TDateHelper::SetConfirmedAsPreferredDateFormat();
+            for (int k = FirstNew; k < End; ++k) {
+                TParsedTransaction* T = Transactions->Items(k);
+                TDate d = 0;
+                if (TDateHelper::ConvertDate(T->RawDate(), d, 0)) T->SetTransDate(d);
+            }
+        }
+        if (!Config.ChangeAmountSign.isEmpty()) {
+            const TTransactionRefs& all = Transactions->Refs();
+            const TTransactionRefs added(all.begin() + FirstNew, all.begin() + End);
+            TParsedTransactionHelper::ReverseAmountSign(added);
+        }
+    }
+
+    if (LoadCallback) LoadCallback(2, 0, nullptr);
+    return Count;
+}

@@ -1,0 +1,132 @@
+// The row reader: turns the data rows of a delimited table into journal
+// lines (TParsedTransaction) through a TCSVConfig. ParseCSVRows walks the
+// lines; MapRowToTransaction fills one transaction from one split row:
+// debit/credit markers, signs, check numbers, names with name types,
+// accounts with their numbers, splits and the investment fields.
+#pragma once
+
+#include "formats/CSVParser.h"
+#include "model/ParsedTransaction.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// ------------------------------------------------------------ lookups
+
+// The trimmed field of the column called Name: the first header name equal
+// to it without regard to case picks the field of Row. Empty when no
+// column has that name (an empty name finds none) or the row is too short.
+QString GetRowValue(const QString& Name, const QStringList& Header, const QStringList& Row);
+// As GetRowValue; true when the column exists (also when its field is
+// empty), false (Value emptied) when it does not.
+bool TryGetRowValue(const QString& Name, const QStringList& Header, const QStringList& Row,
+                    QString& Value);
+
+// The columns a configuration reads, resolved against one header list so
+// that a row is mapped by index instead of searching the header for every
+// field of every row. Each index follows the lookup rule of GetRowValue.
+class TCSVRowColumns {
+public:
+    // A configuration field that is empty: its step is skipped.
+    static constexpr int NotMapped = -2;
+    // A configuration field that names no column of the header: its value
+    // reads as the empty text.
+    static constexpr int Missing = -1;
+
+    TCSVRowColumns(const QStringList& Header, const TCSVConfig& Config);
+
+    // How the amount columns are read.
+    enum class TAmountMode {
+        None,          // no amount column
+        Single,        // AmountField: signed by the debit/credit markers
+        Separate,      // AmountInField / AmountOutField, two different columns
+        SameColumn,    // AmountInField equal to AmountOutField
+    };
+
+    struct TSplitColumns {
+        int Amount = NotMapped;
+        int Category = NotMapped;
+        int Memo = NotMapped;
+        QString DefaultCategory;  // the trimmed amount column name
+    };
+
+    QString DateFormat;  // CDateFormat of the configuration
+    int Date = NotMapped;
+    int ColumnType = NotMapped;
+    int Check = NotMapped;
+    int Reference = NotMapped;
+    int Reference2 = NotMapped;
+    TAmountMode AmountMode = TAmountMode::None;
+    int Amount = NotMapped;     // Single and SameColumn
+    int AmountIn = NotMapped;   // Separate
+    int AmountOut = NotMapped;  // Separate
+    int Name = NotMapped;
+    int SplitName = NotMapped;
+    int Name2 = NotMapped;
+    int Memo = NotMapped;
+    std::vector<int> MemoContinuation;  // Details2, Details3 ... of a memo column Details1
+    int Memo2 = NotMapped;
+    int Category = NotMapped;
+    int Tag = NotMapped;
+    int ParentClass = NotMapped;
+    int Class = NotMapped;
+    int IIFType = NotMapped;
+    int Address = NotMapped;
+    int Cleared = NotMapped;
+    int Reimbursed = NotMapped;
+    int InvestmentAction = NotMapped;
+    int SecurityName = NotMapped;
+    int Ticker = NotMapped;
+    int Price = NotMapped;
+    int Quantity = NotMapped;
+    int Commission = NotMapped;
+    int AmountTransferred = NotMapped;
+    int Balance = NotMapped;
+    int NameType = NotMapped;
+    int Entry = NotMapped;
+    int Adjustment = NotMapped;
+    int Billable = NotMapped;
+    int BankID = NotMapped;
+    int Account = NotMapped;
+    int AccountID = NotMapped;
+    int Currency = NotMapped;
+    int AccountType = NotMapped;
+    int SplitCount = 0;  // SplitCount of the configuration
+    std::vector<TSplitColumns> Splits;  // the groups whose amount field is set
+
+    // TParsedAccount::GetAccountType of a text, remembered for the rows
+    // that follow (the same few account names come back on every row).
+    uint8_t AccountTypeOf(const QString& Text) const;
+
+private:
+    mutable QHash<QString, uint8_t> FAccountTypes;
+};
+
+// ------------------------------------------------------------ mapping
+
+// Fills T from one split data row: every configured field in turn, the
+// account (found or created), the splits and the investment clean-up.
+// True when the row is a transaction: T was touched and has a date, an
+// amount or a quantity.
+bool MapRowToTransaction(const QStringList& Header, const QStringList& Row,
+                         const TCSVConfig& Config, TParsedTransaction& T);
+// The same with the columns resolved beforehand (the row reader's way).
+bool MapRowToTransaction(const TCSVRowColumns& Columns, const QStringList& Row,
+                         TParsedTransaction& T);
+
+// ------------------------------------------------------------ reading
+
+// Reads the data rows of Lines into Transactions and answers how many
+// transactions this call added. Leading empty lines are removed from
+// Lines itself. With Transactions null no transaction is made and only the
+// callbacks run (the mapping window's preview); any callback may be empty.
+// The passes after the rows (credit-only negation, the re-read of the
+// dates under the learned date order, the sign reversal of the
+// configuration) touch only the transactions this call added.
+int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
+                 TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
+                 const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
+                 const QString& ALabel, int FileIndex);

@@ -1,0 +1,219 @@
+// The IIF general-journal writer.
+#include "formats/IIFParser.h"
+
+#include "formats/QBJParser.h"
+#include "model/DateHelper.h"
+#include "model/rtl.h"
+#include "model/utils_file.h"
+
+namespace {
+
+const QStringList& TrnsHeader()
+{
+    static const QStringList h = {
+        QStringLiteral("!TRNS"), QStringLiteral("DATE"),  QStringLiteral("TRNSTYPE"),
+        QStringLiteral("ACCNT"), QStringLiteral("DOCNUM"), QStringLiteral("NAME"),
+        QStringLiteral("CLASS"), QStringLiteral("AMOUNT"), QStringLiteral("MEMO")};
+    return h;
+}
+
+const QStringList& SplHeader()
+{
+    static const QStringList h = [] {
+        QStringList l = TrnsHeader();
+        l[0] = QStringLiteral("!SPL");
+        return l;
+    }();
+    return h;
+}
+
+// Appends one field of an IIF line to `line`: tabs removed, line breaks
+// turned into spaces. `tab` puts a tab before the field.
+void AppendIIFField(QString& line, const QString& field, bool tab = true)
+{
+    if (tab) line += u'\t';
+    const char16_t* p = reinterpret_cast<const char16_t*>(field.constData());
+    const qsizetype n = field.size();
+    qsizetype i = 0;
+    while (i < n && p[i] != u'\t' && p[i] != u'\r' && p[i] != u'\n') ++i;
+    if (i == n) {
+        line += field;
+        return;
+    }
+    line += QStringView(field).left(i);
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\t') continue;
+        line += (c == u'\r' || c == u'\n') ? QChar(u' ') : QChar(c);
+    }
+}
+
+// Writes journal lines with one date format, remembering the text of the
+// last date (the lines of a journal come in runs of one date).
+class TIIFLineWriter {
+public:
+    explicit TIIFLineWriter(const QString& aDateFormat)
+        : FPattern(TDateHelper::NormalizeDateFormat(aDateFormat))
+    {
+    }
+
+    void Add(QStringList& lines, const TParsedTransaction& T, bool first)
+    {
+        const TParsedAccount* acc = T.Account();
+        QString line;
+        line.reserve(128);
+        line += first ? QLatin1String("TRNS") : QLatin1String("SPL");
+        AppendIIFField(line, DateText(T.Date()));
+        AppendIIFField(line, QStringLiteral("GENERAL JOURNAL"));
+        AppendIIFField(line, CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41));
+        AppendIIFField(line, T.Entry().left(11));
+        AppendIIFField(line, CleanIIFText(T.MappedPayee(), 41));
+        AppendIIFField(line, CleanIIFText(T.ClassTag(), 0));
+        AppendIIFField(line, rtl::FormatFloat(FAmountPattern, -T.Amount()));
+        AppendIIFField(line, CleanIIFText(T.Memo(), 0));
+        lines << line;
+    }
+
+private:
+    const QString& DateText(TDate d)
+    {
+        if (!FHasDate || d != FDate) {
+            FDateText = rtl::FormatDateTime(FPattern, d);
+            FDate = d;
+            FHasDate = true;
+        }
+        return FDateText;
+    }
+
+    const QString FAmountPattern = QStringLiteral("0.00;-0.00");
+    QString FPattern;
+    bool FHasDate = false;
+    TDate FDate = 0;
+    QString FDateText;
+};
+
+void AddEndTrns(QStringList& lines)
+{
+    lines << QStringLiteral("ENDTRNS");
+}
+
+}  // namespace
+
+QString RemoveTabs(const QString& s)
+{
+    if (!s.contains(u'\t')) return s;
+    QString r = s;
+    r.remove(u'\t');
+    return r;
+}
+
+void AddIIFLine(const QStringList& fields, QStringList& lines, int index)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) AppendIIFField(line, fields[i], i > 0);
+    if (index >= 0)
+        lines.insert(std::min<qsizetype>(index, lines.size()), line);
+    else
+        lines << line;
+}
+
+QString CleanIIFText(const QString& s, int limit)
+{
+    // One look at the text first: most texts need no change at all.
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    bool brackets = false;
+    bool quotes = false;
+    bool colons = false;
+    qsizetype longest = 0;  // longest level
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (p[i]) {
+        case u'[':
+        case u']': brackets = true; break;
+        case u'"': quotes = true; break;
+        case u':':
+            colons = true;
+            longest = std::max(longest, run);
+            run = -1;
+            break;
+        default: break;
+        }
+        ++run;
+    }
+    longest = std::max(longest, run);
+    const bool fits = longest <= limit && (n == 0 || p[0] != u':');
+    if (!brackets && !quotes && (limit <= 0 || fits)) return s;
+
+    QString t = s;
+    if (brackets) {
+        const qsizetype open = t.indexOf(u'[');
+        if (open >= 0 && t.indexOf(u']', open + 1) >= 0) {
+            t.remove(u'[');
+            t.remove(u']');
+        }
+        t.replace(u'[', u'-');
+        t.replace(u']', u'-');
+    }
+    if (quotes) t.replace(u'"', u' ');
+    if (limit <= 0) return t;
+    if (!colons) return t.size() > limit ? t.left(limit) : t;
+
+    const QStringList levels = t.split(u':');
+    QString r;
+    r.reserve(t.size());
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QString& level = levels[i];
+        if (i == 0 && level.isEmpty()) continue;  // a leading ":" is dropped
+        if (i > 0 && !(i == 1 && levels[0].isEmpty())) r += u':';
+        r += QStringView(level).left(std::min<qsizetype>(level.size(), limit));
+    }
+    return r;
+}
+
+void TIIFParser::QBJTransactionsHeader(QStringList& lines)
+{
+    AddIIFLine(TrnsHeader(), lines);
+    AddIIFLine(SplHeader(), lines);
+    AddIIFLine({QStringLiteral("!ENDTRNS")}, lines);
+}
+
+void TIIFParser::QBJAddTransaction(QStringList& lines, const QString& aDateFormat,
+                                   const TParsedTransaction& T, bool first)
+{
+    TIIFLineWriter(aDateFormat).Add(lines, T, first);
+}
+
+bool TIIFParser::CreateQBJIIF(QStringList& lines, const QString& aDateFormat,
+                              const TTransactionRefs& transactions)
+{
+    QBJTransactionsHeader(lines);
+    lines.reserve(lines.size() + qsizetype(transactions.size()) * 3 / 2 + 1);
+    TIIFLineWriter writer(aDateFormat);
+    const QString* prevEntry = nullptr;
+    for (const TParsedTransaction* T : transactions) {
+        if (!T) continue;
+        const bool first = !prevEntry || T->Entry() != *prevEntry;
+        if (first && prevEntry) AddEndTrns(lines);
+        writer.Add(lines, *T, first);
+        prevEntry = &T->Entry();
+    }
+    if (prevEntry) AddEndTrns(lines);
+    return true;
+}
+
+bool TIIFParser::CreateQBJIIFFile(const QString& filename, uint8_t encoding,
+                                  const QString& aDateFormat, const TTransactionRefs& transactions,
+                                  bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
+                                  QString& ErrorMessage)
+{
+    auto build = [&](const TTransactionRefs& group, QStringList& lines) {
+        CreateQBJIIF(lines, aDateFormat, group);
+    };
+    if (ParsedMultipleFilesSeparately)
+        return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".IIF"), encoding,
+                                          build, ErrorMessage);
+    QStringList lines;
+    build(transactions, lines);
+    return TFileHelper::WriteToFile(filename, lines, encoding, ErrorMessage);
+}

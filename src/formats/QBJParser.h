@@ -1,0 +1,252 @@
+// Journal order and validation, and the QBJ journal writer.
+//
+// A journal is a list of journal lines (TParsedTransaction): AmountOut is
+// the debit, AmountIn the credit, Entry the entry number, Date the line's
+// date, Row its row and ParsedFileIndex its source file. Validation and the
+// IIF and QBJ writers read the lines in journal order (SortJournalLines).
+//
+// The QBJ file is XML text whose root "SGJEChangeList" holds the add
+// requests for the accounts, classes and names the journal uses, the
+// company settings, the parent-reference dependencies and one journal-entry
+// add request per entry. The lines are built by hand, one element or
+// element group per line, because the importer's files are grouped that
+// way. Every user text in it passes through EscapeXML.
+//
+// Writing a QBJ file never changes the journal: the account, name and
+// class hierarchies are split on working copies (TQBJAccount, TParsedName)
+// that live for one CreateQBJ call.
+#pragma once
+
+#include "model/ParsedTransaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// ------------------------------------------------------------------------
+// Journal order
+
+// Three-way comparison of two journal lines: source file, entry number read
+// as an integer (0 when it is not one), entry text (ordinal), whole day of
+// Date, Row. Negative when A goes first.
+int CompareJournalLines(const TParsedTransaction* A, const TParsedTransaction* B);
+// The journal order as a comparer object (CompareJournalLines).
+TParsedTransactionComparer QBJTransactionComparer();
+// Sorts lines into journal order. The sort keys are taken once per line
+// before sorting; lines with equal keys keep their order.
+void SortJournalLines(TTransactionRefs& lines);
+
+// ------------------------------------------------------------------------
+// Validation
+//
+// Issue levels: 5 "Warning", 10 "Critical"; a check runs when its level is
+// at least MinLevel (1: every check, 9: the critical ones only, above 10:
+// none). Checks of the QBJ format run only for the context toQBJ.
+
+// Validates lines in journal order. `issues` (may be null) is cleared, then
+// receives the issue lines. Answers the number of problems: one per line
+// with at least one issue, one per date change within an entry, one per
+// unbalanced run of lines (same entry text and date; one cent tolerance).
+int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
+                    QStringList* issues, uint8_t MinLevel);
+// True when ValidateJournal finds no problem (nothing is written anywhere).
+bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
+                    uint8_t MinLevel);
+// Checks one line; true when the line has at least one issue (added to
+// `issues` when that is not null).
+bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
+                         QStringList* issues, uint8_t MinLevel);
+// The QBJ account type ("AccountsPayable", "CreditCard", ...) that a type
+// text names, spaces and case ignored; `aDefault` when it names none.
+QString QBJAccountType(const QString& aType, const QString& aDefault);
+
+// ------------------------------------------------------------------------
+// QBJ writer
+
+// Kind codes of the list entities.
+enum : int {
+    qbjVendor = 20,
+    qbjCustomer = 30,
+    qbjEmployee = 40,
+    qbjOtherName = 50,
+    qbjClass = 60,
+    qbjNoKind = 90,
+};
+
+// One list entity other than an account (a class or a name) of one QBJ
+// file.
+class TParsedName {
+public:
+    // Kind `Prefix`, own name `aName` (stored as is) and the list ID
+    // "<Count + Prefix * 1000000 + 1>-<tick count>". `Count` is the number
+    // of entities already in the list that receives the new one.
+    TParsedName(int Prefix, int Count, const QString& aName);
+
+    int Prefix() const { return FPrefix; }
+    const QString& Name() const { return FName; }
+    // Trims the text and splits it at the first space into first and last
+    // name (no space: the untrimmed text is the first name).
+    void SetName(const QString& v);
+    const QString& NameType() const { return FNameType; }
+    void SetNameType(const QString& v) { FNameType = v; }
+    const QString& ListID() const { return FListID; }
+    void SetListID(const QString& v) { FListID = v; }
+    TParsedName* ParentName() const { return FParentName; }
+    void SetParentName(TParsedName* v) { FParentName = v; }
+    const QString& FirstName() const { return FFirstName; }
+    const QString& LastName() const { return FLastName; }
+
+private:
+    int FPrefix = 0;
+    QString FName;
+    QString FListID;
+    QString FNameType;
+    QString FFirstName;
+    QString FLastName;
+    TParsedName* FParentName = nullptr;
+};
+
+// One account as a QBJ file lists it: a working copy of a journal account
+// (or a parent account made for the hierarchy), which the hierarchy step
+// cuts to its last level and links to its parent. The journal's own
+// account is never changed.
+class TQBJAccount {
+public:
+    TParsedAccount* Source = nullptr;  // the journal's account; null for a made parent
+    QString AccountName;
+    QString AccountID;
+    QString AccountRawType;
+    QString ListID;
+    TQBJAccount* ParentAccount = nullptr;
+};
+
+// An ordered list of key texts with their objects, looked up without
+// regard to case (first entry with the key wins). Owning or not.
+template <class T>
+class TQBJKeyedList {
+public:
+    explicit TQBJKeyedList(bool ownsObjects) : FOwns(ownsObjects) {}
+    ~TQBJKeyedList() { Clear(); }
+    TQBJKeyedList(const TQBJKeyedList&) = delete;
+    TQBJKeyedList& operator=(const TQBJKeyedList&) = delete;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    const QString& Keys(int index) const { return FItems.at(index).first; }
+    T* Objects(int index) const { return FItems.at(index).second; }
+    // Position of the first entry with that key, -1 when none.
+    int IndexOf(const QString& key) const { return FIndex.value(Fold(key), -1); }
+    T* Find(const QString& key) const
+    {
+        const int i = IndexOf(key);
+        return i < 0 ? nullptr : FItems[i].second;
+    }
+    // True when some entry holds that object.
+    bool HoldsObject(const T* obj) const { return FObjects.contains(obj); }
+    // Appends an entry (taking ownership of obj in an owning list).
+    int AddObject(const QString& key, T* obj)
+    {
+        FItems.emplace_back(key, obj);
+        const int i = Count() - 1;
+        const QString k = Fold(key);
+        if (!FIndex.contains(k)) FIndex.insert(k, i);
+        if (obj) FObjects.insert(obj);
+        return i;
+    }
+    // Puts the entries into a new order (`items` holds the same entries as
+    // the list, possibly in another order).
+    void Reorder(std::vector<std::pair<QString, T*>> items)
+    {
+        FItems = std::move(items);
+        FIndex.clear();
+        FObjects.clear();
+        for (int i = 0; i < Count(); ++i) {
+            const QString k = Fold(FItems[i].first);
+            if (!FIndex.contains(k)) FIndex.insert(k, i);
+            if (FItems[i].second) FObjects.insert(FItems[i].second);
+        }
+    }
+    const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
+    void Clear()
+    {
+        if (FOwns)
+            for (auto& it : FItems) delete it.second;
+        FItems.clear();
+        FIndex.clear();
+        FObjects.clear();
+    }
+    bool OwnsObjects() const { return FOwns; }
+
+private:
+    static QString Fold(const QString& key) { return key.toCaseFolded(); }
+    bool FOwns;
+    std::vector<std::pair<QString, T*>> FItems;
+    QHash<QString, int> FIndex;  // folded key -> first position
+    QSet<const T*> FObjects;
+};
+
+using TQBJAccountList = TQBJKeyedList<TQBJAccount>;
+using TParsedNameList = TQBJKeyedList<TParsedName>;
+
+// Class operations for the account and name hierarchies of a QBJ file.
+class TQBJParser {
+public:
+    TQBJParser() = delete;
+
+    // Splits every account of `AccList` at its last ":" (name and number):
+    // the account keeps the last level; its parent (found in the list by
+    // "parent name#parent number", or made and placed right after it) is
+    // split in turn. A number with ":" under a name without ":" is only
+    // cut. Made parents get a list ID after the process-wide account list.
+    static void ProcessAccountList(TQBJAccountList& AccList);
+    // The same for the entities of `NameList`: the parent is looked up in
+    // `EntityList` (any kind) or made with `prefix` and added there, and
+    // placed right after the child in `NameList`.
+    static void ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList,
+                                int prefix);
+    // Appends the parent reference block of an entity that has a parent and
+    // adds its dependency element to `dependencies`.
+    static void ParentRefName(QStringList& lines, const TParsedName* ParsedName,
+                              QString& dependencies);
+    // The names of the account and its ancestors joined with ":", root
+    // first.
+    static QString FullAccountName(const TQBJAccount* A);
+    static QString FullParsedName(const TParsedName* P);
+};
+
+// Writes the lines as one QBJ file, or in per-file mode one file per
+// source (named after ParsedFiles[ParsedFileIndex] with the extension
+// ".QBJ"; `filename` unused). False when a file could not be written or a
+// group of lines could not be given a file of its own; ErrorMessage then
+// holds every message, one per line.
+bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions,
+                   const QString& companyName, const QString& companyID, uint8_t encoding,
+                   bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
+                   QString& ErrorMessage);
+// Appends the whole QBJ text of the lines (in journal order) to `lines`.
+// Always true.
+bool CreateQBJ(const TTransactionRefs& transactions, QStringList& lines,
+               const QString& companyName, const QString& companyID);
+// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;". Characters that XML 1.0
+// cannot hold (control characters other than tab, line feed and carriage
+// return; unpaired surrogates; U+FFFE, U+FFFF) become a space.
+QString EscapeXML(const QString& s);
+
+// ------------------------------------------------------------------------
+// Per-file output of the journal writers (IIF and QBJ)
+
+// Builds the text of one file from a group of lines.
+using TJournalTextBuilder = std::function<void(const TTransactionRefs& group, QStringList& lines)>;
+// Writes each run of consecutive lines of one source (ParsedFileIndex) to
+// that source's name in ParsedFiles with `extension` in place of its own.
+// A run whose index names no source, or whose output file another run of
+// this call already gave, is not written and gets a message. False when
+// anything was not written; ErrorMessage then holds every message, one per
+// line.
+bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStringList& ParsedFiles,
+                                const QString& extension, uint8_t encoding,
+                                const TJournalTextBuilder& build, QString& ErrorMessage);

@@ -1,0 +1,358 @@
+// Workbook export: detection of the file kind and the delimited-text writer.
+#include "formats/workbook/Workbook.h"
+#include "formats/workbook/WorkbookInternal.h"
+
+#include "model/rtl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+WorkbookLimits& Limits()
+{
+    static WorkbookLimits limits;
+    return limits;
+}
+
+// Largest workbook file read into memory.
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+}  // namespace
+
+WorkbookLimits& WorkbookLimitsForTests() { return Limits(); }
+void ResetWorkbookLimitsForTests() { Limits() = WorkbookLimits(); }
+
+namespace workbook {
+
+QString ErrCorrupt(const QString& detail)
+{
+    return QStringLiteral("The workbook is damaged or truncated (%1).").arg(detail);
+}
+
+QString ErrEncrypted()
+{
+    return QStringLiteral("The workbook is protected by a password (encrypted); it cannot be read.");
+}
+
+QString ErrNotWorkbook()
+{
+    return QStringLiteral("The file is not an Excel workbook (.xls, .xlsx or .xlsm).");
+}
+
+QString DecodeEscapes(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u'_' && i + 6 < n && s[i + 1] == u'x' && s[i + 6] == u'_') {
+            bool ok = false;
+            uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+uint32_t ParseCellRef(const char* ref, uint32_t& row)
+{
+    uint64_t col = 0;
+    const char* p = ref;
+    while (*p == '$')
+        ++p;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
+        col = col * 26 + uint64_t((*p | 0x20) - 'a' + 1);
+        if (col > 0xFFFFFFF)
+            col = 0xFFFFFFF;
+        ++p;
+    }
+    while (*p == '$')
+        ++p;
+    uint64_t r = 0;
+    while (*p >= '0' && *p <= '9') {
+        r = r * 10 + uint64_t(*p - '0');
+        if (r > 0xFFFFFFF)
+            r = 0xFFFFFFF;
+        ++p;
+    }
+    row = uint32_t(r);
+    return uint32_t(col);
+}
+
+// ------------------------------------------------------------ SheetWriter
+
+SheetWriter::SheetWriter(QChar separator, const WorkbookLimits& limits)
+    : sep_(separator), limits_(limits)
+{
+}
+
+void SheetWriter::NoteWidth()
+{
+    if (widthSteps_.empty() || widthSteps_.back().second != width_)
+        widthSteps_.push_back({linesWritten_, width_});
+}
+
+void SheetWriter::AppendSeparators(uint32_t count)
+{
+    out_.resize(out_.size() + qsizetype(count), sep_);
+}
+
+void SheetWriter::AppendField(QStringView text)
+{
+    bool quote = false;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u == sep_.unicode() || u == u'"' || u == u'\n' || u == u'\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        out_ += text;
+        return;
+    }
+    out_ += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out_ += u'"';
+        out_ += c;
+    }
+    out_ += u'"';
+}
+
+bool SheetWriter::WriteEmptyRows(uint32_t count)
+{
+    if (count == 0)
+        return true;
+    uint64_t cost = uint64_t(count) * (uint64_t(width_ > 0 ? width_ - 1 : 0) + 2);
+    if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
+        return Fail(QStringLiteral("The sheet is too large to export."));
+    NoteWidth();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (width_ > 1)
+            AppendSeparators(width_ - 1);
+        out_ += QLatin1StringView("\r\n");
+    }
+    linesWritten_ += count;
+    return true;
+}
+
+bool SheetWriter::BeginRow(uint32_t row)
+{
+    if (Failed())
+        return false;
+    if (row == 0 || row > limits_.MaxRows)
+        return Fail(QStringLiteral("The sheet has more rows than a workbook can hold."));
+    if (row <= lastRow_)
+        return Fail(ErrCorrupt(QStringLiteral("rows out of order")));
+    currentRow_ = row;
+    rowText_.clear();
+    cells_.clear();
+    return true;
+}
+
+bool SheetWriter::EndCell(uint32_t column)
+{
+    if (Failed())
+        return false;
+    if (column == 0 || column > limits_.MaxColumns)
+        return Fail(QStringLiteral("The sheet has more columns than a workbook can hold."));
+    if (++cellCount_ > limits_.MaxCells)
+        return Fail(QStringLiteral("The sheet has too many cells to export."));
+    cells_.push_back(Cell{column, cellStart_, rowText_.size() - cellStart_});
+    return true;
+}
+
+bool SheetWriter::EndRow()
+{
+    if (Failed())
+        return false;
+    if (cells_.empty())
+        return true;  // a row without values is not used
+    bool sorted = true;
+    for (size_t i = 1; i < cells_.size(); ++i)
+        if (cells_[i].column <= cells_[i - 1].column) {
+            sorted = false;
+            break;
+        }
+    if (!sorted) {
+        // Later cells of the same column win.
+        std::stable_sort(cells_.begin(), cells_.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        std::vector<Cell> unique;
+        for (const Cell& c : cells_) {
+            if (!unique.empty() && unique.back().column == c.column)
+                unique.back() = c;
+            else
+                unique.push_back(c);
+        }
+        cells_.swap(unique);
+    }
+    if (!WriteEmptyRows(currentRow_ - lastRow_ - 1))
+        return false;
+    width_ = std::max(width_, cells_.back().column);
+    uint64_t cost = uint64_t(rowText_.size()) * 2 + width_ + 4;
+    if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
+        return Fail(QStringLiteral("The sheet is too large to export."));
+    NoteWidth();
+    uint32_t col = 1;
+    for (const Cell& c : cells_) {
+        AppendSeparators(c.column - col);
+        AppendField(QStringView(rowText_).mid(c.start, c.length));
+        col = c.column;
+    }
+    AppendSeparators(width_ - col);
+    out_ += QLatin1StringView("\r\n");
+    ++linesWritten_;
+    lastRow_ = currentRow_;
+    return true;
+}
+
+bool SheetWriter::Finish(QString& text)
+{
+    if (Failed())
+        return false;
+    // Widen the lines written before the width grew.
+    if (widthSteps_.size() > 1) {
+        auto seps = [](uint32_t w) { return w > 0 ? w - 1 : 0; };
+        uint64_t extra = 0;
+        for (size_t i = 0; i + 1 < widthSteps_.size(); ++i)
+            extra += (widthSteps_[i + 1].first - widthSteps_[i].first) * uint64_t(seps(width_) - seps(widthSteps_[i].second));
+        if (uint64_t(out_.size()) + extra > limits_.MaxOutputChars)
+            return Fail(QStringLiteral("The sheet is too large to export."));
+        QString widened;
+        widened.reserve(out_.size() + qsizetype(extra));
+        const QChar* p = out_.constData();
+        const QChar* end = p + out_.size();
+        uint64_t line = 0;
+        size_t step = 0;
+        bool quoted = false;
+        const QChar* lineStart = p;
+        for (; p < end; ++p) {
+            char16_t u = p->unicode();
+            if (u == u'"') {
+                quoted = !quoted;
+            } else if (u == u'\r' && !quoted && p + 1 < end && p[1] == u'\n') {
+                while (step + 1 < widthSteps_.size() && widthSteps_[step + 1].first <= line)
+                    ++step;
+                widened.append(lineStart, p - lineStart);
+                widened.resize(widened.size() + qsizetype(seps(width_) - seps(widthSteps_[step].second)), sep_);
+                widened += QLatin1StringView("\r\n");
+                ++p;
+                lineStart = p + 1;
+                ++line;
+            }
+        }
+        out_ = std::move(widened);
+    }
+    text = std::move(out_);
+    out_ = QString();
+    return true;
+}
+
+}  // namespace workbook
+
+using namespace workbook;
+
+namespace {
+
+enum class Kind { Zip, Ole, Unknown };
+
+Kind Detect(const QByteArray& b)
+{
+    static const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' &&
+        ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8)))
+        return Kind::Zip;
+    if (b.size() >= 8 && std::memcmp(b.constData(), ole, 8) == 0)
+        return Kind::Ole;
+    return Kind::Unknown;
+}
+
+bool Export(const QByteArray& bytes, const QString& path, QChar separator, QString& text, QString& error)
+{
+    text.clear();
+    error.clear();
+    SheetWriter writer(separator, Limits());
+    bool ok = false;
+    switch (Detect(bytes)) {
+    case Kind::Zip:
+        ok = ReadXlsx(bytes, writer, error);
+        break;
+    case Kind::Ole:
+        ok = ReadXls(bytes, path, writer, error);
+        break;
+    case Kind::Unknown:
+        error = bytes.isEmpty() ? QStringLiteral("The file is empty.") : ErrNotWorkbook();
+        return false;
+    }
+    if (ok && !writer.Finish(text))
+        ok = false;
+    if (!ok) {
+        if (error.isEmpty())
+            error = writer.Error();
+        if (error.isEmpty())
+            error = ErrCorrupt(QStringLiteral("unreadable"));
+        text.clear();
+    }
+    return ok;
+}
+
+bool ReadFile(const QString& path, QByteArray& bytes, QString& error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    if (f.size() > kMaxFileSize) {
+        error = QStringLiteral("The workbook %1 is too large.").arg(path);
+        return false;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error)
+{
+    return Export(bytes, QString(), separator, text, error);
+}
+
+bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error)
+{
+    QByteArray bytes;
+    text.clear();
+    if (!ReadFile(path, bytes, error))
+        return false;
+    return Export(bytes, path, separator, text, error);
+}
+
+bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error)
+{
+    QByteArray bytes;
+    if (!ReadFile(path, bytes, error))
+        return false;
+    QString text;
+    if (!Export(bytes, path, u'\t', text, error))
+        return false;
+    QByteArray encoded = rtl::EncodeText(text, rtl::SystemAnsiCodePage());
+    text = QString();
+    error = rtl::WriteFileAtomically(outPath, encoded);
+    return error.isEmpty();
+}

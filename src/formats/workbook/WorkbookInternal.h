@@ -1,0 +1,89 @@
+// Pieces shared by the workbook readers: the writer that turns cells into
+// delimited text, and the two readers behind WorkbookExportText.
+#pragma once
+
+#include "formats/workbook/Workbook.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workbook {
+
+// Builds the delimited text of one sheet from its rows, streamed in
+// increasing row order. Each row's cells are collected first (they may
+// come in any column order), then written as one line. Rows are padded to
+// the widest row seen (the used range counts cells that hold a value); when the width grows after rows were written, the
+// shorter lines are widened at the end.
+class SheetWriter {
+public:
+    SheetWriter(QChar separator, const WorkbookLimits& limits);
+
+    // Starts row `row` (1-based); false with an error when rows go back or
+    // exceed the limits.
+    bool BeginRow(uint32_t row);
+    // Buffer for the text of the next cell: append to it, then call
+    // EndCell with the cell's column (1-based).
+    QString& CellText() { return rowText_; }
+    void StartCell() { cellStart_ = rowText_.size(); }
+    bool EndCell(uint32_t column);
+    bool EndRow();
+    // Finishes the text; false with an error when a limit was passed.
+    bool Finish(QString& text);
+
+    const QString& Error() const { return error_; }
+    bool Failed() const { return !error_.isEmpty(); }
+    bool Fail(const QString& message)
+    {
+        if (error_.isEmpty())
+            error_ = message;
+        return false;
+    }
+
+private:
+    struct Cell {
+        uint32_t column;
+        qsizetype start;
+        qsizetype length;
+    };
+    void AppendSeparators(uint32_t count);
+    void AppendField(QStringView text);
+    bool WriteEmptyRows(uint32_t count);
+    void NoteWidth();
+
+    QChar sep_;
+    const WorkbookLimits& limits_;
+    QString out_;
+    QString rowText_;
+    std::vector<Cell> cells_;
+    qsizetype cellStart_ = 0;
+    uint32_t width_ = 0;       // current width of written lines
+    uint32_t lastRow_ = 0;     // last row written
+    uint32_t currentRow_ = 0;  // row being collected
+    uint64_t cellCount_ = 0;
+    uint64_t linesWritten_ = 0;
+    // (first line, width) each time the written width grew
+    std::vector<std::pair<uint64_t, uint32_t>> widthSteps_;
+    QString error_;
+};
+
+// Readers. `bytes` is the whole file; `path` names it (freexl opens BIFF
+// files by name) and may be empty when the bytes come from memory.
+bool ReadXlsx(const QByteArray& bytes, SheetWriter& writer, QString& error);
+bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error);
+
+// Decodes the "_xHHHH_" escapes that workbooks use for control characters.
+QString DecodeEscapes(const QString& s);
+
+// Column number (1-based) of a cell reference such as "AB12"; 0 when the
+// reference has no letters. `row` gets the row number, 0 when absent.
+uint32_t ParseCellRef(const char* ref, uint32_t& row);
+
+// The messages of the readers.
+QString ErrCorrupt(const QString& detail);
+QString ErrEncrypted();
+QString ErrNotWorkbook();
+
+}  // namespace workbook

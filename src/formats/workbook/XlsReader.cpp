@@ -1,0 +1,695 @@
+// Reader of BIFF5/BIFF8 .xls workbooks. The compound file and the BIFF
+// records of the workbook globals and of the active sheet are walked here,
+// for what libfreexl does not expose: the active tab, the number format of
+// every cell, the exact numeric values, booleans, errors and formula
+// results. The texts of string cells (shared strings, labels, code pages)
+// come from libfreexl.
+#include "formats/workbook/NumberFormat.h"
+#include "formats/workbook/WorkbookInternal.h"
+
+#include "model/rtl.h"
+
+#include <freexl.h>
+
+#include <QTemporaryFile>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+namespace workbook {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+double F64(const uint8_t* p)
+{
+    uint64_t bits = uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+double RkValue(uint32_t rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+// ------------------------------------------------------- compound file
+
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+
+class CompoundFile {
+public:
+    struct Entry {
+        QString name;
+        uint8_t type = 0;
+        uint32_t start = 0;
+        uint64_t size = 0;
+    };
+
+    bool Open(const QByteArray& bytes, QString& error)
+    {
+        data_ = reinterpret_cast<const uint8_t*>(bytes.constData());
+        size_ = size_t(bytes.size());
+        if (size_ < 512)
+            return Fail(error, QStringLiteral("compound file header"));
+        const uint8_t* h = data_;
+        uint16_t shift = U16(h + 0x1E);
+        if (shift != 9 && shift != 12)
+            return Fail(error, QStringLiteral("sector size"));
+        sector_ = 1u << shift;
+        uint16_t miniShift = U16(h + 0x20);
+        if (miniShift != 6)
+            return Fail(error, QStringLiteral("mini sector size"));
+        miniSector_ = 1u << miniShift;
+        miniCutoff_ = U32(h + 0x38);
+        const uint32_t sectors = uint32_t(std::min<size_t>((size_ + sector_ - 1) / sector_, 0x7FFFFFFF));
+
+        // The sectors of the allocation table, from the header and the DIFAT chain.
+        std::vector<uint32_t> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            uint32_t s = U32(h + 0x4C + 4 * i);
+            if (s < sectors)
+                fatSectors.push_back(s);
+        }
+        uint32_t difat = U32(h + 0x44);
+        for (uint32_t n = 0; difat < sectors && n < sectors; ++n) {
+            const uint8_t* p = Sector(difat);
+            if (!p)
+                return Fail(error, QStringLiteral("allocation table"));
+            const uint32_t per = sector_ / 4 - 1;
+            for (uint32_t i = 0; i < per; ++i) {
+                uint32_t s = U32(p + 4 * i);
+                if (s < sectors)
+                    fatSectors.push_back(s);
+            }
+            difat = U32(p + 4 * per);
+        }
+        if (fatSectors.size() > sectors)
+            return Fail(error, QStringLiteral("allocation table"));
+        fat_.reserve(fatSectors.size() * (sector_ / 4));
+        for (uint32_t s : fatSectors) {
+            const uint8_t* p = Sector(s);
+            if (!p)
+                return Fail(error, QStringLiteral("allocation table"));
+            for (uint32_t i = 0; i < sector_ / 4; ++i)
+                fat_.push_back(U32(p + 4 * i));
+        }
+
+        QByteArray dir;
+        if (!Chain(U32(h + 0x30), fat_, false, uint64_t(sectors) * sector_, dir))
+            return Fail(error, QStringLiteral("directory"));
+        for (qsizetype off = 0; off + 128 <= dir.size(); off += 128) {
+            const uint8_t* e = reinterpret_cast<const uint8_t*>(dir.constData()) + off;
+            Entry en;
+            uint16_t nameLen = std::min<uint16_t>(U16(e + 0x40), 64);
+            int chars = nameLen >= 2 ? nameLen / 2 - 1 : 0;
+            for (int i = 0; i < chars; ++i)
+                en.name += QChar(char16_t(U16(e + 2 * i)));
+            en.type = e[0x42];
+            en.start = U32(e + 0x74);
+            en.size = U32(e + 0x78);
+            if (shift == 12)
+                en.size |= uint64_t(U32(e + 0x7C)) << 32;
+            entries_.push_back(en);
+        }
+        if (entries_.empty() || entries_[0].type != 5)
+            return Fail(error, QStringLiteral("root entry"));
+
+        // Mini stream and its allocation table, for small streams.
+        QByteArray miniFat;
+        if (U32(h + 0x3C) < sectors && !Chain(U32(h + 0x3C), fat_, false, uint64_t(sectors) * sector_, miniFat))
+            return Fail(error, QStringLiteral("mini allocation table"));
+        for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4)
+            miniFat_.push_back(U32(reinterpret_cast<const uint8_t*>(miniFat.constData()) + i));
+        if (entries_[0].start < sectors &&
+            !Chain(entries_[0].start, fat_, false, entries_[0].size, ministream_))
+            return Fail(error, QStringLiteral("mini stream"));
+        return true;
+    }
+
+    const Entry* Find(const QString& name) const
+    {
+        for (const Entry& e : entries_)
+            if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &e;
+        return nullptr;
+    }
+
+    bool Read(const Entry& e, QByteArray& out) const
+    {
+        bool mini = e.size < miniCutoff_;
+        if (!Chain(e.start, mini ? miniFat_ : fat_, mini, e.size, out))
+            return false;
+        if (uint64_t(out.size()) < e.size)
+            return false;  // truncated
+        out.truncate(qsizetype(e.size));
+        return true;
+    }
+
+private:
+    static bool Fail(QString& error, const QString& what)
+    {
+        error = ErrCorrupt(what);
+        return false;
+    }
+
+    const uint8_t* Sector(uint32_t s, uint32_t* avail = nullptr) const
+    {
+        uint64_t off = (uint64_t(s) + 1) * sector_;
+        if (off >= size_)
+            return nullptr;
+        if (avail)
+            *avail = uint32_t(std::min<uint64_t>(sector_, size_ - off));
+        else if (off + sector_ > size_)
+            return nullptr;
+        return data_ + off;
+    }
+
+    // Follows a chain of (mini) sectors, reading at most `maxBytes`.
+    bool Chain(uint32_t start, const std::vector<uint32_t>& table, bool mini, uint64_t maxBytes, QByteArray& out) const
+    {
+        out.clear();
+        const uint32_t unit = mini ? miniSector_ : sector_;
+        uint32_t s = start;
+        size_t steps = 0;
+        while (s != kEndOfChain && uint64_t(out.size()) < maxBytes) {
+            if (s >= table.size() || ++steps > table.size())
+                return false;
+            if (mini) {
+                uint64_t off = uint64_t(s) * unit;
+                if (off + unit > uint64_t(ministream_.size()))
+                    return false;
+                out.append(ministream_.constData() + off, unit);
+            } else {
+                uint32_t avail = 0;
+                const uint8_t* p = Sector(s, &avail);
+                if (!p)
+                    return false;
+                out.append(reinterpret_cast<const char*>(p), avail);
+                if (avail < unit)
+                    break;  // a short last sector
+            }
+            s = table[s];
+        }
+        return true;
+    }
+
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    uint32_t sector_ = 512, miniSector_ = 64, miniCutoff_ = 4096;
+    std::vector<uint32_t> fat_, miniFat_;
+    std::vector<Entry> entries_;
+    QByteArray ministream_;
+};
+
+// ------------------------------------------------------------- BIFF
+
+struct Record {
+    uint16_t type;
+    const uint8_t* data;
+    uint16_t len;
+};
+
+class RecordReader {
+public:
+    RecordReader(const QByteArray& stream, size_t pos)
+        : p_(reinterpret_cast<const uint8_t*>(stream.constData())), size_(size_t(stream.size())), pos_(pos)
+    {
+    }
+    // False at the end of the stream; `truncated` tells a record cut short.
+    bool Next(Record& r)
+    {
+        if (pos_ + 4 > size_)
+            return false;
+        r.type = U16(p_ + pos_);
+        r.len = U16(p_ + pos_ + 2);
+        if (pos_ + 4 + r.len > size_) {
+            truncated_ = true;
+            return false;
+        }
+        r.data = p_ + pos_ + 4;
+        pos_ += 4 + size_t(r.len);
+        return true;
+    }
+    bool Truncated() const { return truncated_; }
+    // The record that follows, without consuming it.
+    bool Peek(Record& r) const
+    {
+        RecordReader copy = *this;
+        return copy.Next(r);
+    }
+
+private:
+    const uint8_t* p_;
+    size_t size_;
+    size_t pos_;
+    bool truncated_ = false;
+};
+
+// A BIFF8 unicode string of `cch` characters at p (flags byte first);
+// `rest` is updated to the bytes left. Rich-text and extended data are
+// skipped.
+QString Biff8String(const uint8_t* p, size_t avail, uint32_t cch, int codePage)
+{
+    (void)codePage;
+    if (avail < 1)
+        return QString();
+    uint8_t flags = p[0];
+    size_t pos = 1;
+    if (flags & 0x08)
+        pos += 2;  // rich-text run count
+    if (flags & 0x04)
+        pos += 4;  // extended data size
+    QString s;
+    bool wide = flags & 0x01;
+    for (uint32_t i = 0; i < cch; ++i) {
+        if (wide) {
+            if (pos + 2 > avail)
+                break;
+            s += QChar(char16_t(U16(p + pos)));
+            pos += 2;
+        } else {
+            if (pos + 1 > avail)
+                break;
+            s += QChar(char16_t(p[pos]));  // compressed: the low byte of UTF-16
+            pos += 1;
+        }
+    }
+    return s;
+}
+
+QString ByteString(const uint8_t* p, size_t avail, uint32_t cch, int codePage)
+{
+    size_t n = std::min<size_t>(cch, avail);
+    return rtl::DecodeText(QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)),
+                           codePage > 0 && codePage != 1200 ? codePage : 1252);
+}
+
+QString ErrorText(uint8_t code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
+struct Sheet {
+    QString name;
+    uint32_t offset;
+    uint8_t type;  // 0 worksheet
+};
+
+// libfreexl, opened on the first string cell.
+class FreeXl {
+public:
+    ~FreeXl()
+    {
+        if (handle_)
+            freexl_close(handle_);
+    }
+    bool Open(const QByteArray& bytes, const QString& path, const QString& sheetName, int sheetOrdinal,
+              QString& error)
+    {
+        QString file = path;
+        if (file.isEmpty()) {
+            temp_ = std::make_unique<QTemporaryFile>();
+            if (!temp_->open() || temp_->write(bytes) != bytes.size() || !temp_->flush()) {
+                error = QStringLiteral("Cannot write a temporary file for the workbook.");
+                return false;
+            }
+            file = temp_->fileName();
+        }
+        QByteArray native = QFile::encodeName(file);
+        int rc = freexl_open(native.constData(), &handle_);
+        if (rc != FREEXL_OK) {
+            if (handle_)
+                freexl_close(handle_);
+            handle_ = nullptr;
+            error = ErrCorrupt(QStringLiteral("BIFF records (%1)").arg(rc));
+            return false;
+        }
+        unsigned int info = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != FREEXL_BIFF_PLAIN &&
+            info != FREEXL_UNKNOWN) {
+            error = ErrEncrypted();
+            return false;
+        }
+        unsigned int count = 0;
+        freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count);
+        int index = -1;
+        for (unsigned int i = 0; i < count && i < 65536; ++i) {
+            const char* n = nullptr;
+            if (freexl_get_worksheet_name(handle_, unsigned(i), &n) == FREEXL_OK && n &&
+                QString::fromUtf8(n) == sheetName) {
+                index = int(i);
+                break;
+            }
+        }
+        if (index < 0)
+            index = sheetOrdinal;
+        if (freexl_select_active_worksheet(handle_, unsigned(index)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle_, &rows_, &cols_) != FREEXL_OK) {
+            error = ErrCorrupt(QStringLiteral("worksheet"));
+            return false;
+        }
+        return true;
+    }
+    // The text of a string cell; false when freexl has none there.
+    bool Text(uint32_t row, uint32_t col, QString& text) const
+    {
+        if (row >= rows_ || col >= cols_)
+            return false;
+        FreeXL_CellValue v;
+        if (freexl_get_cell_value(handle_, row, uint16_t(col), &v) != FREEXL_OK)
+            return false;
+        if (v.type != FREEXL_CELL_TEXT && v.type != FREEXL_CELL_SST_TEXT)
+            return false;
+        text = QString::fromUtf8(v.value.text_value);
+        return true;
+    }
+
+private:
+    const void* handle_ = nullptr;
+    unsigned int rows_ = 0;
+    unsigned short cols_ = 0;
+    std::unique_ptr<QTemporaryFile> temp_;
+};
+
+}  // namespace
+
+bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error)
+{
+    CompoundFile cf;
+    if (!cf.Open(bytes, error))
+        return false;
+    if (cf.Find(QStringLiteral("EncryptedPackage")) || cf.Find(QStringLiteral("EncryptionInfo"))) {
+        error = ErrEncrypted();
+        return false;
+    }
+    const CompoundFile::Entry* entry = cf.Find(QStringLiteral("Workbook"));
+    if (!entry)
+        entry = cf.Find(QStringLiteral("Book"));
+    if (!entry) {
+        error = ErrNotWorkbook();
+        return false;
+    }
+    QByteArray stream;
+    if (!cf.Read(*entry, stream)) {
+        error = ErrCorrupt(QStringLiteral("workbook stream"));
+        return false;
+    }
+
+    // Workbook globals.
+    RecordReader rr(stream, 0);
+    Record r;
+    const bool gotBof = rr.Next(r);
+    if (!gotBof || r.type != 0x0809 || r.len < 4) {
+        error = gotBof && (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409)
+                    ? QStringLiteral("Workbooks of Excel 4 and older cannot be read; save the file in a newer format.")
+                    : ErrCorrupt(QStringLiteral("no workbook start"));
+        return false;
+    }
+    const bool biff8 = U16(r.data) == 0x0600;
+    if (!biff8 && U16(r.data) != 0x0500) {
+        error = QStringLiteral("This .xls version cannot be read; save the file in a newer format.");
+        return false;
+    }
+    int codePage = 1252;
+    bool date1904 = false;
+    int activeTab = 0;
+    std::vector<Sheet> sheets;
+    std::unordered_map<int, QString> formatCodes;
+    std::vector<int> xfFormat;
+    bool ended = false;
+    while (rr.Next(r)) {
+        const uint8_t* d = r.data;
+        switch (r.type) {
+        case 0x000A:
+            ended = true;
+            break;
+        case 0x002F:
+            error = ErrEncrypted();
+            return false;
+        case 0x0042:
+            if (r.len >= 2)
+                codePage = U16(d);
+            break;
+        case 0x0022:
+            if (r.len >= 2)
+                date1904 = U16(d) == 1;
+            break;
+        case 0x003D:
+            if (r.len >= 12)
+                activeTab = U16(d + 10);
+            break;
+        case 0x0085:
+            if (r.len >= 8) {
+                Sheet s{QString(), U32(d), d[5]};
+                s.name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6], codePage)
+                               : ByteString(d + 7, r.len - 7u, d[6], codePage);
+                sheets.push_back(s);
+            }
+            break;
+        case 0x041E:
+            if (biff8 && r.len >= 5)
+                formatCodes[U16(d)] = Biff8String(d + 4, r.len - 4u, U16(d + 2), codePage);
+            else if (!biff8 && r.len >= 3)
+                formatCodes[U16(d)] = ByteString(d + 3, r.len - 3u, d[2], codePage);
+            break;
+        case 0x00E0:
+            if (r.len >= 4 && xfFormat.size() < 65536)
+                xfFormat.push_back(U16(d + 2));
+            break;
+        default:
+            break;
+        }
+        if (ended)
+            break;
+    }
+    if (!ended) {
+        error = ErrCorrupt(QStringLiteral("workbook globals"));
+        return false;
+    }
+    if (sheets.empty()) {
+        error = ErrCorrupt(QStringLiteral("the workbook has no sheets"));
+        return false;
+    }
+    size_t active = activeTab >= 0 && size_t(activeTab) < sheets.size() ? size_t(activeTab) : 0;
+    if (sheets[active].type != 0) {
+        error = QStringLiteral("The active sheet of the workbook is not a worksheet (a chart or macro sheet).");
+        return false;
+    }
+    int ordinal = 0;
+    for (size_t i = 0; i < active; ++i)
+        if (sheets[i].type == 0)
+            ++ordinal;
+
+    // Number format per XF.
+    std::vector<std::unique_ptr<NumberFormat>> formats;
+    std::vector<const NumberFormat*> xfFormats;
+    {
+        std::unordered_map<int, const NumberFormat*> byId;
+        for (int id : xfFormat) {
+            auto f = byId.find(id);
+            if (f == byId.end()) {
+                auto c = formatCodes.find(id);
+                formats.push_back(std::make_unique<NumberFormat>(c != formatCodes.end() ? c->second
+                                                                                        : BuiltinFormatCode(id)));
+                f = byId.emplace(id, formats.back().get()).first;
+            }
+            xfFormats.push_back(f->second);
+        }
+    }
+    auto fmtOf = [&](uint16_t xf) -> const NumberFormat* { return xf < xfFormats.size() ? xfFormats[xf] : nullptr; };
+
+    // The active sheet's records.
+    if (sheets[active].offset >= uint32_t(stream.size())) {
+        error = ErrCorrupt(QStringLiteral("sheet offset"));
+        return false;
+    }
+    FreeXl fx;
+    bool fxOpen = false;
+    RecordReader sr(stream, sheets[active].offset);
+    if (!sr.Next(r) || r.type != 0x0809) {
+        error = ErrCorrupt(QStringLiteral("sheet start"));
+        return false;
+    }
+    int depth = 1;
+    uint32_t currentRow = 0;  // 1-based, 0 before the first
+    QString text;
+
+    auto beginCell = [&](uint32_t row0, bool& ok) -> QString& {
+        ok = true;
+        uint32_t row = row0 + 1;
+        if (row != currentRow) {
+            if (currentRow != 0 && !writer.EndRow())
+                ok = false;
+            else if (!writer.BeginRow(row))
+                ok = false;
+            currentRow = row;
+        }
+        writer.StartCell();
+        return writer.CellText();
+    };
+    auto number = [&](uint16_t row, uint16_t col, uint16_t xf, double v) {
+        bool ok;
+        QString& out = beginCell(row, ok);
+        if (!ok)
+            return false;
+        if (const NumberFormat* f = fmtOf(xf))
+            f->AppendNumber(v, date1904, out);
+        else
+            AppendGeneral(v, out);
+        return writer.EndCell(uint32_t(col) + 1);
+    };
+    auto string = [&](uint16_t row, uint16_t col, uint16_t xf, const QString& s) {
+        bool ok;
+        QString& out = beginCell(row, ok);
+        if (!ok)
+            return false;
+        if (const NumberFormat* f = fmtOf(xf))
+            f->AppendText(s, out);
+        else
+            out += s;
+        return writer.EndCell(uint32_t(col) + 1);
+    };
+
+    bool ok = true;
+    while (ok && depth > 0 && sr.Next(r)) {
+        const uint8_t* d = r.data;
+        switch (r.type) {
+        case 0x0809:
+            ++depth;
+            break;
+        case 0x000A:
+            --depth;
+            break;
+        case 0x002F:
+            error = ErrEncrypted();
+            return false;
+        default:
+            break;
+        }
+        if (depth != 1)
+            continue;
+        switch (r.type) {
+        case 0x0203:  // NUMBER
+            if (r.len >= 14)
+                ok = number(U16(d), U16(d + 2), U16(d + 4), F64(d + 6));
+            break;
+        case 0x027E:  // RK
+            if (r.len >= 10)
+                ok = number(U16(d), U16(d + 2), U16(d + 4), RkValue(U32(d + 6)));
+            break;
+        case 0x00BD:  // MULRK
+            if (r.len >= 6) {
+                uint16_t row = U16(d), col = U16(d + 2);
+                for (size_t p = 4; ok && p + 6 <= size_t(r.len) - 2; p += 6, ++col)
+                    ok = number(row, col, U16(d + p), RkValue(U32(d + p + 2)));
+            }
+            break;
+        case 0x0205:  // BOOLERR
+            if (r.len >= 8) {
+                QString s = d[7] ? ErrorText(d[6]) : (d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                bool okc;
+                QString& out = beginCell(U16(d), okc);
+                ok = okc;
+                if (ok) {
+                    out += s;
+                    ok = writer.EndCell(uint32_t(U16(d + 2)) + 1);
+                }
+            }
+            break;
+        case 0x0006:  // FORMULA: its cached result
+            if (r.len >= 14) {
+                uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
+                const uint8_t* res = d + 6;
+                if (U16(res + 6) != 0xFFFF) {
+                    ok = number(row, col, xf, F64(res));
+                } else if (res[0] == 1) {
+                    ok = string(row, col, 0, res[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                } else if (res[0] == 2) {
+                    ok = string(row, col, 0, ErrorText(res[2]));
+                } else if (res[0] == 3) {
+                    ok = string(row, col, xf, QString());
+                } else if (res[0] == 0) {
+                    // The text follows in a STRING record (after a possible
+                    // shared-formula or array record).
+                    Record next;
+                    RecordReader look = sr;
+                    QString s;
+                    while (look.Next(next)) {
+                        if (next.type == 0x0207) {
+                            if (biff8 && next.len >= 3)
+                                s = Biff8String(next.data + 2, next.len - 2u, U16(next.data), codePage);
+                            else if (!biff8 && next.len >= 2)
+                                s = ByteString(next.data + 2, next.len - 2u, U16(next.data), codePage);
+                            break;
+                        }
+                        if (next.type != 0x04BC && next.type != 0x0221 && next.type != 0x0236)
+                            break;
+                    }
+                    ok = string(row, col, xf, s);
+                }
+            }
+            break;
+        case 0x00FD:  // LABELSST
+        case 0x0204:  // LABEL
+        case 0x00D6:  // RSTRING
+            if (r.len >= 6) {
+                uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
+                if (!fxOpen) {
+                    if (!fx.Open(bytes, path, sheets[active].name, ordinal, error))
+                        return false;
+                    fxOpen = true;
+                }
+                if (!fx.Text(row, col, text)) {
+                    // freexl has nothing there: read a plain label directly.
+                    if (r.type == 0x00FD) {
+                        error = ErrCorrupt(QStringLiteral("shared strings"));
+                        return false;
+                    }
+                    text = biff8 && r.len >= 9 ? Biff8String(d + 8, r.len - 8u, U16(d + 6), codePage)
+                                               : ByteString(d + 8, r.len >= 8 ? r.len - 8u : 0,
+                                                            r.len >= 8 ? U16(d + 6) : 0, codePage);
+                }
+                ok = string(row, col, xf, text);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!ok) {
+        if (error.isEmpty())
+            error = writer.Error();
+        return false;
+    }
+    if (depth > 0) {
+        error = ErrCorrupt(QStringLiteral("the sheet ends early"));
+        return false;
+    }
+    if (currentRow != 0 && !writer.EndRow()) {
+        error = writer.Error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace workbook

@@ -1,0 +1,450 @@
+#include "model/AmountHelper.h"
+
+#include "model/ReaderText.h"
+#include "model/rtl.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The currency codes, in the order they are removed from amount texts.
+const char kCurrencyCodes[] =
+    "USD,GBP,EUR,AUD,CAD,NZD,BRL,AED,AFN,ALL,AMD,ANG,AOA,ARS,AUD,AWG,AZN,BAM,BBD,BDT,BGN,BHD,"
+    "BIF,BMD,BND,BOB,BRL,BSD,BTN,BWP,BYR,BZD,CAD,CDF,CHF,CLP,CNY,COP,CRC,CUC,CUP,CVE,CZK,DJF,"
+    "DKK,DOP,DZD,EGP,ERN,ETB,EUR,FJD,FKP,GBP,GEL,GGP,GHS,GIP,GMD,GNF,GTQ,GYD,HKD,HNL,HRK,HTG,"
+    "HUF,IDR,ILS,IMP,INR,IQD,IRR,ISK,JAD,JEP,JMD,JOD,JPY,KES,KGS,KHR,KMF,KPW,KRW,KWD,KYD,KZT,"
+    "LAK,LBP,LKR,LRD,LSL,LTL,LVL,LYD,MAD,MDL,MGA,MKD,MMK,MNT,MOP,MRO,MUR,MVR,MWK,MXN,MXP,MYR,"
+    "MZN,NAD,NGN,NIO,NOK,NPR,NZD,OMR,PAB,PEN,PGK,PHP,PKR,PLN,PLZ,PYG,QAR,RON,RSD,RUB,RWF,SAR,"
+    "SBD,SCR,SDG,SEK,SGD,SHP,SLL,SOS,SPL,SRD,STD,SVC,SYP,SZL,THB,TJS,TMT,TND,TOP,TRY,TTD,TVD,"
+    "TWD,TZS,UAH,UGX,USD,UYU,UZS,VEF,VND,VUV,WST,XAF,XCD,XDR,XOF,XPF,YER,ZAR,ZMK,ZWD,BTC,ETH";
+
+// A three-letter code A-Z packed into 15 bits.
+inline int PackCode(const QChar* p)
+{
+    return ((p[0].unicode() - u'A') << 10) | ((p[1].unicode() - u'A') << 5) | (p[2].unicode() - u'A');
+}
+inline bool IsUpperAscii(QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }
+
+struct CurrencyTable {
+    QStringList codes;
+    std::vector<int> packed;  // same order as codes
+    CurrencyTable()
+    {
+        codes = QString::fromLatin1(kCurrencyCodes).split(u',');
+        for (const QString& c : codes) packed.push_back(PackCode(c.constData()));
+    }
+};
+
+const CurrencyTable& Table()
+{
+    static const CurrencyTable table;
+    return table;
+}
+
+// Every run of three upper-case letters A-Z in s, packed.
+void LetterTriples(const QString& s, std::vector<int>& out)
+{
+    out.clear();
+    const QChar* p = s.constData();
+    int run = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        run = IsUpperAscii(p[i]) ? run + 1 : 0;
+        if (run >= 3) out.push_back(PackCode(p + i - 2));
+    }
+}
+
+// Removes every occurrence of each currency code, in list order. A code can
+// only occur where three capital letters stand together, which lets the
+// common all-digit texts skip the list.
+bool RemoveCurrencyCodes(QString& s)
+{
+    std::vector<int> triples;
+    LetterTriples(s, triples);
+    if (triples.empty()) return false;
+    bool changed = false;
+    const CurrencyTable& t = Table();
+    for (size_t i = 0; i < t.packed.size(); ++i) {
+        bool present = false;
+        for (int w : triples)
+            if (w == t.packed[i]) {
+                present = true;
+                break;
+            }
+        if (!present) continue;
+        s.remove(t.codes[int(i)]);
+        changed = true;
+        LetterTriples(s, triples);
+        if (triples.empty()) break;
+    }
+    return changed;
+}
+
+inline QChar LastChar(const QString& s) { return s.isEmpty() ? QChar() : s.back(); }
+
+// Text to double: "." as decimal point, optional sign, digits, optional
+// exponent; the whole text must be used and the value finite.
+bool TextToDouble(const QString& text, double& value)
+{
+    std::string a;
+    a.reserve(size_t(text.size()));
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' ||
+                        u == u'e' || u == u'E';
+        if (!ok) return false;  // also keeps out "nan", "inf" and hex forms
+        a.push_back(char(u));
+    }
+    if (a.empty()) return false;
+    size_t start = 0;
+    if (a[0] == '+') {
+        start = 1;
+        if (a.size() > 1 && (a[1] == '-' || a[1] == '+')) return false;
+    }
+    const char* b = a.data() + start;
+    const char* e = a.data() + a.size();
+    if (b == e) return false;
+    double v = 0;
+    const auto r = std::from_chars(b, e, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- cleanup
+
+QString TAmountHelper::AmountCleanup(const QString& sAmount)
+{
+    using readertext::Pattern;
+    struct Patterns {
+        Pattern macronDollar{u"\u00AF$"}, underscoreDollar{u"_$"}, twoDashes{u"--"}, usDollar{u"US$"},
+            ttDollar{u"TT$"}, rsDot{u"RS."}, rs{u"RS"}, rd{u"RD"}, badEuro{u"\u00E2\u201A\u00AC"},
+            pos{u"POS"}, spaceDR{u" DR"}, dr{u"DR"}, od{u"OD"}, spaceD{u" D"}, spaceCR{u" CR"},
+            spaceKT{u" KT"}, crSpace{u"CR "}, cr{u"CR"}, kt{u"KT"}, h{u"H"}, db{u"DB"};
+    };
+    static const Patterns P;
+
+    readertext::TextWork w(rtl::UpperCase(rtl::Trim(sAmount)));
+    const QString& s = w.str();
+
+    // Parentheses make the amount negative.
+    if (w.Contains(u'(') && w.Contains(u')')) {
+        const int p1 = rtl::Pos(QStringLiteral("("), s);
+        const int p2 = rtl::Pos(QStringLiteral(")"), s);
+        if (isThisAmount(rtl::Copy(s, p1 + 1, p2 - 1))) {
+            QString t = s;
+            t.remove(t.indexOf(u')'), 1);
+            t.remove(t.indexOf(u'('), 1);
+            w.Set(u'-' + t);
+        }
+    }
+
+    w.ReplaceAll(P.macronDollar, QStringLiteral("-"));
+    w.ReplaceAll(P.underscoreDollar, QStringLiteral("-"));
+    w.ReplaceChar(QChar(0x00AD), u'-');
+    w.ReplaceChar(QChar(0x0096), u'-');
+    w.RemoveAll(P.twoDashes);
+    w.RemoveChar(u'+');
+    if (s.startsWith(u'#')) w.RemoveChar(u'#');
+    w.RemoveChar(u'=');
+    w.RemoveChar(u'(');
+    w.RemoveChar(u')');
+    w.RemoveChar(u'[');
+    w.RemoveChar(u']');
+    w.RemoveAll(P.usDollar);
+    w.RemoveAll(P.ttDollar);
+    w.RemoveAll(P.rsDot);
+    w.RemoveAll(P.rs);
+
+    {
+        QString t = s;
+        if (RemoveCurrencyCodes(t)) w.Set(t);
+    }
+
+    w.RemoveAll(P.rd);
+    w.RemoveAll(P.badEuro);  // the euro sign read in the wrong code page
+    w.RemoveChar(u'$');
+    w.RemoveChar(QChar(0x20AC));
+    w.RemoveChar(QChar(0x00A3));
+    w.RemoveChar(QChar(0x00A5));
+    w.RemoveChar(QChar(0x00C2));
+    w.RemoveChar(QChar(0x00A8));
+    w.RemoveChar(QChar(0x00A4));
+    w.RemoveAll(P.pos);
+
+    // Debit and credit suffixes.
+    if (s.size() >= 3 && s.endsWith(P.spaceDR.text)) {
+        if (s.startsWith(u'-'))
+            w.RemoveAll(P.spaceDR);
+        else
+            w.ReplaceAll(P.spaceDR, QStringLiteral("-"));
+    }
+    if (s.size() >= 2 && s.endsWith(P.dr.text)) {
+        if (s.startsWith(u'-'))
+            w.RemoveAll(P.dr);
+        else
+            w.ReplaceAll(P.dr, QStringLiteral("-"));
+    }
+    if (s.size() >= 2 && s.endsWith(P.od.text)) w.ReplaceAll(P.od, QStringLiteral("-"));
+    if (s.size() >= 2 && s.endsWith(P.spaceD.text)) {
+        if (s.startsWith(u'-'))
+            w.RemoveAll(P.spaceD);
+        else
+            w.ReplaceAll(P.spaceD, QStringLiteral("-"));
+    }
+    if (LastChar(s) == u'D') {
+        // An amount that already carries its minus keeps it: "-100D" is -100.
+        const QString t = s.left(s.size() - 1);
+        w.Set(t.startsWith(u'-') ? t : u'-' + t);
+    }
+    if (LastChar(s) == u'C') w.Set(s.left(s.size() - 1));
+    if (FDRCRMode == 1) {
+        w.ReplaceFirst(P.spaceCR, QStringLiteral("-"));
+        w.ReplaceFirst(P.spaceKT, QStringLiteral("-"));
+        w.ReplaceFirst(P.crSpace, QStringLiteral("-"));
+        if (s.endsWith(P.cr.text)) w.ReplaceFirst(P.cr, QStringLiteral("-"));
+        if (s.endsWith(P.kt.text)) w.ReplaceFirst(P.kt, QStringLiteral("-"));
+        if (s.size() >= 2 && s.endsWith(u'-')) w.Set(u'-' + s.left(s.size() - 1));
+    } else {
+        w.RemoveFirst(P.cr);
+        w.RemoveFirst(P.kt);
+        w.RemoveFirst(P.h);
+    }
+    if (s.size() >= 2 && s.endsWith(P.db.text)) {
+        if (s.startsWith(u'-')) {
+            w.RemoveAll(P.db);
+        } else {
+            QString t = s;
+            t.remove(P.db.text);
+            w.Set(u'-' + t);
+        }
+    }
+
+    w.RemoveChar(u'R');
+    w.RemoveChar(QChar(0x00A0));
+    w.RemoveChar(u'\'');
+
+    // A comma before the last two characters is a decimal comma.
+    if (s.size() >= 3 && s[s.size() - 3] == u',') {
+        QString t = s;
+        t.remove(u' ');
+        t.remove(u'.');
+        if (t.size() >= 3) t[t.size() - 3] = u'.';
+        w.Set(t);
+    }
+
+    // "\1,000": a yen sign written as a backslash.
+    if (s.size() >= 2 && s.startsWith(u'\\')) {
+        const QString rest = s.mid(1);
+        if (isThisAmount(rest)) {
+            QString t = rest;
+            t.remove(u',');
+            w.Set(t);
+        }
+    }
+    return s;
+}
+
+// ------------------------------------------------------------- conversion
+
+bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas)
+{
+    rtl::SeparatorGuard guard;
+    rtl::Settings().DecimalSeparator = u'.';
+    rtl::Settings().ThousandSeparator = u',';
+
+    if (sValue.size() > MaxAmountLength) return false;  // d untouched
+
+    {
+        const int h = rtl::Pos(QStringLiteral("#"), sValue);
+        const int a = rtl::Pos(QStringLiteral("$"), sValue);
+        const int p = rtl::Pos(QStringLiteral("."), sValue);
+        const int k = rtl::Pos(QStringLiteral(","), sValue);
+        if (h > 0 && a > 0 && (p > 0 || k > 0)) {
+            d = 0;
+            return false;
+        }
+        // A number in front of a dollar sign: "1 $2.00".
+        int before = 0;
+        if (a > 0 && rtl::TryStrToInt(rtl::Trim(rtl::Copy(sValue, 1, a - 1)), before) && before != 0) {
+            d = 0;
+            return false;
+        }
+    }
+
+    QString s = AmountCleanup(sValue);
+
+    // Dots used as thousands separators: 1.234.567.89 and 234.567.89.
+    {
+        const qsizetype n = s.size();
+        if (n >= 11 && s[n - 3] == u'.' && s[n - 7] == u'.' && s[n - 11] == u'.') {
+            s.remove(n - 7, 1);
+            s.remove(n - 11, 1);
+        }
+    }
+    {
+        const qsizetype n = s.size();
+        if (n >= 8 && s[n - 3] == u'.' && s[n - 7] == u'.') s.remove(n - 7, 1);
+    }
+
+    // A decimal point before the last two characters while both a "." and a
+    // "," stand earlier: not an amount (d untouched).
+    {
+        const int n = int(s.size());
+        const int p = rtl::Pos(QStringLiteral("."), s);
+        const int k = rtl::Pos(QStringLiteral(","), s);
+        if (rtl::CharAt(s, n - 2) == u'.' && p > 0 && p < n - 2 && k > 0 && k < n - 2) return false;
+    }
+
+    if (!s.isEmpty() && s.size() <= MaxAmountLength - 1 && s.endsWith(u'-')) {
+        s.chop(1);
+        s.prepend(u'-');
+    }
+
+    if (!keepalphas) {
+        qsizetype i = 0;
+        while (i < s.size()) {
+            const char16_t c = s[i].unicode();
+            if (c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9')) break;
+            ++i;
+        }
+        if (i) s.remove(0, i);
+    }
+    s = rtl::Trim(s);
+
+    // Which of "." and "," is the decimal separator.
+    const QString& fixedSep = FDecimalSeparator;
+    if (fixedSep == QStringLiteral(",")) {
+        if (s.contains(u',')) {
+            s.remove(u'.');
+            s.remove(u' ');
+            s.replace(u',', u'.');
+        }
+    } else if (fixedSep == QStringLiteral(".")) {
+        if (s.contains(u'.')) {
+            s.remove(u',');
+            s.remove(u' ');
+        }
+    } else if (fixedSep.isEmpty()) {
+        const qsizetype n = s.size();
+        const qsizetype p = s.indexOf(u'.') + 1;
+        const qsizetype k = s.indexOf(u',') + 1;
+        const qsizetype b = s.indexOf(u' ') + 1;
+        if (p > 0 && k > 0 && k < p) {
+            s.remove(u',');
+        } else if (p > 0 && k > 0 && p < k) {
+            s.remove(u'.');
+            s.replace(u',', u'.');
+        } else if (b > 0 && k > 0 && b < k) {
+            s.remove(u' ');
+            s.replace(u',', u'.');
+        } else if (k > 0 && p == 0 && (n - k == 1 || n - k == 2)) {
+            s.remove(u' ');
+            s.remove(u'.');
+            s.replace(u',', u'.');
+        }
+    }
+    {
+        const qsizetype n = s.size();
+        const qsizetype p = s.indexOf(u'.') + 1;
+        const qsizetype k = s.indexOf(u',') + 1;
+        const qsizetype b = s.indexOf(u' ') + 1;
+        if (k > 0 && (p == 0 || p < k) && (b == 0 || b < k) && s.indexOf(u',', k) < 0 &&
+            (n - k == 1 || n - k == 2)) {
+            s.remove(u'.');
+            s.remove(u' ');
+            s.replace(u',', u'.');
+        } else {
+            s.remove(u',');
+            s.remove(u' ');
+        }
+    }
+
+    if (!keepalphas) {
+        qsizetype n = s.size();
+        while (n > 0) {
+            const char16_t c = s[n - 1].unicode();
+            if (c == u'-' || c == u'.' || c == u'e' || c == u'E' || (c >= u'0' && c <= u'9')) break;
+            --n;
+        }
+        s.truncate(n);
+    }
+
+    if (s.isEmpty() || s == QStringLiteral(".") || s.contains(u'e') || s.contains(u'E')) {
+        d = 0;
+        return false;
+    }
+    double v = 0;
+    if (!TextToDouble(s, v) || v > MaxAmount) {
+        d = 0;
+        return false;
+    }
+    d = v + 0.0;  // -0 becomes 0
+    return true;
+}
+
+double TAmountHelper::ConvertAmount(const QString& s)
+{
+    double d = 0;
+    TryConvertAmount(s, d, false);
+    return d;
+}
+
+bool TAmountHelper::isThisAmount(const QString& s)
+{
+    if (s.isEmpty()) return false;
+    double d = 0;
+    return TryConvertAmount(s, d, true);
+}
+
+bool TAmountHelper::isThisEAmount(const QString& s)
+{
+    if (!s.contains(u'E', Qt::CaseInsensitive)) return false;
+    // The system's own number format: its decimal separator, no thousands.
+    const QChar dec = rtl::Settings().DecimalSeparator;
+    QString t = rtl::Trim(s);
+    if (dec != u'.') {
+        if (t.contains(u'.')) return false;
+        t.replace(dec, u'.');
+    }
+    double v = 0;
+    return TextToDouble(t, v) && v > MaxAmount;
+}
+
+// ---------------------------------------------------------------- formats
+
+QString TAmountHelper::PrepareAmountFormat(uint8_t Decimals, bool Thousands)
+{
+    QString f = QStringLiteral("0000000000000").left(Decimals);
+    f = QStringLiteral("0.") + f;
+    if (Thousands) f = u',' + f;
+    return f + QStringLiteral(";-") + f;
+}
+
+QString TAmountHelper::NormalizeAmountFormat(const QString& s)
+{
+    if (s.contains(u';')) return s;
+    return s + QStringLiteral(";-") + s;
+}
+
+// ------------------------------------------------------------- currencies
+
+const QStringList& TAmountHelper::Currencies() { return Table().codes; }
+
+void TAmountHelper::FillCurrencies(QStringList& list) { list = Currencies(); }
+
+// --------------------------------------------------------------- settings
+
+void TAmountHelper::SetDecimalSeparator(const QString& decimal) { FDecimalSeparator = decimal; }
+void TAmountHelper::SetDRCRTogether(uint8_t value) { FDRCRMode = value; }
+void TAmountHelper::SetCROnly() { FDRCRMode |= 1; }
+void TAmountHelper::SetDROnly() { FDRCRMode |= 2; }
+
+void TAmountHelper::ResetForTests()
+{
+    FDecimalSeparator.clear();
+    FDRCRMode = 0;
+}

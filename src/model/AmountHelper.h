@@ -1,0 +1,64 @@
+// Reads amounts written the way banks and spreadsheets write them:
+// 1,234.56, 1.234,56, 1 234,56, (1,234.56), 1234.56-, 100 DR, $1,234.56,
+// USD 12.50, 1'234.50 and damaged forms of currency signs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Groups class operations and process-wide settings; never instantiated.
+class TAmountHelper {
+public:
+    TAmountHelper() = delete;
+
+    // Largest amount accepted, and the longest text looked at.
+    static constexpr double MaxAmount = 999999999999.99;
+    static constexpr int MaxAmountLength = 120;
+
+    // Reads `sValue` as an amount into `d`. With `keepalphas` False, letters
+    // and stray characters at both ends are dropped first; with True they
+    // make the conversion fail. False when the text is not an amount (`d`
+    // is then 0, except for the too-long and two-decimal-point exits, which
+    // leave it untouched).
+    static bool TryConvertAmount(const QString& sValue, double& d, bool keepalphas);
+    // The amount of `s`, 0 when it is not one.
+    static double ConvertAmount(const QString& s);
+    // True when `s` is an amount as it stands (no stray letters allowed).
+    static bool isThisAmount(const QString& s);
+    // True for a long number a spreadsheet wrote in exponent form
+    // (1.23457E+15): it holds an "E" and reads, with the system's number
+    // format, as more than MaxAmount.
+    static bool isThisEAmount(const QString& s);
+    // Rewrites an amount text: signs from parentheses, suffixes (DR, D, OD,
+    // DB) and trailing dashes; currency signs and codes removed; a decimal
+    // comma before the last two digits turned into a dot.
+    static QString AmountCleanup(const QString& sAmount);
+
+    // A number format with `Decimals` decimals (at most 13), with thousands
+    // separators when asked: 2, true gives ",0.00;-,0.00".
+    static QString PrepareAmountFormat(uint8_t Decimals, bool Thousands);
+    // `s` + ";-" + `s` when `s` holds no ";", else `s`.
+    static QString NormalizeAmountFormat(const QString& s);
+
+    // The currency codes (176 three-letter codes, duplicates kept), made on
+    // first use; owned here.
+    static const QStringList& Currencies();
+    // Replaces the content of `list` with the currency codes.
+    static void FillCurrencies(QStringList& list);
+
+    // The decimal separator amounts are known to use ("." or ","); empty
+    // decides per text.
+    static void SetDecimalSeparator(const QString& decimal);
+    // Debit/credit marker mode; only the value 1 changes AmountCleanup.
+    static void SetDRCRTogether(uint8_t value);
+    static void SetCROnly();
+    static void SetDROnly();
+
+    // Puts the process-wide amount settings back to their start values.
+    static void ResetForTests();
+
+private:
+    static inline QString FDecimalSeparator;
+    static inline uint8_t FDRCRMode = 0;
+};

@@ -1,0 +1,175 @@
+// Text normalisation and check numbers: see TextHelper.h.
+#include "model/TextHelper.h"
+
+#include "model/rtl.h"
+
+#include <cstdint>
+
+using rtl::rfIgnoreCase;
+using rtl::rfReplaceAll;
+using rtl::StringReplace;
+
+namespace {
+
+QString ReplaceAll(const QString& s, const QString& from, const QString& to)
+{
+    return StringReplace(s, from, to, rfReplaceAll);
+}
+
+QString ReplaceAllNoCase(const QString& s, const QString& from, const QString& to)
+{
+    return StringReplace(s, from, to, rfReplaceAll | rfIgnoreCase);
+}
+
+bool IsPositiveWhole(const QString& s)
+{
+    int v = 0;
+    return rtl::TryStrToInt(s, v) && v > 0;
+}
+
+}  // namespace
+
+QString NormalizeSpecialChars(const QString& s)
+{
+    // Most texts hold none of the characters the replacements start with.
+    bool any = false;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'&' || u == 0x00B7 || u == 0x2022 || u == 0x2018) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return s;
+    QString r = ReplaceAllNoCase(s, QStringLiteral(u"\u00B7"), QStringLiteral("-"));
+    r = ReplaceAllNoCase(r, QStringLiteral(" &amp; "), QStringLiteral(" and "));
+    r = ReplaceAllNoCase(r, QStringLiteral("&amp;"), QStringLiteral("and"));
+    r = ReplaceAllNoCase(r, QStringLiteral(u"\u2022"), QStringLiteral("-"));
+    r = ReplaceAllNoCase(r, QStringLiteral(u"\u2018"), QStringLiteral("'"));
+    return r;
+}
+
+QString RemoveDoubleSpaces(const QString& s)
+{
+    if (!s.contains(QStringLiteral("  "))) return s;
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u' ' && i > 0 && s[i - 1] == u' ') continue;
+        r += s[i];
+    }
+    return r;
+}
+
+QString ReplaceControlChars(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == 0) continue;
+        if (u == 0x9D || u == 0xC2A0 || u == 0xA0 || (u >= 1 && u <= 31 && !(u >= 9 && u <= 13)))
+            r += u' ';
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString ExtractCheckNumber(const QString& s)
+{
+    QString u = rtl::UpperCase(s);
+    if (u.contains(QStringLiteral(" FOR CHE"))) return QString();
+
+    static const char* const kFirst[] = {"FROM CHK", "TO CHK", "ACH", "PAID", "CLEARED", "NUMBER",
+                                         "NBR",      "NUM",    "NO",  ".",    ","};
+    for (const char* w : kFirst) u = ReplaceAll(u, QString::fromLatin1(w), QStringLiteral(" "));
+
+    u = ReplaceAll(u, QStringLiteral("CH "), QStringLiteral("CHECK "));
+    u = ReplaceAll(u, QStringLiteral("CK#"), QStringLiteral("CHECK "));
+
+    static const char16_t* const kMarks1[] = {u"#", u"%", u"*", u":", u"-", u"/"};
+    for (const char16_t* w : kMarks1) u = ReplaceAll(u, QString::fromUtf16(w), QStringLiteral(" "));
+    u = ReplaceAllNoCase(u, QStringLiteral(" T"), QStringLiteral(" "));
+    static const char16_t* const kMarks2[] = {u"^", u"<", u">", u"|", u"\u2022", u"\u201C", u" A",
+                                              u"~", u" n", u"+", u"\u00BB"};
+    for (const char16_t* w : kMarks2) u = ReplaceAll(u, QString::fromUtf16(w), QStringLiteral(" "));
+
+    u = ReplaceAll(u, QStringLiteral("CHEQUE"), QStringLiteral("CHECK"));
+    u = ReplaceAll(u, QStringLiteral("CHQ"), QStringLiteral("CHECK"));
+    u = ReplaceAll(u, QStringLiteral("CHK"), QStringLiteral("CHECK"));
+
+    QStringList words;
+    for (const QString& w : rtl::ParseDelimitedText(u, u' ', u'"'))
+        if (!w.isEmpty()) words << w;
+
+    QString found;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] != QLatin1String("CHECK")) continue;
+        if (i + 1 < words.size() && IsPositiveWhole(words[i + 1])) {
+            found = words[i + 1];
+            break;
+        }
+        if (i > 0 && IsPositiveWhole(words[i - 1])) {
+            found = words[i - 1];
+            break;
+        }
+    }
+    return CleanCheckNumber(found);
+}
+
+QString CleanCheckNumber(const QString& s)
+{
+    QString r = rtl::Trim(s);
+    static const char16_t* const kRemove[] = {u"*", u"%"};
+    for (const char16_t* w : kRemove) r = ReplaceAll(r, QString::fromUtf16(w), QString());
+    r = ReplaceAllNoCase(r, QStringLiteral(" T"), QString());
+    static const char16_t* const kRemove2[] = {u"^",      u"#", u"<", u">",      u"|", u"\u2022",
+                                               u"\u201C", u"~", u"+", u"\u00BB", u"\u00A9", u"/",
+                                               u"\u00A2", u"Ref:"};
+    for (const char16_t* w : kRemove2) r = ReplaceAll(r, QString::fromUtf16(w), QString());
+    if (!r.isEmpty() && (r[0] == u'A' || r[0] == u'N' || r[0] == u'n') && IsPositiveWhole(r.mid(1)))
+        r = r.mid(1);
+    return TrimLeadingChar(rtl::Trim(r), u'0');
+}
+
+QString TrimLeadingChar(const QString& s, QChar c)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == c) ++i;
+    return i == 0 ? s : s.mid(i);
+}
+
+QString LeftPart(const QString& s, int n)
+{
+    if (n <= 0) return s;
+    return s.left(n);
+}
+
+QString TextHash(const QString& s)
+{
+    uint64_t h = 2166136261u;
+    const QByteArray bytes = s.toUtf8();
+    for (char b : bytes) h = (h ^ uint8_t(b)) * 16777619u;
+    return QString::number(static_cast<qint64>(h));
+}
+
+int MinInt(int a, int b) { return b < a ? b : a; }
+
+QString IfThenStr(bool condition, const QString& whenTrue, const QString& whenFalse)
+{
+    return condition ? whenTrue : whenFalse;
+}
+
+QChar IfThenChar(bool condition, QChar whenTrue, QChar whenFalse) { return condition ? whenTrue : whenFalse; }
+
+QString JoinStrings(const QString& separator, const QStringList& list,
+                    const std::function<QString(const QString&)>& conversion)
+{
+    QString r;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) r += separator;
+        r += conversion ? conversion(list[i]) : list[i];
+    }
+    return r;
+}

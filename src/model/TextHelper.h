@@ -1,0 +1,36 @@
+// Small text routines shared by the readers and writers: special-character
+// normalisation, space and control-character clean-up, check numbers found
+// in payee or memo texts, and a few general string helpers.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Replaces the middle dot and bullet by "-", "&amp;" by "and" and the left
+// single quotation mark by "'" (every occurrence, letter case ignored).
+QString NormalizeSpecialChars(const QString& s);
+// Collapses every run of spaces into one space.
+QString RemoveDoubleSpaces(const QString& s);
+// Turns control characters of an input line into spaces (tab, line feed,
+// vertical tab, form feed and carriage return stay) and removes NULs.
+QString ReplaceControlChars(const QString& s);
+// The check number named in a payee or memo text ("CHECK #1234",
+// "1234 CHQ", ...), cleaned; empty when there is none.
+QString ExtractCheckNumber(const QString& s);
+// Removes decoration and leading zeros from a check-number text.
+QString CleanCheckNumber(const QString& s);
+// Removes every `c` at the start of `s`.
+QString TrimLeadingChar(const QString& s, QChar c);
+// The first `n` characters of `s`; the whole of `s` when n <= 0.
+QString LeftPart(const QString& s, int n);
+// A 64-bit FNV-1a style hash of the UTF-8 form of `s`, as signed decimal text.
+QString TextHash(const QString& s);
+int MinInt(int a, int b);
+QString IfThenStr(bool condition, const QString& whenTrue, const QString& whenFalse);
+QChar IfThenChar(bool condition, QChar whenTrue, QChar whenFalse);
+// The items joined by `separator`, each passed through `conversion` when
+// one is given.
+QString JoinStrings(const QString& separator, const QStringList& list,
+                    const std::function<QString(const QString&)>& conversion = {});

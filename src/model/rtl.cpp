@@ -1,0 +1,1844 @@
+// Run-time helpers: see rtl.h.
+#include "model/rtl.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rtl {
+
+// ================================================================ text
+
+namespace {
+
+inline bool IsLowCode(QChar c) { return c.unicode() <= 32; }
+
+inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+}  // namespace
+
+QString Trim(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsLowCode(s[b])) ++b;
+    while (e > b && IsLowCode(s[e - 1])) --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+QString TrimLeft(const QString& s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && IsLowCode(s[b])) ++b;
+    return b == 0 ? s : s.mid(b);
+}
+
+QString TrimRight(const QString& s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && IsLowCode(s[e - 1])) --e;
+    return e == s.size() ? s : s.left(e);
+}
+
+static int PosImpl(const QString& sub, const QString& s, int offset, Qt::CaseSensitivity cs)
+{
+    if (sub.isEmpty() || s.isEmpty()) return 0;
+    if (offset < 1) offset = 1;
+    if (offset > s.size()) return 0;
+    const qsizetype i = s.indexOf(sub, offset - 1, cs);
+    return i < 0 ? 0 : int(i + 1);
+}
+
+int Pos(const QString& sub, const QString& s, int offset) { return PosImpl(sub, s, offset, Qt::CaseSensitive); }
+int PosText(const QString& sub, const QString& s, int offset) { return PosImpl(sub, s, offset, Qt::CaseInsensitive); }
+
+QString Copy(const QString& s, int index, int count)
+{
+    const qsizetype len = s.size();
+    if (index < 1) index = 1;
+    if (count <= 0 || index > len) return QString();
+    const qsizetype start = index - 1;
+    const qsizetype n = std::min<qsizetype>(count, len - start);
+    return s.mid(start, n);
+}
+
+QString CopyFrom(const QString& s, int index)
+{
+    if (index < 1) index = 1;
+    if (index > s.size()) return QString();
+    return s.mid(index - 1);
+}
+
+QChar CharAt(const QString& s, int index)
+{
+    if (index < 1 || index > s.size()) return QChar();
+    return s[index - 1];
+}
+
+QString UpperCase(const QString& s)
+{
+    QString r = s;
+    char16_t* p = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < r.size(); ++i) p[i] = AsciiUpper(p[i]);
+    return r;
+}
+
+QString LowerCase(const QString& s)
+{
+    QString r = s;
+    char16_t* p = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < r.size(); ++i) p[i] = AsciiLower(p[i]);
+    return r;
+}
+
+QString AnsiUpperCase(const QString& s) { return s.toUpper(); }
+QString AnsiLowerCase(const QString& s) { return s.toLower(); }
+
+int CompareText(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int ca = AsciiUpper(a[i].unicode());
+        const int cb = AsciiUpper(b[i].unicode());
+        if (ca != cb) return ca - cb;
+    }
+    return int(a.size() - b.size());
+}
+
+bool SameText(const QString& a, const QString& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+int AnsiCompareText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+bool AnsiSameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+bool StartsText(const QString& prefix, const QString& s) { return s.startsWith(prefix, Qt::CaseInsensitive); }
+bool EndsText(const QString& suffix, const QString& s) { return s.endsWith(suffix, Qt::CaseInsensitive); }
+bool ContainsText(const QString& s, const QString& sub) { return s.contains(sub, Qt::CaseInsensitive); }
+
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern, unsigned flags)
+{
+    if (oldPattern.isEmpty() || s.isEmpty()) return s;
+    const Qt::CaseSensitivity cs = (flags & rfIgnoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    qsizetype from = 0;
+    qsizetype i = s.indexOf(oldPattern, 0, cs);
+    if (i < 0) return s;
+    QString r;
+    r.reserve(s.size());
+    while (i >= 0) {
+        r.append(QStringView(s).mid(from, i - from));
+        r.append(newPattern);
+        from = i + oldPattern.size();
+        if (!(flags & rfReplaceAll)) break;
+        i = s.indexOf(oldPattern, from, cs);
+    }
+    r.append(QStringView(s).mid(from));
+    return r;
+}
+
+// Optional sign, then one or more decimal digits, within [minV, maxV].
+static bool ParseWhole(const QString& s, qint64 minV, qint64 maxV, qint64& out)
+{
+    const qsizetype n = s.size();
+    if (n == 0) return false;
+    qsizetype i = 0;
+    bool neg = false;
+    if (s[0] == u'+' || s[0] == u'-') {
+        neg = s[0] == u'-';
+        i = 1;
+    }
+    if (i >= n) return false;
+    // Magnitude limit: maxV for positive, -minV for negative (as unsigned).
+    const quint64 limit = neg ? quint64(-(minV + 1)) + 1 : quint64(maxV);
+    quint64 acc = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        const unsigned d = unsigned(c - u'0');
+        if (acc > (limit - d) / 10) return false;
+        acc = acc * 10 + d;
+    }
+    out = neg ? qint64(0 - acc) : qint64(acc);
+    return true;
+}
+
+bool TryStrToInt(const QString& s, int& value)
+{
+    qint64 v = 0;
+    if (!ParseWhole(s, INT32_MIN, INT32_MAX, v)) return false;
+    value = int(v);
+    return true;
+}
+
+int StrToIntDef(const QString& s, int def)
+{
+    int v = 0;
+    return TryStrToInt(s, v) ? v : def;
+}
+
+bool TryStrToInt64(const QString& s, qint64& value)
+{
+    qint64 v = 0;
+    if (!ParseWhole(s, INT64_MIN, INT64_MAX, v)) return false;
+    value = v;
+    return true;
+}
+
+QString IntToStr(qint64 v) { return QString::number(v); }
+
+bool TryStrToFloat(const QString& s, double& value) { return TryStrToFloat(s, value, Settings()); }
+
+bool TryStrToFloat(const QString& s, double& value, const FormatSettings& fs)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0, e = n;
+    while (i < e && s[i] == u' ') ++i;
+    while (e > i && s[e - 1] == u' ') --e;
+    std::string text;
+    text.reserve(size_t(e - i));
+    if (i < e && (s[i] == u'+' || s[i] == u'-')) {
+        if (s[i] == u'-') text.push_back('-');
+        ++i;
+    }
+    int digits = 0;
+    bool point = false;
+    for (; i < e; ++i) {
+        const QChar c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            text.push_back(char(c.unicode()));
+            ++digits;
+        } else if (c == fs.DecimalSeparator && !point) {
+            text.push_back('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < e && (s[i] == u'E' || s[i] == u'e')) {
+        text.push_back('e');
+        ++i;
+        if (i < e && (s[i] == u'+' || s[i] == u'-')) text.push_back(char(s[i++].unicode()));
+        int expDigits = 0;
+        for (; i < e && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+            text.push_back(char(s[i].unicode()));
+            ++expDigits;
+        }
+        if (expDigits == 0) return false;
+    }
+    if (i != e) return false;
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // an overflow is not a number; an underflow reads as 0
+        bool nonzero = false;
+        for (char c : text) {
+            if (c == 'e') break;
+            if (c >= '1' && c <= '9') nonzero = true;
+        }
+        const auto epos = text.find('e');
+        const bool negExp = epos != std::string::npos && epos + 1 < text.size() && text[epos + 1] == '-';
+        if (nonzero && !negExp) return false;
+        v = 0;
+    } else if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
+        return false;
+    }
+    if (v == 0) v = 0.0;  // no negative zero
+    value = v;
+    return true;
+}
+
+// ------------------------------------------------ decimal digits of doubles
+
+namespace {
+
+// A finite non-negative value as decimal digits: value = 0.D1D2D3... x 10^point.
+// `digits` holds no leading zeros; empty means zero.
+struct Decimal {
+    std::string digits;
+    int point = 0;
+};
+
+// Shortest round-trip digits, capped at 15 significant digits (half away
+// from zero), the precision the run-time library keeps for a double.
+Decimal ToDecimal(double v)
+{
+    Decimal d;
+    v = std::fabs(v);
+    if (v == 0 || !std::isfinite(v)) return d;
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    const std::string mant = text.substr(0, e);
+    const int exp = std::atoi(text.c_str() + e + 1);
+    for (char c : mant)
+        if (c >= '0' && c <= '9') d.digits.push_back(c);
+    d.point = exp + 1;
+    // strip leading zeros (none expected) and trailing zeros
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (d.digits.size() > 15) {
+        const bool up = d.digits[15] >= '5';
+        d.digits.resize(15);
+        if (up) {
+            int i = 14;
+            while (i >= 0 && d.digits[i] == '9') {
+                d.digits[i] = '0';
+                --i;
+            }
+            if (i < 0) {
+                d.digits.insert(d.digits.begin(), '1');
+                d.point++;
+            } else {
+                d.digits[i]++;
+            }
+        }
+        while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    }
+    return d;
+}
+
+// Rounds to `decimals` places after the point, half away from zero.
+void RoundDecimal(Decimal& d, int decimals)
+{
+    if (d.digits.empty()) return;
+    const long long k = (long long)d.point + decimals;  // digits kept
+    if (k >= (long long)d.digits.size()) return;
+    if (k < 0) {
+        d.digits.clear();
+        d.point = 0;
+        return;
+    }
+    const bool up = d.digits[size_t(k)] >= '5';
+    d.digits.resize(size_t(k));
+    if (up) {
+        long long i = k - 1;
+        while (i >= 0 && d.digits[size_t(i)] == '9') {
+            d.digits[size_t(i)] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            d.point++;
+        } else {
+            d.digits[size_t(i)]++;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (d.digits.empty()) d.point = 0;
+}
+
+// Digit at place `pos` counted from the first digit of the integer part
+// (0-based in a layout where the point sits after index point-1).
+inline char DigitAt(const Decimal& d, long long idx)
+{
+    if (idx < 0 || idx >= (long long)d.digits.size()) return '0';
+    return d.digits[size_t(idx)];
+}
+
+std::string IntegerDigits(const Decimal& d)
+{
+    std::string r;
+    for (long long i = 0; i < d.point; ++i) r.push_back(DigitAt(d, i));
+    return r;  // empty when the value is below 1
+}
+
+std::string FractionDigits(const Decimal& d, int count)
+{
+    std::string r;
+    for (int j = 0; j < count; ++j) r.push_back(DigitAt(d, (long long)d.point + j));
+    return r;
+}
+
+}  // namespace
+
+static QString GeneralFloat(double v, QChar dec);
+
+QString FloatToStr(double v) { return GeneralFloat(v, Settings().DecimalSeparator); }
+
+static QString GeneralFloat(double v, QChar dec)
+{
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    Decimal d = ToDecimal(v);
+    if (d.digits.empty()) return QStringLiteral("0");
+    QString r;
+    if (v < 0) r += u'-';
+    const double a = std::fabs(v);
+    if (d.point <= 15 && a >= 0.00001) {
+        if (d.point <= 0) {
+            r += u'0';
+            r += dec;
+            for (int i = d.point; i < 0; ++i) r += u'0';
+            r += QString::fromLatin1(d.digits.c_str());
+        } else {
+            r += QString::fromLatin1(IntegerDigits(d).c_str());
+            if ((long long)d.digits.size() > d.point) {
+                r += dec;
+                r += QString::fromLatin1(d.digits.c_str() + d.point);
+            }
+        }
+    } else {
+        r += QChar(d.digits[0]);
+        if (d.digits.size() > 1) {
+            r += dec;
+            r += QString::fromLatin1(d.digits.c_str() + 1);
+        }
+        r += u'E';
+        r += QString::number(d.point - 1);
+    }
+    return r;
+}
+
+// ---------------------------------------------------------- comma text
+
+namespace {
+
+QString QuoteItem(const QString& s, QChar quote)
+{
+    QString r;
+    r.reserve(s.size() + 2);
+    r += quote;
+    for (QChar c : s) {
+        if (c == quote) r += quote;
+        r += c;
+    }
+    r += quote;
+    return r;
+}
+
+QString JoinQuoted(const QStringList& items, QChar delimiter, QChar quote)
+{
+    if (items.size() == 1 && items[0].isEmpty()) return QString(quote) + quote;
+    QString r;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& s = items[i];
+        bool needs = false;
+        for (QChar c : s) {
+            if (c.unicode() <= 32 || c == quote || c == delimiter) {
+                needs = true;
+                break;
+            }
+        }
+        if (i > 0) r += delimiter;
+        r += needs ? QuoteItem(s, quote) : s;
+    }
+    return r;
+}
+
+// Reads a quoted item starting at text[i] == quote; "" inside is one quote.
+// Leaves i after the closing quote (or at the end when it is missing).
+QString ExtractQuoted(const QString& text, qsizetype& i, QChar quote)
+{
+    QString r;
+    ++i;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i] == quote) {
+            if (i + 1 < n && text[i + 1] == quote) {
+                r += quote;
+                i += 2;
+                continue;
+            }
+            ++i;
+            return r;
+        }
+        r += text[i++];
+    }
+    return r;
+}
+
+}  // namespace
+
+QString CommaText(const QStringList& items) { return JoinQuoted(items, u',', u'"'); }
+
+QStringList ParseCommaText(const QString& text)
+{
+    QStringList out;
+    const QChar quote = u'"', delim = u',';
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipLow = [&] {
+        while (i < n && text[i].unicode() >= 1 && text[i].unicode() <= 32) ++i;
+    };
+    skipLow();
+    while (i < n) {
+        QString s;
+        if (text[i] == quote) {
+            s = ExtractQuoted(text, i, quote);
+        } else {
+            const qsizetype b = i;
+            while (i < n && text[i].unicode() > 32 && text[i] != delim) ++i;
+            s = text.mid(b, i - b);
+        }
+        out << s;
+        skipLow();
+        if (i < n && text[i] == delim) {
+            if (i + 1 >= n) out << QString();
+            ++i;
+            skipLow();
+        } else if (i < n && text[i].unicode() == 0) {
+            ++i;  // a stray NUL separates like white space
+        }
+    }
+    return out;
+}
+
+QString DelimitedText(const QStringList& items, QChar delimiter, QChar quote)
+{
+    return JoinQuoted(items, delimiter, quote);
+}
+
+QStringList ParseDelimitedText(const QString& text, QChar delimiter, QChar quote)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        QString s;
+        if (text[i] == quote) {
+            s = ExtractQuoted(text, i, quote);
+        } else {
+            const qsizetype b = i;
+            while (i < n && text[i] != delimiter) ++i;
+            s = text.mid(b, i - b);
+        }
+        out << s;
+        if (i < n && text[i] == delimiter) {
+            if (i + 1 >= n) out << QString();
+            ++i;
+        }
+    }
+    return out;
+}
+
+int IndexOfText(const QStringList& list, const QString& s)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (AnsiSameText(list[i], s)) return int(i);
+    return -1;
+}
+
+QString NameOf(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return p < 0 ? QString() : line.left(p);
+}
+
+QString ValueOf(const QString& line)
+{
+    const qsizetype p = line.indexOf(u'=');
+    return p < 0 ? QString() : line.mid(p + 1);
+}
+
+int IndexOfName(const QStringList& list, const QString& name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& l = list[i];
+        const qsizetype p = l.indexOf(u'=');
+        if (p >= 0 && QStringView(l).left(p).compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    }
+    return -1;
+}
+
+QString Values(const QStringList& list, const QString& name)
+{
+    const int i = IndexOfName(list, name);
+    return i < 0 ? QString() : ValueOf(list[i]);
+}
+
+// ===================================================== format settings
+
+namespace {
+
+QStringList EnglishShortMonths()
+{
+    return {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}
+QStringList EnglishLongMonths()
+{
+    return {"January", "February", "March",     "April",   "May",      "June",
+            "July",    "August",   "September", "October", "November", "December"};
+}
+QStringList EnglishShortDays() { return {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}; }
+QStringList EnglishLongDays()
+{
+    return {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+}
+
+FormatSettings UsDefaults()
+{
+    FormatSettings fs;
+    fs.ShortMonthNames = EnglishShortMonths();
+    fs.LongMonthNames = EnglishLongMonths();
+    fs.ShortDayNames = EnglishShortDays();
+    fs.LongDayNames = EnglishLongDays();
+    return fs;
+}
+
+// Qt's date pattern (d, M, y letters, quoted literals) to the d/m/y letters
+// of our patterns, with "/" standing for the date separator.
+void ConvertQtDateFormat(const QString& qt, QString& pattern, QChar& separator)
+{
+    pattern.clear();
+    separator = QChar();
+    const qsizetype n = qt.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = qt[i];
+        if (c == u'\'') {
+            // quoted literal; '' is one quote
+            qsizetype j = i + 1;
+            QString lit;
+            while (j < n) {
+                if (qt[j] == u'\'') {
+                    if (j + 1 < n && qt[j + 1] == u'\'') {
+                        lit += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                lit += qt[j++];
+            }
+            if (!lit.isEmpty()) pattern += u'"' + lit + u'"';
+            i = j;
+            continue;
+        }
+        if (c == u'd' || c == u'M' || c == u'y') {
+            pattern += c.toLower();
+        } else if (c.isLetter()) {
+            // other letters (era, week day in short forms) are left out
+        } else if (c == u' ' || c == u',') {
+            pattern += c;
+        } else {
+            if (separator.isNull()) separator = c;
+            pattern += (c == separator) ? QChar(u'/') : c;
+        }
+    }
+    pattern = Trim(pattern);
+    if (separator.isNull()) separator = u'/';
+}
+
+FormatSettings FromSystem()
+{
+    FormatSettings fs = UsDefaults();
+    const QLocale loc = QLocale::system();
+    // The C / POSIX locale names no conventions: keep the US English ones.
+    if (loc.language() == QLocale::C) return fs;
+    const QString dp = loc.decimalPoint();
+    const QString gs = loc.groupSeparator();
+    if (dp.size() == 1) fs.DecimalSeparator = dp[0];
+    if (gs.size() == 1) fs.ThousandSeparator = gs[0];
+    if (fs.ThousandSeparator == fs.DecimalSeparator)
+        fs.ThousandSeparator = fs.DecimalSeparator == u',' ? QChar(u'.') : QChar(u',');
+    fs.ListSeparator = fs.DecimalSeparator == u',' ? QChar(u';') : QChar(u',');
+    QString pattern;
+    QChar sep;
+    ConvertQtDateFormat(loc.dateFormat(QLocale::ShortFormat), pattern, sep);
+    if (!pattern.isEmpty()) {
+        fs.ShortDateFormat = pattern;
+        fs.DateSeparator = sep;
+    }
+    QStringList sm, lm, sd, ld;
+    // The names as they stand alone (nominative), like the system's own lists.
+    for (int m = 1; m <= 12; ++m) {
+        sm << loc.standaloneMonthName(m, QLocale::ShortFormat);
+        lm << loc.standaloneMonthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qd = d == 0 ? 7 : d;  // Qt: 1 = Monday .. 7 = Sunday
+        sd << loc.standaloneDayName(qd, QLocale::ShortFormat);
+        ld << loc.standaloneDayName(qd, QLocale::LongFormat);
+    }
+    fs.ShortMonthNames = sm;
+    fs.LongMonthNames = lm;
+    fs.ShortDayNames = sd;
+    fs.LongDayNames = ld;
+    return fs;
+}
+
+}  // namespace
+
+FormatSettings& Settings()
+{
+    static FormatSettings settings = FromSystem();
+    return settings;
+}
+
+void LoadSettingsFromSystem() { Settings() = FromSystem(); }
+
+void ResetSettingsForTests() { Settings() = UsDefaults(); }
+
+SeparatorGuard::SeparatorGuard()
+    : decimal_(Settings().DecimalSeparator), thousands_(Settings().ThousandSeparator)
+{
+}
+
+SeparatorGuard::~SeparatorGuard()
+{
+    Settings().DecimalSeparator = decimal_;
+    Settings().ThousandSeparator = thousands_;
+}
+
+// =================================================== number formatting
+
+double RoundTo(double v, int decimals)
+{
+    if (!std::isfinite(v)) return v;
+    Decimal d = ToDecimal(v);
+    RoundDecimal(d, decimals);
+    if (d.digits.empty()) return 0.0;
+    std::string text = (v < 0 ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
+    double r = 0;
+    std::from_chars(text.data(), text.data() + text.size(), r);
+    return r;
+}
+
+namespace {
+
+// Splits a number pattern into its ";" sections (quotes respected).
+QStringList SplitSections(const QString& pattern)
+{
+    QStringList out;
+    QString cur;
+    QChar inQuote;
+    for (QChar c : pattern) {
+        if (!inQuote.isNull()) {
+            if (c == inQuote) inQuote = QChar();
+            cur += c;
+        } else if (c == u'"' || c == u'\'') {
+            inQuote = c;
+            cur += c;
+        } else if (c == u';') {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
+struct NumToken {
+    enum Kind { Zero, Hash, Point, Literal, Exponent } kind;
+    QString text;  // literal text, or the exponent sign marker ("E+", "e-", ...)
+    int expDigits = 0;
+};
+
+struct NumSection {
+    std::vector<NumToken> tokens;
+    bool thousands = false;
+    int intPlaceholders = 0;
+    int minIntDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool scientific = false;
+    bool hasPoint = false;
+};
+
+NumSection ParseSection(const QString& sec)
+{
+    NumSection ns;
+    const qsizetype n = sec.size();
+    bool afterPoint = false;
+    int firstZeroInt = -1;
+    int fracIndex = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sec[i];
+        if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < n && sec[j] != c) ++j;
+            ns.tokens.push_back({NumToken::Literal, sec.mid(i + 1, j - i - 1)});
+            i = j;
+            continue;
+        }
+        if (!ns.scientific && (c == u'E' || c == u'e') && i + 1 < n && (sec[i + 1] == u'+' || sec[i + 1] == u'-')) {
+            qsizetype j = i + 2;
+            int zeros = 0;
+            while (j < n && sec[j] == u'0') {
+                ++zeros;
+                ++j;
+            }
+            NumToken t{NumToken::Exponent, sec.mid(i, 2)};
+            t.expDigits = std::min(zeros, 4);
+            ns.tokens.push_back(t);
+            ns.scientific = true;
+            i = j - 1;
+            continue;
+        }
+        if (c == u'0' || c == u'#') {
+            if (ns.scientific) {
+                ns.tokens.push_back({NumToken::Literal, QString(c)});
+                continue;
+            }
+            if (!afterPoint) {
+                if (c == u'0' && firstZeroInt < 0) firstZeroInt = ns.intPlaceholders;
+                ns.intPlaceholders++;
+            } else {
+                ++fracIndex;
+                if (c == u'0') ns.minDecimals = fracIndex;
+                ns.maxDecimals = fracIndex;
+            }
+            ns.tokens.push_back({c == u'0' ? NumToken::Zero : NumToken::Hash, {}});
+            continue;
+        }
+        if (c == u'.' && !afterPoint && !ns.scientific) {
+            afterPoint = true;
+            ns.hasPoint = true;
+            ns.tokens.push_back({NumToken::Point, {}});
+            continue;
+        }
+        if (c == u',') {
+            if (!afterPoint) ns.thousands = true;
+            continue;
+        }
+        if (!ns.tokens.empty() && ns.tokens.back().kind == NumToken::Literal && ns.tokens.back().text.size() < 64)
+            ns.tokens.back().text += c;
+        else
+            ns.tokens.push_back({NumToken::Literal, QString(c)});
+    }
+    ns.minIntDigits = firstZeroInt < 0 ? 0 : ns.intPlaceholders - firstZeroInt;
+    return ns;
+}
+
+bool HasPlaceholders(const NumSection& ns)
+{
+    for (const auto& t : ns.tokens)
+        if (t.kind == NumToken::Zero || t.kind == NumToken::Hash) return true;
+    return false;
+}
+
+// Writes the magnitude of a value, already rounded to the section's
+// decimals, by the section's placeholders and literals.
+QString ApplyFixed(const NumSection& ns, const Decimal& rounded, const FormatSettings& fs)
+{
+    std::string intDigits = IntegerDigits(rounded);
+    if ((int)intDigits.size() < ns.minIntDigits) intDigits.insert(0, size_t(ns.minIntDigits) - intDigits.size(), '0');
+    std::string frac = FractionDigits(rounded, ns.maxDecimals);
+    int fracCount = ns.maxDecimals;
+    while (fracCount > ns.minDecimals && frac[size_t(fracCount - 1)] == '0') --fracCount;
+
+    QString out;
+    const int P = ns.intPlaceholders;
+    const int L = int(intDigits.size());
+    int intSeen = 0;   // integer placeholders met so far
+    int nextDigit = 0; // next index into intDigits
+    int fracSeen = 0;
+    auto emitDigit = [&](int idx) {
+        out += QChar(intDigits[size_t(idx)]);
+        const int fromRight = L - 1 - idx;
+        if (ns.thousands && fromRight > 0 && fromRight % 3 == 0) out += fs.ThousandSeparator;
+    };
+    bool afterPoint = false;
+    for (const auto& t : ns.tokens) {
+        switch (t.kind) {
+        case NumToken::Zero:
+        case NumToken::Hash:
+            if (!afterPoint) {
+                // The placeholder at intSeen covers digit index L - P + intSeen;
+                // the first one also writes every extra leading digit.
+                const int target = L - P + intSeen;
+                if (intSeen == 0) {
+                    for (; nextDigit <= target && nextDigit < L; ++nextDigit) emitDigit(nextDigit);
+                } else if (target >= 0 && target < L) {
+                    for (; nextDigit <= target; ++nextDigit) emitDigit(nextDigit);
+                }
+                ++intSeen;
+            } else {
+                if (fracSeen < fracCount) out += QChar(frac[size_t(fracSeen)]);
+                ++fracSeen;
+            }
+            break;
+        case NumToken::Point:
+            afterPoint = true;
+            if (fracCount > 0) out += fs.DecimalSeparator;
+            break;
+        case NumToken::Literal:
+            out += t.text;
+            break;
+        case NumToken::Exponent:
+            break;
+        }
+    }
+    // Integer digits left over (a pattern whose digits all follow the point).
+    if (P == 0 && L > 0) {
+        QString lead;
+        for (int i = 0; i < L; ++i) lead += QChar(intDigits[size_t(i)]);
+        out.prepend(lead);
+    }
+    return out;
+}
+
+QString ApplyScientific(const NumSection& ns, double v, const FormatSettings& fs)
+{
+    // Digits before the point give the mantissa's integer width.
+    const int intW = std::max(1, ns.intPlaceholders);
+    Decimal d = ToDecimal(v);
+    int exp = 0;
+    if (!d.digits.empty()) {
+        exp = d.point - intW;
+        Decimal m = d;
+        m.point = intW;
+        RoundDecimal(m, ns.maxDecimals);
+        if (m.point > intW) {  // carried into a new digit
+            ++exp;
+            m.point = intW;
+            RoundDecimal(m, ns.maxDecimals);
+        }
+        d = m;
+    }
+    std::string intDigits = IntegerDigits(d);
+    if (intDigits.empty()) intDigits = "0";
+    std::string frac = FractionDigits(d, ns.maxDecimals);
+    int fracCount = ns.maxDecimals;
+    while (fracCount > ns.minDecimals && frac[size_t(fracCount - 1)] == '0') --fracCount;
+    QString out;
+    bool intWritten = false, afterPoint = false;
+    int fracSeen = 0;
+    for (const auto& t : ns.tokens) {
+        switch (t.kind) {
+        case NumToken::Zero:
+        case NumToken::Hash:
+            if (!afterPoint) {
+                if (!intWritten) out += QString::fromLatin1(intDigits.c_str());
+                intWritten = true;
+            } else {
+                if (fracSeen < fracCount) out += QChar(frac[size_t(fracSeen)]);
+                ++fracSeen;
+            }
+            break;
+        case NumToken::Point:
+            afterPoint = true;
+            if (!intWritten) {
+                out += QString::fromLatin1(intDigits.c_str());
+                intWritten = true;
+            }
+            if (fracCount > 0) out += fs.DecimalSeparator;
+            break;
+        case NumToken::Literal:
+            out += t.text;
+            break;
+        case NumToken::Exponent: {
+            out += t.text[0];
+            if (exp < 0) out += u'-';
+            else if (t.text[1] == u'+') out += u'+';
+            QString e = QString::number(std::abs(exp));
+            while (e.size() < t.expDigits) e.prepend(u'0');
+            out += e;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& pattern, double v) { return FormatFloat(pattern, v, Settings()); }
+
+QString FormatFloat(const QString& pattern, double v, const FormatSettings& fs)
+{
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    const QStringList sections = SplitSections(pattern);
+    auto sectionAt = [&](int i) -> const QString* {
+        if (i < sections.size() && !sections[i].isEmpty()) return &sections[i];
+        return nullptr;
+    };
+    const QString& positive = sections[0];
+    if (positive.isEmpty() && sections.size() == 1) return GeneralFloat(v, fs.DecimalSeparator);
+
+    auto format = [&](const QString& sec, double value, bool addMinus, bool& isZero) -> QString {
+        NumSection ns = ParseSection(sec);
+        if (!HasPlaceholders(ns)) {
+            isZero = value == 0;
+            QString r;
+            for (const auto& t : ns.tokens)
+                if (t.kind == NumToken::Literal) r += t.text;
+            return r;
+        }
+        if (ns.scientific) {
+            isZero = value == 0;
+            QString r = ApplyScientific(ns, value, fs);
+            if (addMinus && !isZero) r.prepend(u'-');
+            return r;
+        }
+        Decimal d = ToDecimal(value);
+        RoundDecimal(d, ns.maxDecimals);
+        isZero = d.digits.empty();
+        QString r = ApplyFixed(ns, d, fs);
+        if (addMinus && !isZero) r.prepend(u'-');
+        return r;
+    };
+
+    bool isZero = false;
+    if (v < 0) {
+        if (const QString* neg = sectionAt(1)) {
+            QString r = format(*neg, v, false, isZero);
+            if (!isZero) return r;
+        } else {
+            QString r = format(positive, v, true, isZero);
+            if (!isZero) return r;
+        }
+    } else if (v > 0) {
+        QString r = format(positive, v, false, isZero);
+        if (!isZero) return r;
+    }
+    // Zero, or a value that rounds to zero: the zero section, else the
+    // positive one, never with a minus sign.
+    if (const QString* zero = sectionAt(2)) return format(*zero, 0.0, false, isZero);
+    return format(positive, 0.0, false, isZero);
+}
+
+// =============================================================== dates
+
+namespace {
+constexpr qint64 kMsPerDay = 86400000;
+constexpr int kDateDelta = 693594;  // days from 0001-01-01 (day 1) to 1899-12-30
+
+int DaysBeforeYear(int y)  // days from 0001-01-01 to y-01-01
+{
+    const int i = y - 1;
+    return i * 365 + i / 4 - i / 100 + i / 400;
+}
+
+const int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                               {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+
+// Whole days (as in a time stamp: 1 = 0001-01-01) and milliseconds of the day.
+void SplitStamp(TDate date, qint64& days, qint64& ms)
+{
+    if (!std::isfinite(date)) {
+        days = kDateDelta;
+        ms = 0;
+        return;
+    }
+    double clamped = std::clamp(date, -700000.0, 3000000.0);
+    const qint64 total = std::llround(clamped * double(kMsPerDay));
+    days = kDateDelta + total / kMsPerDay;
+    ms = std::llabs(total) % kMsPerDay;
+}
+
+void DaysToYmd(qint64 days, int& year, int& month, int& day)
+{
+    if (days <= 0) {
+        year = month = day = 0;
+        return;
+    }
+    qint64 t = days - 1;
+    int y = 1;
+    const qint64 d400 = 146097, d100 = 36524, d4 = 1461;
+    y += int(t / d400) * 400;
+    t %= d400;
+    qint64 i = t / d100;
+    qint64 dd = t % d100;
+    if (i == 4) {
+        --i;
+        dd += d100;
+    }
+    y += int(i) * 100;
+    y += int(dd / d4) * 4;
+    dd %= d4;
+    i = dd / 365;
+    dd %= 365;
+    if (i == 4) {
+        --i;
+        dd += 365;
+    }
+    y += int(i);
+    const int leap = IsLeapYear(y) ? 1 : 0;
+    int m = 0;
+    while (dd >= kMonthDays[leap][m]) {
+        dd -= kMonthDays[leap][m];
+        ++m;
+    }
+    year = y;
+    month = m + 1;
+    day = int(dd) + 1;
+}
+}  // namespace
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month)
+{
+    if (month < 1 || month > 12) return 0;
+    return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
+}
+
+bool IsValidDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDate& date)
+{
+    if (!IsValidDate(year, month, day)) return false;
+    int n = DaysBeforeYear(year);
+    const int leap = IsLeapYear(year) ? 1 : 0;
+    for (int m = 1; m < month; ++m) n += kMonthDays[leap][m - 1];
+    n += day;
+    date = double(n - kDateDelta);
+    return true;
+}
+
+TDate EncodeDate(int year, int month, int day)
+{
+    TDate d = 0;
+    return TryEncodeDate(year, month, day, d) ? d : 0;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, double& time)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        return false;
+    time = double(((qint64(hour) * 60 + minute) * 60 + second) * 1000 + msec) / double(kMsPerDay);
+    return true;
+}
+
+void DecodeDate(TDate date, int& year, int& month, int& day)
+{
+    qint64 days = 0, ms = 0;
+    SplitStamp(date, days, ms);
+    DaysToYmd(days, year, month, day);
+}
+
+void DecodeTime(TDate date, int& hour, int& minute, int& second, int& msec)
+{
+    qint64 days = 0, ms = 0;
+    SplitStamp(date, days, ms);
+    hour = int(ms / 3600000);
+    minute = int(ms / 60000 % 60);
+    second = int(ms / 1000 % 60);
+    msec = int(ms % 1000);
+}
+
+int YearOf(TDate date)
+{
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    return y;
+}
+
+int MonthOf(TDate date)
+{
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    return m;
+}
+
+int DayOf(TDate date)
+{
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    return d;
+}
+
+int DayOfWeek(TDate date)
+{
+    qint64 days = 0, ms = 0;
+    SplitStamp(date, days, ms);
+    qint64 r = days % 7;
+    if (r < 0) r += 7;
+    return int(r) + 1;
+}
+
+TDate DateOf(TDate date)
+{
+    qint64 days = 0, ms = 0;
+    SplitStamp(date, days, ms);
+    return double(days - kDateDelta);
+}
+
+TDate IncMonth(TDate date, int months)
+{
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    if (y == 0) return date;
+    qint64 total = qint64(y) * 12 + (m - 1) + months;
+    int ny = int(total / 12);
+    int nm = int(total % 12) + 1;
+    if (ny < 1 || ny > 9999) return date;
+    const int nd = std::min(d, DaysInMonth(ny, nm));
+    TDate base = EncodeDate(ny, nm, nd);
+    const double frac = date - std::trunc(date);
+    return base >= 0 ? base + std::fabs(frac) : base - std::fabs(frac);
+}
+
+namespace {
+
+QString Pad(int v, int width)
+{
+    QString s = QString::number(v);
+    while (s.size() < width) s.prepend(u'0');
+    return s;
+}
+
+inline QChar UpperAscii(QChar c) { return QChar(AsciiUpper(c.unicode())); }
+
+bool StartsWithNoCase(const QString& p, qsizetype i, const char* what)
+{
+    const qsizetype n = qsizetype(std::strlen(what));
+    if (i + n > p.size()) return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (UpperAscii(p[i + k]).unicode() != char16_t(what[k])) return false;
+    return true;
+}
+
+void AppendDateTime(QString& out, const QString& p, TDate date, const FormatSettings& fs, int depth)
+{
+    int year, month, day, hour, minute, second, msec;
+    DecodeDate(date, year, month, day);
+    DecodeTime(date, hour, minute, second, msec);
+    // 12-hour clock when the pattern holds an am/pm marker.
+    const bool twelve = p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                        p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+                        p.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    QChar lastToken;
+    const qsizetype n = p.size();
+    qsizetype i = 0;
+    auto count = [&](QChar up) {
+        qsizetype j = i;
+        while (j < n && UpperAscii(p[j]) == up) ++j;
+        const int c = int(j - i);
+        i = j;
+        return c;
+    };
+    while (i < n) {
+        const QChar c = p[i];
+        QChar tok = UpperAscii(c);
+        if (tok >= u'A' && tok <= u'Z') {
+            if (tok == u'M' && lastToken == u'H') tok = u'N';
+            lastToken = tok;
+        }
+        switch (tok.unicode()) {
+        case u'Y': {
+            const int k = count(UpperAscii(c));
+            out += k <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
+            break;
+        }
+        case u'M':
+        case u'N': {
+            const QChar up = UpperAscii(c);
+            const int k = count(up);
+            if (tok == u'N') {
+                out += Pad(minute, k >= 2 ? 2 : 1);
+            } else if (k <= 2) {
+                out += Pad(month, k);
+            } else if (k == 3) {
+                out += month >= 1 ? fs.ShortMonthNames.value(month - 1) : QString();
+            } else {
+                out += month >= 1 ? fs.LongMonthNames.value(month - 1) : QString();
+            }
+            break;
+        }
+        case u'D': {
+            const int k = count(u'D');
+            if (k <= 2) out += Pad(day, k);
+            else if (k == 3) out += fs.ShortDayNames.value(DayOfWeek(date) - 1);
+            else if (k == 4) out += fs.LongDayNames.value(DayOfWeek(date) - 1);
+            else if (depth < 2) AppendDateTime(out, fs.ShortDateFormat, date, fs, depth + 1);
+            break;
+        }
+        case u'H': {
+            const int k = count(u'H');
+            int h = hour;
+            if (twelve) {
+                h = hour % 12;
+                if (h == 0) h = 12;
+            }
+            out += Pad(h, k >= 2 ? 2 : 1);
+            break;
+        }
+        case u'S': {
+            const int k = count(u'S');
+            out += Pad(second, k >= 2 ? 2 : 1);
+            break;
+        }
+        case u'Z': {
+            const int k = count(u'Z');
+            out += Pad(msec, k >= 3 ? 3 : 1);
+            break;
+        }
+        case u'T': {
+            const int k = count(u'T');
+            out += Pad(hour, 1) + u':' + Pad(minute, 2);
+            if (k >= 2) out += u':' + Pad(second, 2);
+            break;
+        }
+        case u'C': {
+            ++i;
+            if (depth < 2) AppendDateTime(out, fs.ShortDateFormat, date, fs, depth + 1);
+            if (hour || minute || second || msec) out += u' ' + Pad(hour, 1) + u':' + Pad(minute, 2) + u':' + Pad(second, 2);
+            break;
+        }
+        case u'A': {
+            if (StartsWithNoCase(p, i, "AM/PM")) {
+                out += p.mid(hour >= 12 ? i + 3 : i, 2);
+                i += 5;
+            } else if (StartsWithNoCase(p, i, "A/P")) {
+                out += p[hour >= 12 ? i + 2 : i];
+                i += 3;
+            } else if (StartsWithNoCase(p, i, "AMPM")) {
+                out += hour >= 12 ? QStringLiteral("PM") : QStringLiteral("AM");
+                i += 4;
+            } else {
+                out += c;
+                ++i;
+            }
+            break;
+        }
+        case u'/':
+            if (!fs.DateSeparator.isNull()) out += fs.DateSeparator;
+            ++i;
+            break;
+        case u':':
+            out += u':';
+            ++i;
+            break;
+        case u'"':
+        case u'\'': {
+            qsizetype j = i + 1;
+            while (j < n && p[j] != c) ++j;
+            out += p.mid(i + 1, j - i - 1);
+            i = j < n ? j + 1 : n;
+            break;
+        }
+        default:
+            out += c;
+            ++i;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+QString FormatDateTime(const QString& pattern, TDate date) { return FormatDateTime(pattern, date, Settings()); }
+
+QString FormatDateTime(const QString& pattern, TDate date, const FormatSettings& fs)
+{
+    QString out;
+    AppendDateTime(out, pattern.isEmpty() ? QStringLiteral("c") : pattern, date, fs, 0);
+    return out;
+}
+
+QString DateToStr(TDate date) { return FormatDateTime(Settings().ShortDateFormat, date); }
+
+// =============================================================== clock
+
+namespace {
+std::mutex g_clockMutex;
+std::optional<TDate> g_pinned;
+
+// Asking Qt for the local time reads the zone data on every call, so the
+// offset from UTC is looked up at most once a second and the time itself
+// comes from the system clock.
+constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as a TDate
+qint64 g_offsetCheckedAt = std::numeric_limits<qint64>::min();  // UTC seconds
+qint64 g_offsetSeconds = 0;
+
+TDate SystemNowLocked()
+{
+    using namespace std::chrono;
+    const qint64 ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 sec = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (sec != g_offsetCheckedAt) {
+        g_offsetSeconds = QDateTime::fromSecsSinceEpoch(sec).offsetFromUtc();
+        g_offsetCheckedAt = sec;
+    }
+    return kUnixEpoch + double(ms + g_offsetSeconds * 1000) / double(kMsPerDay);
+}
+}  // namespace
+
+TDate Now()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    if (g_pinned) return *g_pinned;
+    return SystemNowLocked();
+}
+
+TDate Today() { return DateOf(Now()); }
+
+int CurrentYear() { return YearOf(Now()); }
+
+void SetClockForTests(std::optional<TDate> now)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_pinned = now;
+}
+
+uint32_t GetTickCount()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+QString NewGuidString() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+// ========================================================== code pages
+
+namespace {
+std::atomic<int> g_ansiOverride{0};
+
+int CodePageOfLocale(const QLocale& loc)
+{
+    switch (loc.language()) {
+    case QLocale::Polish:
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Hungarian:
+    case QLocale::Slovenian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
+    case QLocale::Bosnian:
+    case QLocale::Turkmen:
+        return 1250;
+    case QLocale::Serbian:
+        return loc.script() == QLocale::LatinScript ? 1250 : 1251;
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Macedonian:
+    case QLocale::Kazakh:
+    case QLocale::Kyrgyz:
+    case QLocale::Tatar:
+    case QLocale::Mongolian:
+    case QLocale::Bashkir:
+    case QLocale::Tajik:
+        return 1251;
+    case QLocale::Uzbek:
+        return loc.script() == QLocale::CyrillicScript ? 1251 : 1254;
+    case QLocale::Azerbaijani:
+        return loc.script() == QLocale::CyrillicScript ? 1251 : 1254;
+    case QLocale::Greek:
+        return 1253;
+    case QLocale::Turkish:
+        return 1254;
+    case QLocale::Hebrew:
+    case QLocale::Yiddish:
+        return 1255;
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+    case QLocale::Pashto:
+    case QLocale::Sindhi:
+    case QLocale::Uighur:
+        return 1256;
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return 1257;
+    case QLocale::Vietnamese:
+        return 1258;
+    case QLocale::Thai:
+        return 874;
+    case QLocale::Japanese:
+        return 932;
+    case QLocale::Korean:
+        return 949;
+    case QLocale::Chinese:
+        if (loc.script() == QLocale::TraditionalChineseScript) return 950;
+        switch (loc.territory()) {
+        case QLocale::Taiwan:
+        case QLocale::HongKong:
+        case QLocale::Macau:
+            return 950;
+        default:
+            return 936;
+        }
+    default:
+        return 1252;
+    }
+}
+
+std::string IconvName(int cp)
+{
+    switch (cp) {
+    case CP_UTF8: return "UTF-8";
+    case CP_UTF16LE: return "UTF-16LE";
+    case 1201: return "UTF-16BE";
+    case 12000: return "UTF-32LE";
+    case 12001: return "UTF-32BE";
+    case CP_ASCII: return "ASCII";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 54936: return "GB18030";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "BIG5";
+    default: break;
+    }
+    if (cp >= 28591 && cp <= 28599) return "ISO-8859-" + std::to_string(cp - 28590);
+    if (cp == 28605) return "ISO-8859-15";
+    return "CP" + std::to_string(cp);
+}
+
+// RAII over an iconv descriptor.
+struct Iconv {
+    iconv_t cd;
+    Iconv(const std::string& to, const std::string& from) : cd(iconv_open(to.c_str(), from.c_str())) {}
+    ~Iconv()
+    {
+        if (ok()) iconv_close(cd);
+    }
+    bool ok() const { return cd != (iconv_t)-1; }
+};
+
+// Runs iconv over the input; where it meets an input it cannot convert it
+// writes `replacement` and skips one input unit of `unitSize` bytes.
+// Appends to `out` at `used`; after the last block it also writes out the
+// converter's held state. Linear in the input.
+// Answers the number of input bytes left unread: an incomplete sequence at
+// the end of a block that is not the last (`last` false).
+size_t RunIconv(iconv_t cd, const char* in, size_t inLen, size_t unitSize, const QByteArray& replacement,
+                QByteArray& out, size_t& used, bool last)
+{
+    char* src = const_cast<char*>(in);
+    size_t srcLeft = inLen;
+    auto ensure = [&](size_t extra) {
+        if (size_t(out.size()) - used < extra)
+            out.resize(qsizetype(std::max(size_t(out.size()) * 2, used + extra + 64)));
+    };
+    ensure(inLen + inLen / 2 + 16);
+    while (srcLeft > 0) {
+        ensure(16);
+        char* dst = out.data() + used;
+        size_t dstLeft = size_t(out.size()) - used;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        used = size_t(dst - out.data());
+        if (r != size_t(-1)) continue;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else if (errno == EINVAL && !last) {
+            return srcLeft;
+        } else {
+            // EILSEQ / EINVAL: an input unit the target cannot take
+            const size_t n = std::min(unitSize, srcLeft);
+            src += n;
+            srcLeft -= n;
+            ensure(size_t(replacement.size()));
+            std::memcpy(out.data() + used, replacement.constData(), size_t(replacement.size()));
+            used += size_t(replacement.size());
+        }
+    }
+    if (last) {
+        // write out any state the converter still holds
+        for (;;) {
+            ensure(64);
+            char* dst = out.data() + used;
+            size_t dstLeft = size_t(out.size()) - used;
+            const size_t r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+            used = size_t(dst - out.data());
+            if (r == size_t(-1) && errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int SystemAnsiCodePage()
+{
+    const int o = g_ansiOverride.load();
+    if (o) return o;
+    static const int cp = CodePageOfLocale(QLocale::system());
+    return cp;
+}
+
+void SetSystemAnsiCodePageForTests(int codePage) { g_ansiOverride.store(codePage); }
+
+QByteArray EncodeText(const QString& text, int codePage)
+{
+    if (text.isEmpty()) return QByteArray();
+    // glibc converts from its internal UCS-4 ("WCHAR_T") in one step; from
+    // UTF-16 it would take two, and every failing character would then cost
+    // a re-conversion of a whole internal buffer.
+    Iconv conv(IconvName(codePage), "WCHAR_T");
+    if (!conv.ok()) {
+        // an unknown code page: keep plain ASCII, everything else "?"
+        QByteArray r;
+        r.reserve(text.size());
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) ++i;
+            r.append(c < 128 ? char(c) : '?');
+        }
+        return r;
+    }
+    QByteArray replacement("?");
+    if (codePage == CP_UTF16LE) replacement = QByteArray("?\0", 2);
+    else if (codePage == 1201) replacement = QByteArray("\0?", 2);
+    else if (codePage == 12000) replacement = QByteArray("?\0\0\0", 4);
+    else if (codePage == 12001) replacement = QByteArray("\0\0\0?", 4);
+
+    // Code points in blocks, so a long text needs no second full-size copy.
+    static_assert(sizeof(wchar_t) == 4, "WCHAR_T is UCS-4");
+    constexpr qsizetype kBlock = 1 << 15;
+    std::vector<wchar_t> block;
+    block.reserve(size_t(kBlock) + 1);
+    QByteArray out;
+    size_t used = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        block.clear();
+        while (i < n && qsizetype(block.size()) < kBlock) {
+            char32_t c = p[i++];
+            if (QChar::isHighSurrogate(c)) {
+                if (i < n && QChar::isLowSurrogate(p[i])) c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+                else c = u'?';  // a lone surrogate holds no character
+            } else if (QChar::isLowSurrogate(c)) {
+                c = u'?';
+            }
+            block.push_back(wchar_t(c));
+        }
+        RunIconv(conv.cd, reinterpret_cast<const char*>(block.data()), block.size() * sizeof(wchar_t),
+                 sizeof(wchar_t), replacement, out, used, i >= n);
+    }
+    out.resize(qsizetype(used));
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes, int codePage)
+{
+    if (bytes.isEmpty()) return QString();
+    if (codePage == CP_UTF8) return QString::fromUtf8(bytes);
+    // One step from the code page to glibc's internal UCS-4, in blocks.
+    Iconv conv("WCHAR_T", IconvName(codePage));
+    if (!conv.ok()) return QString::fromLatin1(bytes);
+    const wchar_t bad = 0xFFFD;
+    const QByteArray replacement(reinterpret_cast<const char*>(&bad), sizeof bad);
+    constexpr size_t kBlock = 1 << 16;
+    QString result;
+    result.reserve(bytes.size());
+    QByteArray ucs;
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        size_t take = std::min(kBlock, left);
+        const bool last = take == left;
+        size_t used = 0;
+        const size_t unread = RunIconv(conv.cd, p, take, 1, replacement, ucs, used, last);
+        take -= unread;
+        if (take == 0) take = std::min(left, size_t(16));  // never stall on a long incomplete run
+        p += take;
+        left -= take;
+        result += QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), qsizetype(used / 4));
+    }
+    return result;
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t n = size_t(bytes.size());
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + size_t(len) > n) return false;
+        for (int k = 1; k < len; ++k) {
+            const uint8_t cc = p[i + size_t(k)];
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
+// =============================================================== files
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    const QFileInfo fi(path);
+    return fi.exists() && !fi.isDir();
+}
+
+bool DirectoryExists(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    return QFileInfo(path).isDir();
+}
+
+bool ForceDirectories(const QString& path)
+{
+    if (Trim(path).isEmpty()) return false;
+    return QDir().mkpath(path);
+}
+
+static qsizetype LastDelimiter(const QString& path) { return path.lastIndexOf(u'/'); }
+
+QString ExtractFileName(const QString& path) { return path.mid(LastDelimiter(path) + 1); }
+
+QString ExtractFilePath(const QString& path) { return path.left(LastDelimiter(path) + 1); }
+
+static qsizetype ExtDot(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > LastDelimiter(path) ? dot : -1;
+}
+
+QString ExtractFileExt(const QString& path)
+{
+    const qsizetype dot = ExtDot(path);
+    return dot < 0 ? QString() : path.mid(dot);
+}
+
+QString ChangeFileExt(const QString& path, const QString& ext)
+{
+    const qsizetype dot = ExtDot(path);
+    return (dot < 0 ? path : path.left(dot)) + ext;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+namespace {
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString CreateError(const QString& path, int err)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
+}
+}  // namespace
+
+QString WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty()) return CreateError(path, ENOENT);
+    // Write through a symbolic link to the file it names.
+    QString target = path;
+    const QFileInfo fi(path);
+    if (fi.isSymLink()) {
+        const QString t = fi.symLinkTarget();
+        if (!t.isEmpty()) target = t;
+    }
+    if (QFileInfo(target).isDir()) return CreateError(path, EISDIR);
+    const QByteArray targetName = QFile::encodeName(target);
+    const QString dir = ExtractFilePath(target);
+    // The temporary name must stay within the file-name limit of the folder.
+    const QString base = ExtractFileName(target).left(180);
+
+    static std::mutex rngMutex;
+    static std::mt19937_64 rng{std::random_device{}()};
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        quint64 r;
+        {
+            std::lock_guard<std::mutex> lock(rngMutex);
+            r = rng();
+        }
+        tempName = QFile::encodeName(dir + u'.' + base + u'.' + QString::number(r, 36) + QStringLiteral(".tmp"));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return CreateError(path, errno);
+    }
+    if (fd < 0) return CreateError(path, EEXIST);
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
+    };
+    // Keep the mode of the file being replaced.
+    struct stat st;
+    if (::stat(targetName.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        p += w;
+        left -= size_t(w);
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return CreateError(path, err);
+    }
+    // Make the rename itself durable.
+    const QByteArray dirName = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return QString();
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace rtl

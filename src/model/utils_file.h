@@ -1,0 +1,39 @@
+// Writing output text files: the list of output encodings offered to the
+// user and the one routine every writer saves its lines with.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TFileHelper {
+public:
+    TFileHelper() = delete;
+
+    // Clears `list` and adds "Western", "ASCII", "UTF8", "Polish", "Hebrew"
+    // and "Japanese", remembering the index each one received.
+    static void FillEncodings(QStringList& list);
+
+    // Writes every line followed by CR LF to `Filename` in the encoding of
+    // the list index `Encoding` (an unknown index writes the system ANSI
+    // code page). The file is replaced atomically. True on success; on
+    // failure False with the reason in `ErrorMessage` (untouched on success).
+    static bool WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
+                            QString& ErrorMessage);
+
+    // List index of each choice; 255 until FillEncodings has run.
+    static uint8_t WesternIndex;
+    static uint8_t ASCIIIndex;
+    static uint8_t UTF8Index;
+    static uint8_t PolishIndex;
+    static uint8_t HebrewIndex;
+    static uint8_t JapaneseIndex;
+
+    // Sets every remembered index back to 255.
+    static void ResetForTests();
+};
+
+// User messages; the translation may replace the first.
+extern QString SCannotSaveToThisFile;  // "Cannot save to this file"
+extern QString SFileDoesNotExist;      // "File does not exist"
+extern QString SCannotOpenFile;        // "Cannot open the file. If you have it opened in Excel, ..."

@@ -1,0 +1,311 @@
+// End-to-end tests of the command line: the built program is run on
+// journal files under a temporary HOME and XDG_CONFIG_HOME.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include "app/qt_print.h"
+
+namespace {
+
+const QString kData = QStringLiteral(TALVO_TEST_DATA "/app/");
+
+struct RunResult {
+    int code = -1;
+    QByteArray err;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The IIF of journal.csv (and of the same journal as a workbook).
+const QByteArray kJournalIIF =
+    "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+    "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+    "!ENDTRNS\r\n"
+    "TRNS\t01/15/24\tGENERAL JOURNAL\tChecking\t1\tAcme Ltd\tAdmin\t-100.00\tOffice supplies\r\n"
+    "SPL\t01/15/24\tGENERAL JOURNAL\tOffice Expense\t1\tAcme Ltd\tAdmin\t100.00\tOffice supplies\r\n"
+    "ENDTRNS\r\n"
+    "TRNS\t01/16/24\tGENERAL JOURNAL\tChecking\t2\tSmith\t\t1250.50\tDeposit R&D\r\n"
+    "SPL\t01/16/24\tGENERAL JOURNAL\tSales\t2\tSmith\t\t-1250.50\tDeposit R&D\r\n"
+    "ENDTRNS\r\n"
+    "TRNS\t02/01/24\tGENERAL JOURNAL\tPayroll Expenses\t3\tJones\tOps\t75.25\tWages\r\n"
+    "SPL\t02/01/24\tGENERAL JOURNAL\tChecking\t3\tJones\tOps\t-75.25\tWages\r\n"
+    "ENDTRNS\r\n";
+
+const QByteArray kIIFHeader =
+    "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+    "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+    "!ENDTRNS\r\n";
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString Config() const { return home.path() + QStringLiteral("/config"); }
+    QString Path(const QString& name) const { return home.path() + u'/' + name; }
+    QString Settings() const { return Config() + QStringLiteral("/Brivent/talvo.ini"); }
+
+    RunResult Run(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", Config());
+        env.insert("LC_ALL", "C.UTF-8");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        p.start(QStringLiteral(TALVO_EXE), args);
+        RunResult r;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = "timeout";
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = p.readAllStandardError();
+        return r;
+    }
+};
+
+TEST_F(CommandLineTest, JournalCsvToExactIifBytes)
+{
+    const QString out = Path("journal.iif");
+    const RunResult r = Run({"/OUTPUT", kData + "journal.csv", out});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(out), kJournalIIF);
+    // The settings files are placed and the install identifier is kept.
+    EXPECT_TRUE(QFile::exists(Config() + "/Brivent/brivent.ini"));
+    EXPECT_TRUE(ReadAll(Config() + "/Brivent/brivent.ini").contains("cin="));
+}
+
+TEST_F(CommandLineTest, WorkbooksGiveTheSameBytes)
+{
+    for (const char* name : {"journal.xlsx", "journal.xls"}) {
+        const QString out = Path(QString::fromLatin1(name) + ".iif");
+        const RunResult r = Run({"/output", kData + name, out});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
+        EXPECT_EQ(ReadAll(out), kJournalIIF) << name;
+    }
+}
+
+TEST_F(CommandLineTest, QbjIsWellFormedAndHoldsTheJournal)
+{
+    const QString out = Path("journal.qbj");
+    const RunResult r = Run({"/OUTPUT=yes", kData + "journal.csv", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QXmlStreamReader xml(ReadAll(out));
+    QStringList accounts, vendors, customers, employees, classes, memos, amounts, refs;
+    QString company, root;
+    int entries = 0, debits = 0, credits = 0;
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (root.isEmpty())
+                root = xml.name().toString();
+            path.append(xml.name().toString());
+            const QString n = xml.name().toString();
+            if (n == "JournalEntryAdd")
+                ++entries;
+            else if (n == "JournalDebitLine")
+                ++debits;
+            else if (n == "JournalCreditLine")
+                ++credits;
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        } else if (xml.isCharacters() && !xml.isWhitespace() && path.size() >= 2) {
+            const QString n = path.last(), parent = path[path.size() - 2];
+            const QString t = xml.text().toString();
+            if (n == "Name" && parent == "AccountAdd")
+                accounts.append(t);
+            else if (n == "Name" && parent == "VendorAdd")
+                vendors.append(t);
+            else if (n == "Name" && parent == "CustomerAdd")
+                customers.append(t);
+            else if (n == "Name" && parent == "AFXInfo" && path.contains("EmployeeAdd"))
+                employees.append(t);
+            else if (n == "Name" && parent == "ClassAdd")
+                classes.append(t);
+            else if (n == "CompanyName")
+                company = t;
+            else if (n == "Memo")
+                memos.append(t);
+            else if (n == "Amount")
+                amounts.append(t);
+            else if (n == "RefNumber")
+                refs.append(t);
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(root, QString("SGJEChangeList"));
+    accounts.sort();
+    EXPECT_EQ(accounts, (QStringList{"Checking", "Office Expense", "Payroll Expenses", "Sales"}));
+    EXPECT_EQ(vendors, QStringList{"Acme Ltd"});
+    EXPECT_EQ(customers, QStringList{"Smith"});
+    EXPECT_EQ(employees, QStringList{"Jones"});
+    classes.sort();
+    EXPECT_EQ(classes, (QStringList{"Admin", "Ops"}));
+    EXPECT_EQ(company, QString("Company 1"));
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(debits, 3);
+    EXPECT_EQ(credits, 3);
+    EXPECT_EQ(refs, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(amounts, (QStringList{"100.00", "100.00", "1250.50", "1250.50", "75.25", "75.25"}));
+    EXPECT_TRUE(memos.contains("Deposit R&D"));
+}
+
+TEST_F(CommandLineTest, TwoSourcesInArgumentOrder)
+{
+    WriteAll(Path("b.csv"), "Entry,Date,Account,Debit,Credit,Memo\r\n"
+                            "9,03/01/2024,Bank,5.00,,from b\r\n"
+                            "9,03/01/2024,Fees,,5.00,from b\r\n");
+    WriteAll(Path("a.csv"), "Entry,Date,Account,Debit,Credit,Memo\r\n"
+                            "1,03/02/2024,Bank,7.00,,from a\r\n"
+                            "1,03/02/2024,Fees,,7.00,from a\r\n");
+    const QString out = Path("both.iif");
+    const RunResult r = Run({"/OUTPUT", Path("b.csv"), Path("a.csv"), out});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(out),
+              kIIFHeader +
+                  "TRNS\t03/01/24\tGENERAL JOURNAL\tBank\t9\t\t\t5.00\tfrom b\r\n"
+                  "SPL\t03/01/24\tGENERAL JOURNAL\tFees\t9\t\t\t-5.00\tfrom b\r\n"
+                  "ENDTRNS\r\n"
+                  "TRNS\t03/02/24\tGENERAL JOURNAL\tBank\t1\t\t\t7.00\tfrom a\r\n"
+                  "SPL\t03/02/24\tGENERAL JOURNAL\tFees\t1\t\t\t-7.00\tfrom a\r\n"
+                  "ENDTRNS\r\n");
+}
+
+TEST_F(CommandLineTest, OutputEncodingSetting)
+{
+    // A UTF-8 input without byte-order mark is read as UTF-8 by "Auto".
+    WriteAll(Path("u.csv"), "Entry,Date,Account,Debit,Credit,Memo\r\n"
+                            "1,03/01/2024,Caf\xC3\xA9,5.00,,cr\xC3\xA8me\r\n"
+                            "1,03/01/2024,Fees,,5.00,x\r\n");
+    const QByteArray body = "TRNS\t03/01/24\tGENERAL JOURNAL\tCaf\xC3\xA9\t1\t\t\t5.00\tcr\xC3\xA8me\r\n"
+                            "SPL\t03/01/24\tGENERAL JOURNAL\tFees\t1\t\t\t-5.00\tx\r\n"
+                            "ENDTRNS\r\n";
+
+    // Default "Western": one byte per accented letter, no byte-order mark.
+    RunResult r = Run({"/OUTPUT", Path("u.csv"), Path("w.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QByteArray western = kIIFHeader + body;
+    western.replace("\xC3\xA9", "\xE9");
+    western.replace("\xC3\xA8", "\xE8");
+    EXPECT_EQ(ReadAll(Path("w.iif")), western);
+
+    WriteAll(Settings(), "[main]\noutputencoding=UTF8\n");
+    r = Run({"/OUTPUT", Path("u.csv"), Path("u.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("u.iif")), "\xEF\xBB\xBF" + kIIFHeader + body);
+    // The program keeps the stored setting.
+    EXPECT_TRUE(ReadAll(Settings()).contains("outputencoding=UTF8"));
+}
+
+TEST_F(CommandLineTest, StoredProfileNamedByCurrentProfile)
+{
+    // Name and memo are swapped by the profile; a guess would never do that.
+    WriteAll(Path("odd.csv"), "Ref;Booked;Ledger;Out;In;Text;Who\r\n"
+                              "4;04/05/2024;Bank;;20.00;rent;Landlord\r\n"
+                              "4;04/05/2024;Rent;20.00;;rent;Landlord\r\n");
+    WriteAll(Config() + "/Brivent/CSV Mappings/Mine.csvmap",
+             "\xEF\xBB\xBF"
+             "DATE=Booked\nMEMO=Who\nNAME=Text\nOUT=Out\nIN=In\nACCOUNT=Ledger\nENTRY=Ref\n"
+             "SPLITCOUNT=0\nHASHEADER=1\nSTARTLINE=1\nFIELDSEPARATOR=;\n");
+    WriteAll(Settings(), "[main]\nCurrentProfile=Mine\n");
+    const RunResult r = Run({"/OUTPUT", Path("odd.csv"), Path("odd.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("odd.iif")),
+              kIIFHeader +
+                  "TRNS\t04/05/24\tGENERAL JOURNAL\tBank\t4\trent\t\t-20.00\tLandlord\r\n"
+                  "SPL\t04/05/24\tGENERAL JOURNAL\tRent\t4\trent\t\t20.00\tLandlord\r\n"
+                  "ENDTRNS\r\n");
+}
+
+TEST_F(CommandLineTest, DefaultEntryNumberUsesTheDateAsFinallyRead)
+{
+    // 03/04/2024 first reads as March 4 (M/D/Y); 13/04/2024 proves D/M/Y and
+    // every date is read again: the entry numbers follow the final dates.
+    WriteAll(Path("d.csv"), "Date,Account,Debit,Credit,Memo\r\n"
+                            "03/04/2024,Bank,10.00,,a\r\n"
+                            "03/04/2024,Sales,,10.00,a\r\n"
+                            "13/04/2024,Bank,2.00,,b\r\n"
+                            "13/04/2024,Sales,,2.00,b\r\n");
+    const RunResult r = Run({"/OUTPUT", Path("d.csv"), Path("d.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("d.iif")),
+              kIIFHeader +
+                  "TRNS\t04/03/24\tGENERAL JOURNAL\tBank\t2024-04-03\t\t\t10.00\ta\r\n"
+                  "SPL\t04/03/24\tGENERAL JOURNAL\tSales\t2024-04-03\t\t\t-10.00\ta\r\n"
+                  "ENDTRNS\r\n"
+                  "TRNS\t04/13/24\tGENERAL JOURNAL\tBank\t2024-04-13\t\t\t2.00\tb\r\n"
+                  "SPL\t04/13/24\tGENERAL JOURNAL\tSales\t2024-04-13\t\t\t-2.00\tb\r\n"
+                  "ENDTRNS\r\n");
+}
+
+TEST_F(CommandLineTest, MissingInputIsReportedAndSkipped)
+{
+    const QString missing = Path("nowhere.csv");
+    const RunResult r = Run({"/OUTPUT", missing, kData + "journal.csv", Path("j.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nowhere.csv")) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("j.iif")), kJournalIIF);
+}
+
+TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
+{
+    const QByteArray old = "old content\r\n";
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString output;  // an existing file that must stay as it was
+        const char* reason;  // a word the message on standard error holds
+    };
+    WriteAll(Path("keep.iif"), old);
+    WriteAll(Path("keep.txt"), old);
+    WriteAll(Path("notes.pdf"), "%PDF-1.4\n");
+    WriteAll(Path("broken.xlsx"), "PK\x03\x04 not really a workbook");
+    const Case cases[] = {
+        {"no input could be read", {"/OUTPUT", Path("gone1.csv"), Path("gone2.csv"), Path("keep.iif")},
+         Path("keep.iif"), "gone1.csv"},
+        {"only files of kinds that are not read", {"/OUTPUT", Path("notes.pdf"), Path("keep.iif")},
+         Path("keep.iif"), "read"},
+        {"an unreadable workbook", {"/OUTPUT", Path("broken.xlsx"), Path("keep.iif")}, Path("keep.iif"),
+         "Cannot open the file"},
+        {"output name not .IIF or .QBJ", {"/OUTPUT", kData + "journal.csv", Path("keep.txt")},
+         Path("keep.txt"), "keep.txt"},
+        {"writer fails", {"/OUTPUT", kData + "journal.csv", Path("no/such/folder/out.iif")}, QString(),
+         "out.iif"},
+        {"one file argument: nothing to write", {"/OUTPUT", kData + "journal.csv"}, QString(), "output"},
+        {"no output switch: the window is not available", {kData + "journal.csv", Path("keep.iif")},
+         Path("keep.iif"), "window"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_NE(r.code, 0) << c.what;
+        EXPECT_TRUE(r.err.contains(c.reason)) << c.what << ": " << r.err.toStdString();
+        if (!c.output.isEmpty())
+            EXPECT_EQ(ReadAll(c.output), old) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(Path("no/such/folder/out.iif")));
+    EXPECT_EQ(QDir(Path("no")).exists(), false);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The load-and-convert class in process: reading rules, the post-parse
+// pass, pasted text and the command-line split.
+#include "app/Converter.h"
+#include "app/settings_helper.h"
+#include "model/DateHelper.h"
+#include "model/ParsedTransaction.h"
+#include "model/rtl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/qt_print.h"
+
+namespace {
+
+class ConverterTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override
+    {
+        rtl::ResetSettingsForTests();
+        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 1) + 0.5);
+        ResetReaderStateForTests();
+        ResetCSVParserStateForTests();
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        InitStorageFiles("talvo");
+    }
+    void TearDown() override
+    {
+        TParsedAccount::FreeAllAccounts();
+        FreeStorages();
+        rtl::SetClockForTests(std::nullopt);
+        if (oldXdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldXdg);
+    }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.path() + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(ConverterTest, AutoEncoding)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8 without mark", "Caf\xC3\xA9 \xE2\x82\xAC", QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")},
+        {"UTF-8 with mark", "\xEF\xBB\xBFM\xC3\xBCller", QString::fromUtf8("M\xC3\xBCller")},
+        {"UTF-16 with mark", QByteArray("\xFF\xFEO\0K\0", 6), "OK"},
+        {"not UTF-8: ANSI", "Caf\xE9 \xA9", QString::fromUtf8("Caf\xC3\xA9 \xC2\xA9")},
+        {"ASCII", "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        bool nothing = true;
+        ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", c.bytes), "Auto", text, nothing)) << c.what;
+        EXPECT_FALSE(nothing);
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    QString text;
+    bool nothing = false;
+    // An explicit UTF8 choice falls back to ANSI when the bytes are not UTF-8.
+    ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", "Caf\xE9"), "UTF8", text, nothing));
+    EXPECT_EQ(text, QString::fromUtf8("Caf\xC3\xA9"));
+    EXPECT_FALSE(TConverter::ReadTextFile(dir.path() + "/missing.csv", "Auto", text, nothing));
+}
+
+TEST_F(ConverterTest, LinesAndSpaces)
+{
+    EXPECT_EQ(TConverter::SplitTextLines("a\r\nb\rc\nd\r\n"), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(TConverter::SplitTextLines("a\n\n"), (QStringList{"a", ""}));
+    EXPECT_TRUE(TConverter::SplitTextLines("").isEmpty());
+
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"Date  Amount", "Date\t Amount"},
+        {"a     b", "a\t    b"},
+        {"Fee $5", "Fee\t$5"},
+        {"  lead", "  lead"},
+        {"one space", "one space"},
+    };
+    for (const Case& c : cases) {
+        QString line = c.in;
+        EXPECT_EQ(TConverter::SpacesToTabs(line), c.in != c.out) << c.in.toStdString();
+        EXPECT_EQ(line, c.out);
+    }
+}
+
+TEST_F(ConverterTest, SpaceSeparatedTextFile)
+{
+    TConverter c;
+    const QString f = Write("s.txt", "Date        Account    Amount    Memo\r\n"
+                                     "01/02/2024  Bank       -5.00     coffee\r\n");
+    EXPECT_EQ(c.LoadSelectedFile(f), TLoadResult::Read);
+    ASSERT_EQ(c.transactions.Count(), 1);
+    EXPECT_DOUBLE_EQ(c.transactions[0]->Amount(), -5.0);
+    EXPECT_EQ(c.transactions[0]->Memo(), QString("coffee"));
+
+    // A ".TXT" file of MT940 text is not read, without a message.
+    QStringList messages;
+    c.OnMessage = [&](const QString& t, const QString&) { messages.append(t); };
+    EXPECT_EQ(c.LoadSelectedFile(Write("m.txt", ":20:STARTUMSE\r\n:940:00\r\n")), TLoadResult::Read);
+    EXPECT_EQ(c.LoadSelectedFile(Write("n.txt", "{1:F01}:940:00\r\n")), TLoadResult::NotRead);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ConverterTest, PastedTextWithLeadingEmptyLines)
+{
+    TConverter c;
+    c.LoadFileFromSource("\r\n\r\n  \r\nEntry,Date,Account,Debit,Credit\r\n"
+                         "7,01/02/2024,Bank,3.00,\r\n7,01/02/2024,Fees,,3.00\r\n");
+    ASSERT_EQ(c.transactions.Count(), 2);
+    EXPECT_EQ(c.transactions[0]->Entry(), QString("7"));
+    EXPECT_EQ(c.transactions[0]->AccountName(), QString("Bank"));
+    EXPECT_DOUBLE_EQ(c.transactions[1]->AmountIn(), 3.0);
+    EXPECT_EQ(c.parsedfiles, QStringList{"clipboard"});
+    EXPECT_EQ(c.IssueCount, 0) << c.IssueLines.join("\n").toStdString();
+}
+
+TEST_F(ConverterTest, NameTypeSplitSurvivesThePostParsePass)
+{
+    TConverter c;
+    c.LoadFileFromSource("Entry,Date,Account,Debit,Credit,Name\r\n"
+                         "1,01/02/2024,Bank,3.00,,VENDOR/Acme Ltd\r\n"
+                         "1,01/02/2024,Fees,,3.00,Plain Name\r\n");
+    ASSERT_EQ(c.transactions.Count(), 2);
+    EXPECT_EQ(c.transactions[0]->NameType(), QString("VENDOR"));
+    EXPECT_EQ(c.transactions[0]->Payee(), QString("Acme Ltd"));
+    EXPECT_EQ(c.transactions[0]->MappedPayee(), QString("Acme Ltd"));
+    EXPECT_EQ(c.transactions[0]->RawName(), QString("VENDOR/Acme Ltd"));
+    EXPECT_EQ(c.transactions[1]->Payee(), QString("Plain Name"));
+    c.PostParse();  // runs again after every load: still split
+    EXPECT_EQ(c.transactions[0]->Payee(), QString("Acme Ltd"));
+
+    // With a name-type column the name stays whole.
+    c.LoadFileFromSource("Entry,Date,Account,Debit,Credit,Name,Name Type\r\n"
+                         "1,01/02/2024,Bank,3.00,,A/B,Vendor\r\n"
+                         "1,01/02/2024,Fees,,3.00,A/B,Vendor\r\n");
+    ASSERT_EQ(c.transactions.Count(), 2);
+    if (c.conf.NameTypeField == "Name Type")
+        EXPECT_EQ(c.transactions[0]->Payee(), QString("A/B"));
+}
+
+TEST_F(ConverterTest, PostParseDefaults)
+{
+    TConverter c;
+    auto* T = new TParsedTransaction();
+    T->SetTransDate(rtl::EncodeDate(2024, 3, 5) + 13.0 / 24);
+    T->AssignAccount(TParsedAccount::GetAccountLabel(QString::fromUtf8("1000\xC2\xB7" "Bank:1010\xC2\xB7" "Checking"), "", ""));
+    T->Account()->SetAccountName(QString::fromUtf8("1000\xC2\xB7" "Bank:1010\xC2\xB7" "Checking"));
+    c.transactions.Add(T);
+    auto* Z = new TParsedTransaction();  // no date at all
+    Z->AssignAccount(TParsedAccount::GetAccountLabel("Plain", "", ""));
+    Z->Account()->SetAccountName("Plain");
+    c.transactions.Add(Z);
+    auto* E = new TParsedTransaction();
+    E->SetEntry("E1");
+    E->AssignAccount(TParsedAccount::GetAccountLabel("Has", "7", ""));
+    E->Account()->SetAccountName(QString::fromUtf8("9\xC2\xB7Has"));
+    E->Account()->SetAccountID("7");
+    c.transactions.Add(E);
+
+    c.PostParse();
+    EXPECT_EQ(T->Entry(), QString("2024-03-05"));
+    EXPECT_EQ(T->Account()->AccountName(), QString("Bank:Checking"));
+    EXPECT_EQ(T->Account()->AccountID(), QString("1000:1010"));
+    EXPECT_EQ(Z->Entry(), QString("1899-12-30"));
+    EXPECT_EQ(Z->Account()->AccountName(), QString("Plain"));
+    EXPECT_EQ(E->Entry(), QString("E1"));
+    EXPECT_EQ(E->Account()->AccountName(), QString::fromUtf8("9\xC2\xB7Has"));  // has an ID: left alone
+
+    c.ClearListView();
+    EXPECT_TRUE(c.transactions.IsEmpty());
+    EXPECT_TRUE(ParsedAccounts().IsEmpty());
+}
+
+TEST_F(ConverterTest, IssuesOfTheSelectedLines)
+{
+    TConverter c;
+    c.LoadFileFromSource("Entry,Date,Account,Debit,Credit\r\n"
+                         "1,01/02/2024,Bank,3.00,\r\n1,01/02/2024,Fees,,2.00\r\n");
+    EXPECT_EQ(c.IssueCount, 1);
+    ASSERT_EQ(c.IssueLines.size(), 1);
+    EXPECT_TRUE(c.IssueLines[0].contains("not balanced")) << c.IssueLines[0].toStdString();
+    for (TParsedTransaction* T : c.transactions)
+        T->SetSelected(false);
+    EXPECT_EQ(c.CheckForIssues(), 0);
+    EXPECT_TRUE(c.IssueLines.isEmpty());
+}
+
+TEST_F(ConverterTest, SettingsThatChangeALoad)
+{
+    struct Case {
+        QByteArray ini;
+        int tab;
+        TConvertToContext context;
+        QString encoding, dates;
+        int outputEncoding;
+    };
+    const Case cases[] = {
+        {"", 0, toQBJIIF, "Auto", "M/D/Y", 0},
+        {"outputtab=1\ninputencodingcsv=Unicode\ncsvinputdateformat=D/M/Y\noutputencoding=UTF8\n", 1,
+         toQBJ, "Unicode", "D/M/Y", 2},
+        {"outputtab=5\ninputencodingcsv=Klingon\ncsvinputdateformat=x\noutputencoding=EBCDIC\n", 0,
+         toQBJIIF, "Auto", "M/D/Y", 0},
+    };
+    for (const Case& k : cases) {
+        const QString file = Write("s.ini", "[main]\n" + k.ini);
+        TStorage st;
+        st.AssignFile(file);
+        TConverter c;
+        c.ReadSettings(st);
+        EXPECT_EQ(c.OutputTab, k.tab) << k.ini.toStdString();
+        EXPECT_EQ(CurrentConvertToContext, k.context);
+        EXPECT_EQ(c.InputEncoding, k.encoding);
+        EXPECT_EQ(c.InputDateFormat, k.dates);
+        EXPECT_EQ(c.OutputEncodingIndex, k.outputEncoding);
+    }
+
+    // A profile is selected only when it is listed.
+    const QString folder = AppStorage().StorageSubfolder("CSV Mappings");
+    QFile f(folder + "Mine.csvmap");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TConverter c;
+    c.UpdateMappingsList("Mine");
+    EXPECT_EQ(c.ProfileName, QString("Mine"));
+    EXPECT_EQ(c.MappingProfiles, (QStringList{"[auto]", "Mine"}));
+    c.UpdateMappingsList("Gone");
+    EXPECT_TRUE(c.ProfileName.isEmpty());
+}
+
+TEST_F(ConverterTest, CommandLineSplitAndFileKinds)
+{
+    EXPECT_TRUE(TConverter::IsSwitch("/OUTPUT"));
+    EXPECT_TRUE(TConverter::IsSwitch("/output=yes"));
+    EXPECT_FALSE(TConverter::IsSwitch("/tmp/journal.csv"));  // another "/": a file name
+    EXPECT_FALSE(TConverter::IsSwitch("/tmp"));  // names an existing file or folder
+    EXPECT_FALSE(TConverter::IsSwitch("OUTPUT"));
+    const TCommandLine cl = TConverter::SplitCommandLine({"/output=yes", "a.csv", "/X", "b.iif"});
+    EXPECT_TRUE(cl.OutputMode);
+    EXPECT_EQ(cl.Files, (QStringList{"a.csv", "b.iif"}));
+    EXPECT_EQ(cl.Switches, (QStringList{"output=yes", "X"}));
+    EXPECT_FALSE(TConverter::SplitCommandLine({"/OUTPUTS", "a.csv"}).OutputMode);
+
+    TConverter c;
+    EXPECT_EQ(c.FileType("a.CSV"), ftCSV);
+    EXPECT_EQ(c.FileType("a.xlsm"), ftCSV);
+    EXPECT_EQ(c.FileType("a.XL"), ftCSV);  // a partial extension counts
+    EXPECT_EQ(c.FileType("a.pdf"), ftPDF);
+    EXPECT_EQ(c.FileType("a.qfx"), ftOFX);
+    EXPECT_EQ(c.FileType("a.940"), ftMT940);
+    EXPECT_EQ(c.FileType("a.doc"), ftUnknown);
+    EXPECT_EQ(c.FileType("noext"), ftUnknown);
+}
+
+TEST_F(ConverterTest, ProposedOutputName)
+{
+    TConverter c;
+    c.FileName = "/data/bank.csv";
+    CurrentConvertToContext = toQBJIIF;
+    EXPECT_EQ(c.ProposedOutputName(), QString("bank.iif"));
+    c.FileName = "/data/old.IIF";
+    EXPECT_EQ(c.ProposedOutputName(), QString("old-new.iif"));
+    CurrentConvertToContext = toQBJ;
+    EXPECT_EQ(c.ProposedOutputName(), QString("old.qbj"));
+}
+
+}  // namespace

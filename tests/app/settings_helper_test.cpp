@@ -1,0 +1,232 @@
+#include "app/settings_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/qt_print.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+};
+
+TEST_F(StorageTest, WritesTheFileLayout)
+{
+    const QString file = Path("s.ini");
+    {
+        TStorage st;
+        st.AssignFile(file);
+        st.WriteString("name", "Acme = Ltd");
+        st.WriteInteger("count", -12);
+        st.WriteBoolean("on", true);
+        st.WriteBoolean("off", false);
+        st.WriteStringList("list", {"a=b", "", "c"});
+        EXPECT_EQ(st.Flush(), QString());
+        EXPECT_EQ(ReadAll(file),
+                  QByteArray("[main]\nname=Acme = Ltd\ncount=-12\non=1\noff=0\nlist=3\n\n"
+                             "[main_list]\n0=a=b\n1=\n2=c\n\n"));
+        // Rewriting a list replaces its items section.
+        st.WriteStringList("list", {"x"});
+    }  // the destructor writes the file
+    EXPECT_EQ(ReadAll(file), QByteArray("[main]\nname=Acme = Ltd\ncount=-12\non=1\noff=0\nlist=1\n\n"
+                                        "[main_list]\n0=x\n\n"));
+}
+
+TEST_F(StorageTest, TypedReadsAndDefaults)
+{
+    const QString file = Path("s.ini");
+    WriteAll(file, "\xEF\xBB\xBF; comment\r\n[MAIN]\r\n  Empty =  \r\nZero=0\r\nTwo=2\r\nWord=yes\r\n"
+                   "Hex=0x1F\r\nText = a b \r\nText=second\r\n[other]\r\nx=1\r\n");
+    TStorage st;
+    st.AssignFile(file);
+    EXPECT_EQ(st.ReadString("empty", "def"), QString());  // stored empty, not the default
+    EXPECT_EQ(st.ReadString("missing", "def"), QString("def"));
+    EXPECT_EQ(st.ReadString("TEXT", ""), QString("a b"));   // first line of a key wins
+    EXPECT_FALSE(st.ReadBoolean("zero", true));
+    EXPECT_TRUE(st.ReadBoolean("two", false));
+    EXPECT_TRUE(st.ReadBoolean("missing", true));
+    EXPECT_FALSE(st.ReadBoolean("word", false));  // not a number: the default
+    EXPECT_EQ(st.ReadInteger("word", 7), 7);
+    EXPECT_EQ(st.ReadInteger("hex", 0), 31);
+    EXPECT_EQ(st.ReadInteger("Two", 0), 2);
+    EXPECT_TRUE(st.ValueStored("ZERO"));
+    EXPECT_FALSE(st.ValueStored("x"));  // only the section "main" is addressed
+    st.DeleteValue("zero");
+    EXPECT_FALSE(st.ValueStored("zero"));
+    EXPECT_EQ(st.ReadInteger("two", 0), 2);
+}
+
+TEST_F(StorageTest, WithoutAFileCallsDoNothing)
+{
+    TStorage st;
+    st.WriteString("a", "b");
+    EXPECT_EQ(st.ReadString("a", "d"), QString("d"));
+    EXPECT_FALSE(st.ValueStored("a"));
+    QStringList l{"keep"};
+    st.ReadStringList("a", l);
+    EXPECT_EQ(l, QStringList{"keep"});
+    EXPECT_EQ(st.Flush(), QString());
+    EXPECT_EQ(st.FileName(), QString());
+}
+
+TEST_F(StorageTest, Lists)
+{
+    const QString file = Path("s.ini");
+    TStorage st;
+    st.AssignFile(file);
+    st.WriteStringList("L", {"one", "", "two=2"});
+    QStringList l{"old"};
+    st.ReadStringList("l", l);
+    EXPECT_EQ(l, (QStringList{"one", "two=2"}));  // the empty item is skipped
+    st.WriteStringList("l", {});
+    EXPECT_FALSE(st.ValueStored("l"));
+    st.Flush();
+    EXPECT_EQ(ReadAll(file), QByteArray("[main]\n\n"));
+    st.ReadStringList("l", l);
+    EXPECT_TRUE(l.isEmpty());
+
+    // A huge or negative stored count neither hangs nor invents items.
+    const QString other = Path("big.ini");
+    WriteAll(other, "[main]\nbig=2147483647\nneg=-5\n[main_big]\n0=a\n5=b\n");
+    TStorage big;
+    big.AssignFile(other);
+    big.ReadStringList("big", l);
+    EXPECT_EQ(l, (QStringList{"a", "b"}));
+    big.ReadStringList("neg", l);
+    EXPECT_TRUE(l.isEmpty());
+}
+
+TEST_F(StorageTest, LineBreaksInValuesKeepTheFileStructure)
+{
+    const QString file = Path("s.ini");
+    TStorage st;
+    st.AssignFile(file);
+    st.WriteString("a", "x\n[main]\ninjected=1");
+    st.Reload();
+    EXPECT_FALSE(st.ValueStored("injected"));
+    EXPECT_EQ(st.ReadString("a", ""), QString("x [main] injected=1"));
+}
+
+TEST_F(StorageTest, AssignReloadAndFailedFlush)
+{
+    const QString a = Path("a.ini"), b = Path("b.ini");
+    TStorage st;
+    st.AssignFile(a);
+    EXPECT_FALSE(QFile::exists(a));  // nothing written by opening
+    st.WriteString("k", "v");
+    st.AssignFile(b);  // writes a.ini
+    EXPECT_EQ(ReadAll(a), QByteArray("[main]\nk=v\n\n"));
+    EXPECT_EQ(st.ReadString("k", "none"), QString("none"));
+    st.WriteString("k", "w");
+    st.Reload();  // unsaved changes are written, not lost
+    EXPECT_EQ(st.ReadString("k", ""), QString("w"));
+
+    TStorage bad;
+    bad.AssignFile(Path("missing/folder/x.ini"));
+    bad.WriteString("k", "v");
+    EXPECT_FALSE(bad.Flush().isEmpty());
+}
+
+TEST_F(StorageTest, FoldersAndProfiles)
+{
+    TStorage st;
+    st.AssignFile(Path("talvo.ini"));
+    EXPECT_EQ(st.StorageFolder(), dir.path() + u'/');
+    const QString sub = st.StorageSubfolder("CSV Mappings");
+    EXPECT_EQ(sub, dir.path() + QStringLiteral("/CSV Mappings/"));
+    EXPECT_TRUE(QDir(sub).exists());
+    EXPECT_EQ(st.ProfileFileName("CSV Mappings", "Bank", ".csvmap"), sub + "Bank.csvmap");
+
+    QStringList p;
+    st.UpdateProfileList("CSV Mappings", ".csvmap", p, "[auto]", "");
+    EXPECT_EQ(p, QStringList{"[auto]"});
+    st.UpdateProfileList("CSV Mappings", ".pcmap", p, "", "default");
+    EXPECT_EQ(p, QStringList{"default"});
+
+    WriteAll(sub + "Default.pcmap", "");
+    st.UpdateProfileList("CSV Mappings", ".pcmap", p, "", "default");
+    EXPECT_EQ(p, QStringList{"default"});
+    WriteAll(sub + "mine.pcmap", "");
+    st.UpdateProfileList("CSV Mappings", ".pcmap", p, "", "default");
+    EXPECT_EQ(p, QStringList{"mine"});
+
+    WriteAll(sub + "Bank.csvmap", "");
+    EXPECT_TRUE(st.ProfileExists("CSV Mappings", "Bank", ".csvmap"));
+    EXPECT_FALSE(st.ProfileExists("CSV Mappings", "Other", ".csvmap"));
+    st.UpdateProfileList("CSV Mappings", ".csvmap", p, "[auto]", "");
+    EXPECT_EQ(p, (QStringList{"[auto]", "Bank"}));
+
+    WriteAll(sub + "Mapping1.csvmap", "");
+    EXPECT_EQ(st.NewProfileName("CSV Mappings", "Mapping", ".csvmap"), QString("Mapping2"));
+}
+
+class PlacementTest : public StorageTest {
+protected:
+    QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", dir.path().toUtf8()); }
+    void TearDown() override
+    {
+        FreeStorages();
+        if (oldXdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldXdg);
+    }
+};
+
+TEST_F(PlacementTest, FirstStartUsesTheMakerFolder)
+{
+    EXPECT_EQ(ApplicationSupportFolder(), dir.path() + u'/');
+    InitStorageFiles("talvo");
+    EXPECT_EQ(AppStorage().FileName(), dir.path() + "/Brivent/talvo.ini");
+    EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/Brivent/brivent.ini");
+    EXPECT_TRUE(QDir(dir.path() + "/Brivent").exists());
+    AppStorage().WriteString("k", "v");
+    FreeStorages();  // freeing writes the files
+    EXPECT_TRUE(QFile::exists(dir.path() + "/Brivent/talvo.ini"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/Brivent/brivent.ini"));
+}
+
+TEST_F(PlacementTest, AFileDirectlyThereKeepsBeingUsed)
+{
+    WriteAll(Path("brivent.ini"), "[main]\ncin=abc\n");
+    InitStorageFiles("talvo");
+    EXPECT_EQ(AppStorage().FileName(), dir.path() + "/Brivent/talvo.ini");
+    EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/brivent.ini");
+    EXPECT_EQ(CompanyStorage().ReadString("cin", ""), QString("abc"));
+    FreeStorages();
+
+    QDir(dir.path()).rename("Brivent/talvo.ini", "talvo.ini");
+    InitStorageFiles("talvo");
+    EXPECT_EQ(AppStorage().FileName(), dir.path() + "/talvo.ini");
+}
+
+TEST_F(PlacementTest, UnsetConfigHomeFallsBackToHomeConfig)
+{
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ApplicationSupportFolder(), QDir::homePath() + "/.config/");
+    qputenv("XDG_CONFIG_HOME", "relative/path");  // not absolute: ignored
+    EXPECT_EQ(ApplicationSupportFolder(), QDir::homePath() + "/.config/");
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Journal order and journal validation.
+#include "formats/QBJParser.h"
+#include "JournalTestLines.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+class JournalValidation : public JournalTest {};
+
+QStringList Entries(const TTransactionRefs& lines)
+{
+    QStringList r;
+    for (const TParsedTransaction* T : lines) r << QStringLiteral("%1/%2/%3").arg(T->ParsedFileIndex()).arg(T->Entry()).arg(T->Row());
+    return r;
+}
+
+// ------------------------------------------------------------ order
+
+TEST_F(JournalValidation, OrderIsFileThenEntryNumberThenTextThenDayThenRow)
+{
+    Add({"10", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1, 0});
+    Add({"2", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 2, 0});
+    Add({"x", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 3, 0});
+    Add({"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 4, 1});
+    Add({"B1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 5, 0});
+    Add({"A7", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 6, 0});
+    Add({"2", Day(2023, 12, 31), 1, 0, "A", "1", "Bank", "", "", "", "", 7, 0});
+    // Same day, earlier time: the day decides, then the row.
+    Add({"2", rtl::EncodeDate(2024, 1, 1) + 0.1, 1, 0, "A", "1", "Bank", "", "", "", "", 8, 0});
+    Add({"2", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1, 0});
+    Add({"-3", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 9, 0});
+    Add({"x", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1, 0});
+
+    TTransactionRefs lines = Refs();
+    SortJournalLines(lines);
+    const QStringList expected = {"0/-3/9", "0/A7/6", "0/B1/5", "0/x/1", "0/x/3",
+                                  "0/2/7", "0/2/1", "0/2/2", "0/2/8", "0/10/1", "1/1/4"};
+    EXPECT_EQ(Entries(lines), expected);
+
+    // The comparer object agrees with the sort and is a consistent
+    // three-way comparison.
+    const TParsedTransactionComparer cmp = QBJTransactionComparer();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const int c = cmp(lines[i], lines[j]);
+            const int d = cmp(lines[j], lines[i]);
+            EXPECT_EQ(c < 0, d > 0) << i << " " << j;
+            if (i < j) {
+                EXPECT_LE(c, 0) << i << " " << j;
+            }
+        }
+}
+
+TEST_F(JournalValidation, OrderHandlesExtremeEntryNumbersAndKeepsEqualLinesInPlace)
+{
+    // Numbers at both ends of the integer range must not overflow a
+    // subtraction; a number too large for an integer counts as 0.
+    Add({"2147483647", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1});
+    Add({"-2147483648", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1});
+    Add({"99999999999", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "", "", "", "", 1});
+    for (int i = 0; i < 50; ++i)
+        Add({"7", Day(2024, 1, 1), double(i + 1), 0, "A", "1", "Bank", "", "", "", "", 5});
+
+    TTransactionRefs lines = Refs();
+    std::mt19937 rng(7);
+    TTransactionRefs shuffled = lines;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    // Equal lines keep their input order.
+    TTransactionRefs input = shuffled;
+    SortJournalLines(shuffled);
+    EXPECT_EQ(shuffled[0]->Entry(), "-2147483648");
+    EXPECT_EQ(shuffled[1]->Entry(), "99999999999");
+    EXPECT_EQ(shuffled.back()->Entry(), "2147483647");
+    std::vector<double> amountsInInput, amountsSorted;
+    for (auto* T : input) if (T->Entry() == "7") amountsInInput.push_back(T->AmountOut());
+    for (auto* T : shuffled) if (T->Entry() == "7") amountsSorted.push_back(T->AmountOut());
+    EXPECT_EQ(amountsInInput, amountsSorted);
+}
+
+// --------------------------------------------------------- balancing
+
+TEST_F(JournalValidation, EmptyJournalIsValid)
+{
+    QStringList issues = {"old"};
+    EXPECT_EQ(ValidateJournal(toQBJ, {}, &issues, 1), 0);
+    EXPECT_TRUE(issues.isEmpty());
+    EXPECT_TRUE(JournalIsValid(toQBJ, {}, 9));
+}
+
+TEST_F(JournalValidation, BalanceToleratesOneCent)
+{
+    Add({"7", Day(2024, 1, 1), 10.00, 0, "A", "1", "Bank"});
+    Add({"7", Day(2024, 1, 1), 0, 9.99, "B", "2", "Bank"});
+    // Two consecutive entries each off by one cent.
+    Add({"8", Day(2024, 1, 1), 10.00, 0, "A", "1", "Bank"});
+    Add({"8", Day(2024, 1, 1), 0, 10.01, "B", "2", "Bank"});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 0);
+    EXPECT_TRUE(issues.isEmpty()) << issues.join("\n").toStdString();
+}
+
+TEST_F(JournalValidation, UnbalancedEntryIsReportedWithoutRow)
+{
+    Add({"7", Day(2024, 1, 1), 10.00, 0, "A", "1", "Bank"});
+    Add({"7", Day(2024, 1, 1), 0, 9.98, "B", "2", "Bank"});
+    Add({"9", Day(2024, 1, 1), 0, 1234.5, "B", "2", "Bank"});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 2);
+    EXPECT_EQ(issues, (QStringList{"Critical - Entry #7 is not balanced (diff:-0.02)",
+                                   "Critical - Entry #9 is not balanced (diff:1,234.50)"}));
+    // The system's number format.
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    ValidateJournal(toQBJIIF, Refs(), &issues, 1);
+    EXPECT_EQ(issues.value(1), "Critical - Entry #9 is not balanced (diff:1.234,50)");
+}
+
+TEST_F(JournalValidation, DateChangeWithinEntryIsReportedAndRunsBalanceSeparately)
+{
+    Add({"3", Day(2024, 1, 1), 10, 0, "A", "1", "Bank", "", "", "", "", 4});
+    Add({"3", Day(2024, 1, 2), 0, 10, "B", "2", "Bank", "", "", "", "", 5});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 3);
+    EXPECT_EQ(issues, (QStringList{"Row 5: Critical - Dates must be the same within an entry.",
+                                   "Critical - Entry #3 is not balanced (diff:-10.00)",
+                                   "Critical - Entry #3 is not balanced (diff:10.00)"}));
+}
+
+TEST_F(JournalValidation, HugeAmountsDoNotOverflowTheTotals)
+{
+    for (int i = 0; i < 4; ++i) Add({"1", Day(2024, 1, 1), 1e300, 0, "A", "1", "Bank"});
+    Add({"1", Day(2024, 1, 1), 0, std::numeric_limits<double>::infinity(), "A", "1", "Bank"});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 1);
+    ASSERT_EQ(issues.size(), 1);
+    EXPECT_TRUE(issues[0].startsWith("Critical - Entry #1 is not balanced (diff:-")) << issues[0].toStdString();
+}
+
+// ------------------------------------------------------- line checks
+
+TEST_F(JournalValidation, MinLevelChoosesTheChecks)
+{
+    Add({"1", rtl::EncodeDate(1899, 12, 31) + 0.5, 0, 0, "", "", "", "", "", "", "", 3});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 1);
+    EXPECT_EQ(issues, (QStringList{"Row 3: Warning - Date does not look correct",
+                                   "Row 3: Critical - Account Name is missing"}));
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 9), 1);
+    EXPECT_EQ(issues, QStringList{"Row 3: Critical - Account Name is missing"});
+    issues = QStringList{"old"};
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 11), 0);
+    EXPECT_TRUE(issues.isEmpty());
+
+    // A zero date is a warning only.
+    Lines.Clear();
+    Add({"1", 0, 0, 0, "A", "1", "Bank", "", "", "", "", 2});
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 5), 1);
+    EXPECT_EQ(issues, QStringList{"Row 2: Warning - Date does not look correct"});
+    EXPECT_TRUE(JournalIsValid(toQBJIIF, Refs(), 9));
+    EXPECT_FALSE(JournalIsValid(toQBJIIF, Refs(), 1));
+}
+
+TEST_F(JournalValidation, QBJChecksRunOnlyForTheQBJContext)
+{
+    Add({"1", Day(2024, 1, 1), 10, 0, "Cash", "", "", "Bob", "", "", "", 2});
+    Add({"1", Day(2024, 1, 1), 0, 10, "Cash", "", "", "Bob", "", "", "", 3});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 0);
+    EXPECT_EQ(ValidateJournal(toUnknown, Refs(), &issues, 1), 0);
+    EXPECT_EQ(ValidateJournal(toQBJ, Refs(), &issues, 1), 2);
+    EXPECT_EQ(issues,
+              (QStringList{
+                  "Row 2: Critical - Account Number is missing",
+                  "Row 2: Critical - Account Type (Bank, Income, Expense, etc.) is missing",
+                  "Row 2: Critical - Name Type for \"Bob\" is missing (is it Vendor, Customer, Employee, Other?)",
+                  "Row 3: Critical - Account Number is missing",
+                  "Row 3: Critical - Account Type (Bank, Income, Expense, etc.) is missing",
+                  "Row 3: Critical - Name Type for \"Bob\" is missing (is it Vendor, Customer, Employee, Other?)"}));
+    EXPECT_FALSE(JournalIsValid(toQBJ, Refs(), 9));
+}
+
+struct LineCase {
+    TLineSpec Line;
+    bool Qbj;
+    QStringList Issues;
+};
+
+TEST_F(JournalValidation, LineIssueTexts)
+{
+    const QString l32(32, u'a'), l31(31, u'a'), n42(42, u'n');
+    const std::vector<LineCase> cases = {
+        {{"1", Day(2024, 1, 1), 1, 0, "Assets:Bank", "1000", "Bank"}, true,
+         {"Row 2: Critical - Subaccount level (2 vs 1) for the account name (Assets:Bank) and the account number (1000) do not match. "}},
+        {{"1", Day(2024, 1, 1), 1, 0, "Assets:Bank", "1000:10", "Bank"}, true, {}},
+        // A trailing ":" makes an empty last level.
+        {{"1", Day(2024, 1, 1), 1, 0, "Assets:", "1000", "Bank"}, true,
+         {"Row 2: Critical - Subaccount level (2 vs 1) for the account name (Assets:) and the account number (1000) do not match. "}},
+        {{"1", Day(2024, 1, 1), 1, 0, "X:" + l32, "1:2", "Bank"}, true,
+         {"Row 2: Critical - Account Name (" + l32 + ") cannot be longer than 31 characters"}},
+        {{"1", Day(2024, 1, 1), 1, 0, "X:" + l32, "1:2", "Bank"}, false, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, l31, "12345678", "Bank"}, true,
+         {"Row 2: Critical - Account Number (12345678) cannot be longer than 7 characters"}},
+        {{"123456789012", Day(2024, 1, 1), 1, 0, "A", "1", "Bank"}, false,
+         {"Row 2: Critical - Entry number (123456789012) cannot be longer than 11 characters"}},
+        {{"12345678901", Day(2024, 1, 1), 1, 0, "A", "1", "Bank"}, true, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "credit card"}, true, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Checking"}, true,
+         {"Row 2: Critical - Account Type \"Checking\" is not recognized"}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "Top:" + n42}, false,
+         {"Row 2: Critical - Name (" + n42 + ") cannot be longer than 41 characters"}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "Bob", "Vendor"}, true, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "Bob", "vendors"}, true, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "Bob", "Supplier"}, true,
+         {"Row 2: Critical - Invalid Name Type for \"Bob\" (allowed types are Vendor, Customer, Employee, Other)"}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", "Bob", "Supplier"}, false, {}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Lines.Clear();
+        TParsedAccount::FreeAllAccounts();
+        TLineSpec spec = cases[i].Line;
+        spec.Row = 2;
+        TParsedTransaction* T = Add(spec);
+        QStringList issues;
+        const bool found = ValidateJournalLine(cases[i].Qbj ? toQBJ : toQBJIIF, T, &issues, 1);
+        EXPECT_EQ(issues, cases[i].Issues) << "case " << i << ": " << issues.join(" | ").toStdString();
+        EXPECT_EQ(found, !cases[i].Issues.isEmpty()) << "case " << i;
+        // Without a list the answer is the same.
+        EXPECT_EQ(ValidateJournalLine(cases[i].Qbj ? toQBJ : toQBJIIF, T, nullptr, 1), found);
+    }
+}
+
+TEST_F(JournalValidation, NegativeAmountsAreCritical)
+{
+    TParsedTransaction* T = Add({"1", Day(2024, 1, 1), 0, 0, "A", "1", "Bank", "", "", "", "", 2});
+    // Negative amounts cannot come through the amount setters' coupling in
+    // one line, so write them one after the other.
+    T->SetAmountIn(-1);
+    QStringList issues;
+    EXPECT_TRUE(ValidateJournalLine(toQBJIIF, T, &issues, 1));
+    EXPECT_EQ(issues, QStringList{"Row 2: Critical - Credit amount cannot be negative."});
+    T->SetAmountOut(-2);
+    issues.clear();
+    ValidateJournalLine(toQBJIIF, T, &issues, 1);
+    EXPECT_EQ(issues, QStringList{"Row 2: Critical - Debit amount cannot be negative."});
+}
+
+TEST(QBJAccountTypeTest, NamesAreRecognisedWithoutSpacesAndCase)
+{
+    EXPECT_EQ(QBJAccountType("accounts payable", ""), "AccountsPayable");
+    EXPECT_EQ(QBJAccountType("Credit Card", ""), "CreditCard");
+    EXPECT_EQ(QBJAccountType(" other current liability ", ""), "OtherCurrentLiability");
+    EXPECT_EQ(QBJAccountType("COSTOFGOODSSOLD", ""), "CostOfGoodsSold");
+    EXPECT_EQ(QBJAccountType("Checking", "Bank"), "Bank");
+    EXPECT_EQ(QBJAccountType("", "x"), "x");
+    EXPECT_EQ(QBJAccountType("Bank Account", ""), "");
+}
+
+}  // namespace

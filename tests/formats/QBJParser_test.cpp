@@ -1,0 +1,291 @@
+// The QBJ journal writer.
+#include "formats/QBJParser.h"
+#include "formats/IIFParser.h"
+#include "JournalTestLines.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
+
+namespace {
+
+class QBJWriter : public JournalTest {
+protected:
+    QString Write(const QString& company = {}, const QString& companyID = {})
+    {
+        QStringList lines;
+        EXPECT_TRUE(CreateQBJ(Refs(), lines, company, companyID));
+        return JoinCrLf(lines);
+    }
+    QTemporaryDir Dir;
+};
+
+// The text of the XML, or the reader's error.
+struct TXml {
+    QString Error;
+    QStringList Elements;            // every start element, in order
+    QList<QPair<QString, QString>> Texts;  // element name -> its text, leaf elements only
+    QStringList Values(const QString& element) const
+    {
+        QStringList r;
+        for (const auto& [k, v] : Texts)
+            if (k == element) r << v;
+        return r;
+    }
+};
+
+TXml ReadXml(const QString& text)
+{
+    TXml x;
+    QXmlStreamReader r(text);
+    QString current;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            current = r.name().toString();
+            x.Elements << current;
+            if (current == "AccountAddRq" || current.endsWith("AddRq"))
+                x.Texts.append({current + "@requestID", r.attributes().value("requestID").toString()});
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            x.Texts.append({current, r.text().toString()});
+        } else if (r.isCharacters() && !current.isEmpty()) {
+            // whitespace-only text of a leaf element (a memo of spaces)
+        }
+    }
+    if (r.hasError()) x.Error = r.errorString() + " at line " + QString::number(r.lineNumber());
+    return x;
+}
+
+TEST_F(QBJWriter, SmallJournalMatchesTheGoldenFile)
+{
+    AddSmallJournal();
+    const QString path = Dir.filePath("out.qbj");
+    QString message;
+    ASSERT_TRUE(CreateQBJFile(path, Refs(), "", "", TFileHelper::ASCIIIndex, false, {}, message));
+    EXPECT_TRUE(message.isEmpty());
+    const QString text = QString::fromLatin1(ReadBytes(path));
+    EXPECT_EQ(MaskQBJ(text), QString::fromLatin1(ReadBytes(DataPath("small_journal_masked.qbj"))));
+    const TXml x = ReadXml(text);
+    EXPECT_TRUE(x.Error.isEmpty()) << x.Error.toStdString();
+    EXPECT_EQ(x.Elements.value(0), "SGJEChangeList");
+}
+
+TEST_F(QBJWriter, ListAndEntryIdentifiersAreUniqueAndIncreasing)
+{
+    // Many entries, written well within a few milliseconds; entry 5 also
+    // comes back on another date, so its TxnIDs differ only by the number.
+    for (int i = 0; i < 300; ++i) {
+        const QString e = QString::number(i % 150);
+        const TDate d = Day(2024, 1, 1) + (i < 150 ? 0 : 1);
+        Add({e, d, 10, 0, "Bank", "1000", "Bank", "V" + QString::number(i % 7), "Vendor"});
+        Add({e, d, 0, 10, "Sales", "4000", "Income"});
+    }
+    const TXml x = ReadXml(Write());
+    ASSERT_TRUE(x.Error.isEmpty()) << x.Error.toStdString();
+    QList<qint64> ids;
+    for (const auto& [k, v] : x.Texts)
+        if (k.endsWith("@requestID")) ids << v.toLongLong();
+    ASSERT_EQ(ids.size(), 2 + 7 + 300);
+    for (int i = 1; i < ids.size(); ++i) EXPECT_LT(ids[i - 1], ids[i]) << i;
+    const QStringList txnIDs = x.Values("TxnID");
+    EXPECT_EQ(txnIDs.size(), 300);
+    EXPECT_EQ(QSet<QString>(txnIDs.begin(), txnIDs.end()).size(), 300);
+    const QStringList lineIDs = x.Values("TxnLineID");
+    EXPECT_EQ(QSet<QString>(lineIDs.begin(), lineIDs.end()).size(), 600);
+    // Each TxnID is the entry text, "-" and the request number of its entry.
+    EXPECT_EQ(txnIDs[0], "0-" + QString::number(ids[9]));
+}
+
+TEST_F(QBJWriter, HostileTextsGiveWellFormedXml)
+{
+    const QString hostile = "A<1 & \"q\" ]]> \t x\v\x01y";
+    TParsedTransaction* T = Add({"A<1", Day(2024, 1, 31), 10, 0, "Acc & <Co>:Sub]]>", "1<0:2&", "Bank",
+                                 "Smith & Sons:<Job>", "Customer", "Cl&ss:<x>", hostile});
+    Add({"A<1", Day(2024, 1, 31), 0, 10, "Emp", "3", "Bank", "Jo & <Jo>", "Employee"});
+    Add({"A<1", Day(2024, 1, 31), 0, 0, "Oth", "4", "Bank", "]]>&", "Other"});
+    Add({"A<1", Day(2024, 1, 31), 0, 0, "Ven", "5", "Bank", "\"V\" <&>", "Vendor"});
+    T->SetRawClass("Cl&ss:<x>");
+    const QString text = Write("Smith & Sons", "ID<&>");
+    const TXml x = ReadXml(text);
+    ASSERT_TRUE(x.Error.isEmpty()) << x.Error.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(x.Values("CompanyName"), QStringList{"Smith & Sons"});
+    EXPECT_EQ(x.Values("UUID"), QStringList{"ID<&>"});
+    EXPECT_EQ(x.Values("RefNumber"), QStringList{"A<1"});
+    EXPECT_TRUE(x.Values("TxnID").value(0).startsWith("A<1-"));
+    // Control characters that XML cannot hold became spaces; the rest reads
+    // back as written.
+    EXPECT_EQ(x.Values("Memo"), QStringList{"A<1 & \"q\" ]]> \t x  y"});
+    const QStringList names = x.Values("Name");
+    EXPECT_TRUE(names.contains("Sub]]>")) << names.join("|").toStdString();
+    EXPECT_TRUE(names.contains("Acc & <Co>"));
+    EXPECT_TRUE(names.contains("<Job>"));
+    EXPECT_TRUE(names.contains("Smith & Sons"));
+    EXPECT_TRUE(names.contains("<x>"));
+    EXPECT_TRUE(names.contains("Cl&ss"));
+    EXPECT_TRUE(names.contains("Jo & <Jo>"));
+    EXPECT_TRUE(names.contains("]]>&"));
+    EXPECT_TRUE(names.contains("\"V\" <&>"));
+    EXPECT_TRUE(x.Values("AccountNumber").contains("2&"));
+    EXPECT_TRUE(x.Values("FullName").contains("Acc & <Co>:Sub]]>"));
+    EXPECT_TRUE(x.Values("FullName").contains("Smith & Sons:<Job>"));
+    EXPECT_EQ(EscapeXML("R&D <a> \"b\""), "R&amp;D &lt;a&gt; \"b\"");
+    EXPECT_EQ(EscapeXML(QString(QChar(0xD800)) + "x"), " x");
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(EscapeXML(pair), pair);
+}
+
+TEST_F(QBJWriter, WritingLeavesTheJournalAsItWas)
+{
+    AddSmallJournal();
+    Add({"7", Day(2024, 3, 1), 1, 0, "Expenses:Travel:Air", "6000:6100:6110", "Expense", "A:B:C", "Customer", "X:Y:Z"});
+    Add({"7", Day(2024, 3, 1), 0, 1, "Bank", "1000", "Bank"});
+    const int accounts = ParsedAccounts().Count();
+    QStringList before;
+    for (const TParsedAccount* a : ParsedAccounts())
+        before << a->AccountName() + "#" + a->AccountID() + "#" + (a->ParentAccount() ? "p" : "-");
+    QStringList iifBefore;
+    TIIFParser::CreateQBJIIF(iifBefore, "MM/DD/YY", Refs());
+
+    const QString first = MaskQBJ(Write());
+    const QString second = MaskQBJ(Write());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ParsedAccounts().Count(), accounts);
+    QStringList after;
+    for (const TParsedAccount* a : ParsedAccounts())
+        after << a->AccountName() + "#" + a->AccountID() + "#" + (a->ParentAccount() ? "p" : "-");
+    EXPECT_EQ(after, before);
+    QStringList iifAfter;
+    TIIFParser::CreateQBJIIF(iifAfter, "MM/DD/YY", Refs());
+    EXPECT_EQ(iifAfter, iifBefore);
+    EXPECT_EQ(Lines[6]->MappedPayee(), "A:B:C");
+}
+
+TEST_F(QBJWriter, ThreeLevelHierarchiesListEveryLevelWithItsAncestors)
+{
+    Add({"1", Day(2024, 3, 1), 1, 0, "Expenses:Travel:Air", "6000:6100:6110", "Expense", "A:B:C", "Customer", "X:Y:Z"});
+    const QString text = Write();
+    const TXml x = ReadXml(text);
+    ASSERT_TRUE(x.Error.isEmpty());
+    // Accounts: the child first, then its parents in turn.
+    EXPECT_EQ(x.Values("Name").mid(0, 3), (QStringList{"Air", "Travel", "Expenses"}));
+    EXPECT_EQ(x.Values("AccountNumber"), (QStringList{"6110", "6110", "6100", "6100", "6000", "6000"}));
+    EXPECT_EQ(x.Values("AccountType"), (QStringList{"Expense", "Expense", "Expense"}));
+    // Classes and customers the same way.
+    EXPECT_EQ(x.Values("Name").mid(3), (QStringList{"Z", "Y", "X", "C", "B", "A"}));
+    EXPECT_TRUE(x.Values("FullName").contains("Expenses:Travel"));
+    EXPECT_TRUE(x.Values("FullName").contains("Expenses:Travel:Air"));
+    EXPECT_TRUE(x.Values("FullName").contains("A:B:C"));
+    EXPECT_TRUE(x.Values("FullName").contains("X:Y:Z"));
+    // The dependency of the deepest account lists both ancestors, root first.
+    const QRegularExpression dep(
+        "<ParentRefDependency><ListIDInRequest>10000001-\\d+</ListIDInRequest>"
+        "<listIDDependency>10000003-\\d+</listIDDependency>"
+        "<listIDDependency>10000002-\\d+</listIDDependency></ParentRefDependency>");
+    EXPECT_TRUE(dep.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(QBJWriter, NamesAreListedOnceUnderTheKindOfTheirFirstLine)
+{
+    Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1", "Bank", "Bob", "Vendor"});
+    Add({"1", Day(2024, 3, 1), 0, 1, "Bank", "1", "Bank", "BOB", "Customer"});
+    Add({"1", Day(2024, 3, 1), 0, 1, "Bank", "1", "Bank", "Bob", "Employee"});
+    Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1", "Bank", "Sue", "Supplier"});
+    const TXml x = ReadXml(Write());
+    ASSERT_TRUE(x.Error.isEmpty());
+    EXPECT_EQ(x.Elements.count("VendorAdd"), 1);
+    EXPECT_EQ(x.Elements.count("CustomerAdd"), 0);
+    EXPECT_EQ(x.Elements.count("EmployeeAdd"), 0);
+    EXPECT_EQ(x.Elements.count("OtherNameAdd"), 0);
+    // Every line refers to its name; Sue (no known kind) has no request but
+    // is still referred to.
+    EXPECT_EQ(x.Elements.count("EntityRef"), 4);
+    const QStringList full = x.Values("FullName");
+    EXPECT_EQ(full.count("Bob"), 3);
+    EXPECT_EQ(full.count("Sue"), 1);
+}
+
+TEST_F(QBJWriter, AccountWithoutNumberGetsItsPositionTwice)
+{
+    Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1000", "Bank"});
+    Add({"1", Day(2024, 3, 1), 0, 1, "Owner", "", "Equity"});
+    const TXml x = ReadXml(Write());
+    EXPECT_EQ(x.Values("AccountNumber"), (QStringList{"1000", "1000", "10001", "10001"}));
+}
+
+TEST_F(QBJWriter, EntriesWithoutNumbersSplitByDateAndZeroLinesAreLeftOut)
+{
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    Add({"", Day(2024, 3, 1), 1234.5, 0, "Bank", "1000", "Bank"});
+    Add({"", Day(2024, 3, 1), 0, 0, "Bank", "1000", "Bank"});
+    Add({"", Day(2024, 3, 1), 0, 1234.5, "Sales", "4000", "Income"});
+    Add({"", Day(2024, 3, 2), 0.5, 0, "Bank", "1000", "Bank"});
+    Lines[3]->SetIsAdjustment(true);
+    const TXml x = ReadXml(Write());
+    ASSERT_TRUE(x.Error.isEmpty());
+    EXPECT_EQ(x.Values("RefNumber"), (QStringList{"20240301", "20240302"}));
+    EXPECT_EQ(x.Values("TxnDate"), (QStringList{"2024-03-01", "2024-03-02"}));
+    EXPECT_EQ(x.Values("IsAdjustment"), (QStringList{"false", "true"}));
+    // XML amounts always use "." whatever the system's separator.
+    EXPECT_EQ(x.Values("Amount"), (QStringList{"1234.50", "1234.50", "0.50"}));
+    EXPECT_EQ(x.Elements.count("JournalDebitLine"), 2);
+    EXPECT_EQ(x.Elements.count("JournalCreditLine"), 1);
+}
+
+TEST_F(QBJWriter, CompanyDefaults)
+{
+    Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1000", "Bank"});
+    const TXml x = ReadXml(Write());
+    EXPECT_EQ(x.Values("CompanyName"), QStringList{"Company1"});
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$", QRegularExpression::CaseInsensitiveOption)
+                    .match(x.Values("UUID").value(0))
+                    .hasMatch());
+}
+
+TEST_F(QBJWriter, TParsedNameSplitsItsName)
+{
+    TParsedName n(30, 4, " raw text ");
+    EXPECT_EQ(n.Name(), " raw text ");
+    EXPECT_TRUE(n.ListID().startsWith("30000005-"));
+    n.SetName("  John Smith ");
+    EXPECT_EQ(n.Name(), "John Smith");
+    EXPECT_EQ(n.FirstName(), "John");
+    EXPECT_EQ(n.LastName(), "Smith");
+    n.SetName("Madonna");
+    EXPECT_EQ(n.FirstName(), "Madonna");
+    EXPECT_EQ(n.LastName(), "");
+}
+
+TEST_F(QBJWriter, PerFileModeWritesOneWellFormedFilePerSource)
+{
+    Add({"1", Day(2024, 1, 31), 5, 0, "Bank", "1000", "Bank", "", "", "", "", 2, 0});
+    Add({"1", Day(2024, 1, 31), 0, 5, "Expenses:Travel", "6000:6100", "Expense", "", "", "", "", 3, 0});
+    Add({"1", Day(2024, 2, 1), 7, 0, "Bank", "1000", "Bank", "", "", "", "", 2, 1});
+    Add({"1", Day(2024, 2, 1), 0, 7, "Expenses:Travel", "6000:6100", "Expense", "", "", "", "", 3, 1});
+    const QStringList sources = {Dir.filePath("a.csv"), Dir.filePath("b.csv")};
+    QString message;
+    ASSERT_TRUE(CreateQBJFile("", Refs(), "Co", "", 0, true, sources, message));
+    EXPECT_TRUE(message.isEmpty());
+    const QString a = QString::fromLatin1(ReadBytes(Dir.filePath("a.QBJ")));
+    const QString b = QString::fromLatin1(ReadBytes(Dir.filePath("b.QBJ")));
+    const TXml xa = ReadXml(a), xb = ReadXml(b);
+    EXPECT_TRUE(xa.Error.isEmpty() && xb.Error.isEmpty());
+    // The second file splits the same accounts again, from the journal as it was.
+    EXPECT_EQ(xa.Values("Name"), (QStringList{"Bank", "Travel", "Expenses"}));
+    EXPECT_EQ(xb.Values("Name"), (QStringList{"Bank", "Travel", "Expenses"}));
+    EXPECT_EQ(xa.Values("Amount"), (QStringList{"5.00", "5.00"}));
+    EXPECT_EQ(xb.Values("Amount"), (QStringList{"7.00", "7.00"}));
+
+    // Two sources that would give the same output name.
+    const QStringList clash = {Dir.filePath("c.csv"), Dir.filePath("c.txt")};
+    message.clear();
+    EXPECT_FALSE(CreateQBJFile("", Refs(), "Co", "", 0, true, clash, message));
+    EXPECT_TRUE(message.contains("c.txt")) << message.toStdString();
+    EXPECT_TRUE(ReadXml(QString::fromLatin1(ReadBytes(Dir.filePath("c.QBJ")))).Values("Amount").contains("5.00"));
+
+    // A failed write.
+    message.clear();
+    EXPECT_FALSE(CreateQBJFile(Dir.filePath("no/such/x.qbj"), Refs(), "Co", "", 0, false, {}, message));
+    EXPECT_FALSE(message.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// Workbook reader: exported text of real workbooks (fixtures written by
+// tests/data/workbook/make_fixtures.py), number formats, and hostile files.
+#include "formats/workbook/NumberFormat.h"
+#include "formats/workbook/Workbook.h"
+#include "model/rtl.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <random>
+
+using workbook::NumberFormat;
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(TALVO_TEST_DATA "/workbook/") + QString::fromLatin1(name);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// Rows joined with CR LF, each row ending with one.
+QString Lines(std::initializer_list<const char*> rows)
+{
+    QString s;
+    for (const char* r : rows)
+        s += QString::fromUtf8(r) + QStringLiteral("\r\n");
+    return s;
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rtl::ResetSettingsForTests();
+        ResetWorkbookLimitsForTests();
+    }
+    void TearDown() override
+    {
+        rtl::ResetSettingsForTests();
+        ResetWorkbookLimitsForTests();
+        rtl::SetSystemAnsiCodePageForTests(0);
+    }
+};
+
+QString ExportOk(const QString& path, QChar sep = u',')
+{
+    QString text, error;
+    EXPECT_TRUE(WorkbookExportText(path, sep, text, error)) << path.toStdString() << ": " << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    return text;
+}
+
+QString ExportError(const QByteArray& bytes)
+{
+    QString text, error;
+    EXPECT_FALSE(WorkbookExportBytes(bytes, u',', text, error));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    return error;
+}
+
+// A package built in memory from its parts.
+QByteArray MakeZip(const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    EXPECT_NE(z, nullptr);
+    zip_source_keep(src);
+    for (const auto& [name, content] : parts) {
+        char* copy = static_cast<char*>(malloc(content.size() + 1));
+        memcpy(copy, content.data(), content.size());
+        zip_source_t* s = zip_source_buffer(z, copy, content.size(), 1);
+        EXPECT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    QByteArray out;
+    zip_stat_t st;
+    zip_source_stat(src, &st);
+    zip_source_open(src);
+    out.resize(qsizetype(st.size));
+    zip_source_read(src, out.data(), st.size);
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&ze);
+    return out;
+}
+
+const char* kWorkbookXml =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">%PR%"
+    "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+
+// A one-sheet .xlsx from the sheet's <sheetData> content and optional
+// shared strings and styles.
+QByteArray MakeXlsx(const std::string& sheetData, const std::string& sharedStrings = std::string(),
+                    const std::string& styles = std::string(), const std::string& workbookPr = std::string())
+{
+    std::string wb = kWorkbookXml;
+    wb.replace(wb.find("%PR%"), 4, workbookPr);
+    std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+        "Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"/xl/styles.xml\"/></Relationships>";
+    std::vector<std::pair<std::string, std::string>> parts = {
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", wb},
+        {"xl/_rels/workbook.xml.rels", rels},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    if (!sharedStrings.empty())
+        parts.push_back({"xl/sharedStrings.xml", sharedStrings});
+    if (!styles.empty())
+        parts.push_back({"xl/styles.xml", styles});
+    return MakeZip(parts);
+}
+
+QString ExportBytesOk(const QByteArray& bytes, QChar sep = u',')
+{
+    QString text, error;
+    EXPECT_TRUE(WorkbookExportBytes(bytes, sep, text, error)) << error.toStdString();
+    return text;
+}
+
+const char* kJournalText[] = {
+    "Entry,Date,Account,Debit,Credit,Memo",
+    "1,1/15/2024,Cash,\"1,234.50\",,\"Line one\nline two\"",
+    "1,1/15/2024,\"Sales, retail\",,\"1,234.50\",\"He said \"\"hi\"\"\"",
+    ",,,,,",
+    "2,29/02/2024,Bank,0.3,TRUE,Rich text",
+    "\"1,234.80\",1x,#DIV/0!,TRUE,,",
+};
+
+}  // namespace
+
+// ------------------------------------------------------------- fixtures
+
+TEST_F(WorkbookTest, SharedAndInlineStringWorkbooksExportTheSameText)
+{
+    QString expected;
+    for (const char* r : kJournalText)
+        expected += QString::fromUtf8(r) + QStringLiteral("\r\n");
+    EXPECT_EQ(ExportOk(Fixture("journal_shared.xlsx")), expected);
+    EXPECT_EQ(ExportOk(Fixture("journal_inline.xlsx")), expected);
+}
+
+TEST_F(WorkbookTest, SeparatorIsTheCallersAndDecidesQuoting)
+{
+    QString text = ExportOk(Fixture("journal_shared.xlsx"), u';');
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[2], QStringLiteral("1;1/15/2024;Sales, retail;;1,234.50;\"He said \"\"hi\"\"\""));
+    EXPECT_EQ(lines[3], QStringLiteral(";;;;;"));
+}
+
+TEST_F(WorkbookTest, MacroWorkbookOpenpyxlWorkbookAndSecondActiveSheet)
+{
+    EXPECT_EQ(ExportOk(Fixture("journal.xlsm")), Lines({"Entry,Account,Amount", "7,Rent,-950.00"}));
+    EXPECT_EQ(ExportOk(Fixture("journal_openpyxl.xlsx")),
+              Lines({"Entry,Date,Amount", "1,2024-12-31,99.50", "2,,12.5%"}));
+    EXPECT_EQ(ExportOk(Fixture("second_active.xlsx")), Lines({"Entry,Amount", "1,10.25"}));
+}
+
+TEST_F(WorkbookTest, DatesInSeveralFormatsAndGeneralDatesStayNumbers)
+{
+    EXPECT_EQ(ExportOk(Fixture("dates.xlsx")),
+              Lines({"m/d/yyyy,3/5/2024", "dd/mm/yyyy,05/03/2024", "yyyy-mm-dd,2024-03-05", "d-mmm-yy,5-Mar-24",
+                     "\"mmmm d, yyyy\",\"March 5, 2024\"", "dddd,Tuesday", "h:mm AM/PM,2:07 PM",
+                     "hh:mm:ss,14:07:09", "dd.mm.yyyy hh:mm,05.03.2024 14:07", "mmm-yy,Mar-24", "[h]:mm,36:00",
+                     "General,45356.5883"}));
+    EXPECT_EQ(ExportOk(Fixture("date1904.xlsx")), Lines({"2024-03-05,43894"}));
+}
+
+TEST_F(WorkbookTest, BiffWorkbookTakesItsActiveSheet)
+{
+    EXPECT_EQ(ExportOk(Fixture("journal.xls")),
+              Lines({"Entry,Date,Account,Debit,Credit,Memo",
+                     "1,1/15/2024,Cash,\"1,234.50\",,\"Line one\nline two\"",
+                     "1,2024-01-15,\"Sales, retail\",,\"1,234.50\",\"He said \"\"hi\"\"\"", ",,,,,",
+                     "2.5,,Caf\xC3\xA9,TRUE,100000,"}));
+}
+
+TEST_F(WorkbookTest, KindIsToldByContentNotByExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString zipAsXls = dir.filePath(QStringLiteral("journal.xls"));
+    QString biffAsXlsx = dir.filePath(QStringLiteral("journal.xlsx"));
+    ASSERT_TRUE(QFile::copy(Fixture("journal_shared.xlsx"), zipAsXls));
+    ASSERT_TRUE(QFile::copy(Fixture("journal.xls"), biffAsXlsx));
+    EXPECT_EQ(ExportOk(zipAsXls), ExportOk(Fixture("journal_shared.xlsx")));
+    EXPECT_EQ(ExportOk(biffAsXlsx), ExportOk(Fixture("journal.xls")));
+}
+
+TEST_F(WorkbookTest, ExportFileIsTabSeparatedInTheAnsiCodePage)
+{
+    rtl::SetSystemAnsiCodePageForTests(1252);
+    QTemporaryDir dir;
+    QString out = dir.filePath(QStringLiteral("journal.IIF"));
+    QString error;
+    ASSERT_TRUE(WorkbookExportFile(Fixture("journal.xls"), out, error)) << error.toStdString();
+    QByteArray bytes = ReadBytes(out);
+    EXPECT_TRUE(bytes.startsWith("Entry\tDate\tAccount\tDebit\tCredit\tMemo\r\n1\t1/15/2024\tCash\t1,234.50\t\t"
+                                 "\"Line one\nline two\"\r\n"));
+    EXPECT_TRUE(bytes.endsWith("2.5\t\tCaf\xE9\tTRUE\t100000\t\r\n"));
+
+    // A failed export leaves an existing file as it was.
+    QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+    QFile b(broken);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(ReadBytes(Fixture("journal_shared.xlsx")).left(2000));
+    b.close();
+    EXPECT_FALSE(WorkbookExportFile(broken, out, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadBytes(out), bytes);
+}
+
+// ---------------------------------------------------------- cell details
+
+TEST_F(WorkbookTest, CellKindsAndLayoutOfASheet)
+{
+    std::string ss =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><r><t>Ri</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ch </t></r><r><t>run</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+        "<si><t>cr_x000D_lf</t></si><si><t>tab\tand &amp; &lt;x&gt;</t></si></sst>";
+    std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"4\"/></cellXfs></styleSheet>";
+    std::string sheet =
+        // row 2 first narrow, later rows wider: earlier lines are widened
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>"
+        // cells without references follow each other; columns out of order
+        "<row><c t=\"s\"><v>1</v></c><c t=\"b\"><v>0</v></c><c r=\"E3\" t=\"e\"><v>#N/A</v></c>"
+        "<c r=\"D3\" t=\"str\"><f>X()</f><v>formula text</v></c></row>"
+        // a formatted empty row and an empty value are not used
+        "<row r=\"4\" s=\"1\" customFormat=\"1\"><c r=\"A4\" s=\"1\"/><c r=\"B4\"><v></v></c></row>"
+        "<row r=\"6\"><c r=\"B6\" s=\"1\"><v>45356</v></c><c r=\"C6\" s=\"1\" t=\"d\"><v>2024-03-05T00:00:00</v></c>"
+        "<c r=\"D6\" s=\"2\"><v>-1234.567</v></c><c r=\"F6\" t=\"inlineStr\"><is><t>in\"line</t></is></c>"
+        "<c r=\"G6\" t=\"s\"><v>2</v></c></row>";
+    EXPECT_EQ(ExportBytesOk(MakeXlsx(sheet, ss, styles)),
+              Lines({",,,,,,", "Rich run,,,,,,", "\"cr\rlf\",FALSE,,formula text,#N/A,,", ",,,,,,", ",,,,,,",
+                     ",2024-03-05,2024-03-05,\"-1,234.57\",,\"in\"\"line\",tab\tand & <x>"}));
+}
+
+TEST_F(WorkbookTest, Date1904AndActiveTabOfTheWorkbookView)
+{
+    std::string styles =
+        "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"d mmm yyyy\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+    EXPECT_EQ(ExportBytesOk(MakeXlsx("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\"><v>0</v></c></row>",
+                                     std::string(), styles, "<workbookPr date1904=\"1\"/>")),
+              Lines({"1 Jan 1904,0"}));
+    // An active tab beyond the sheets falls back to the first sheet.
+    EXPECT_EQ(ExportBytesOk(MakeXlsx("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>", std::string(), std::string(),
+                                     "<bookViews><workbookView activeTab=\"7\"/></bookViews>")),
+              Lines({"5"}));
+}
+
+TEST_F(WorkbookTest, EmptySheetExportsNoLines)
+{
+    EXPECT_EQ(ExportBytesOk(MakeXlsx("")), QString());
+}
+
+// --------------------------------------------------------- number formats
+
+struct FormatCase {
+    const char* code;
+    double value;
+    const char* text;
+};
+
+TEST_F(WorkbookTest, NumberFormatsRenderAsTheSpreadsheetShowsThem)
+{
+    const FormatCase cases[] = {
+        {"General", 1234.5, "1234.5"},
+        {"General", 0.1 + 0.2, "0.3"},
+        {"General", -1234.5, "-1234.5"},
+        {"General", 12345678901, "12345678901"},
+        {"General", 123456789012, "1.23457E+11"},
+        {"General", 0.123456789012, "0.123456789"},
+        {"General", 0.000012345, "0.000012345"},
+        {"General", 0.0000123456789, "1.23457E-05"},
+        {"General", 12345678901.5, "12345678901"},
+        {"General", 1e-10, "1E-10"},
+        {"General", 0, "0"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        {"0.00", 2.675, "2.68"},
+        {"0.00", 1234.5, "1234.50"},
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"#,##0.00", -5, "-5.00"},
+        {"#,##0.00", 0, "0.00"},
+        {"#,##0", 999.5, "1,000"},
+        {"#.##", 0.5, ".5"},
+        {".00", 5.5, "5.50"},
+        {"0%", 0.256, "26%"},
+        {"0.00%", 0.5, "50.00%"},
+        {"0.00E+00", 12345, "1.23E+04"},
+        {"0.00E+00", 0.00012, "1.20E-04"},
+        {"0.00E+00", 9.999, "1.00E+01"},
+        {"##0.0E+0", 12345, "12.3E+3"},
+        {"\"$\"#,##0.00;(\"$\"#,##0.00)", -1234.5, "($1,234.50)"},
+        {"$#,##0.00;($#,##0.00)", 1234.5, "$1,234.50"},
+        {"0.00;-0.00;\"zero\"", 0, "zero"},
+        {"0.00;;", 0, ""},
+        {"#,##0,\"K\"", 1234567, "1,235K"},
+        {"0.0,,\"M\"", 1234567, "1.2M"},
+        {"# ?/?", 1.5, "1 1/2"},
+        {"# ?/8", 2.375, "2 3/8"},
+        {"000-00-0000", 123456789, "123-45-6789"},
+        {"@", 12.5, "12.5"},
+        {"[<1000]0.00;#,##0", 500, "500.00"},
+        {"[<1000]0.00;#,##0", 5000, "5,000"},
+        {"[Red]0.00", 1, "1.00"},
+        {"[$\xE2\x82\xAC-407] #,##0.00", 1234.5, "\xE2\x82\xAC 1,234.50"},
+        {"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)", 1234.5, " 1,234.50 "},
+        {"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)", -1234.5, " (1,234.50)"},
+        {"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)", 0, " -   "},
+        {"yyyy-mm-dd hh:mm:ss", 45356.5882986111, "2024-03-05 14:07:09"},
+        {"dddd, mmmm d", 45356, "Tuesday, March 5"},
+        {"ddd mmm yy", 45356, "Tue Mar 24"},
+        {"mmmmm", 45356, "M"},
+        {"hh:mm:ss", 0.99999999, "00:00:00"},
+        {"[h]:mm:ss", 0.99999999, "24:00:00"},
+        {"[mm]:ss", 0.0625, "90:00"},
+        {"mm:ss.0", 1.2 / 86400, "00:01.2"},
+        {"h:mm AM/PM", 0, "12:00 AM"},
+        {"h:mm a/p", 0.75, "6:00 p"},
+        {"yyyy-mm-dd", 1, "1900-01-01"},
+        {"yyyy-mm-dd", 59, "1900-02-28"},
+        {"yyyy-mm-dd", 60, "1900-02-29"},
+        {"yyyy-mm-dd", 61, "1900-03-01"},
+        {"yyyy-mm-dd", -1, "-1"},
+        {"m/d/yyyy;@", 45356, "3/5/2024"},
+        {"\"Total: \"0.00", 3, "Total: 3.00"},
+        {"0.00\\ \"USD\"", 3, "3.00 USD"},
+    };
+    for (const FormatCase& c : cases) {
+        NumberFormat f(QString::fromUtf8(c.code));
+        EXPECT_EQ(f.FormatNumber(c.value), QString::fromUtf8(c.text)) << c.code << " " << c.value;
+    }
+    EXPECT_EQ(NumberFormat(QStringLiteral("yyyy-mm-dd")).FormatNumber(0, true), QStringLiteral("1904-01-01"));
+    QString s;
+    NumberFormat(QStringLiteral("0;-0;0;\"Text: \"@")).AppendText(QStringLiteral("x"), s);
+    EXPECT_EQ(s, QStringLiteral("Text: x"));
+}
+
+TEST_F(WorkbookTest, FormatsFollowTheSystemSeparatorsAndShortDate)
+{
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    rtl::Settings().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    rtl::Settings().DateSeparator = u'.';
+    EXPECT_EQ(NumberFormat(QStringLiteral("#,##0.00")).FormatNumber(1234.5), QStringLiteral("1.234,50"));
+    EXPECT_EQ(workbook::FormatGeneral(0.5), QStringLiteral("0,5"));
+    EXPECT_EQ(NumberFormat(workbook::BuiltinFormatCode(14)).FormatNumber(45356), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(NumberFormat(workbook::BuiltinFormatCode(22)).FormatNumber(45356.5), QStringLiteral("05.03.2024 12:00"));
+}
+
+// ---------------------------------------------------------------- hostile
+
+TEST_F(WorkbookTest, NonWorkbooksEncryptedAndTruncatedFilesFailClearly)
+{
+    EXPECT_TRUE(ExportError(QByteArray()).contains(QLatin1String("empty")));
+    EXPECT_TRUE(ExportError("Date,Amount\r\n1/2/2024,5\r\n").contains(QLatin1String("not an Excel workbook")));
+    EXPECT_TRUE(ExportError(MakeZip({{"word/document.xml", "<w/>"}})).contains(QLatin1String("not an Excel workbook")));
+    EXPECT_TRUE(ExportError(ReadBytes(Fixture("encrypted.xlsx"))).contains(QLatin1String("password")));
+    EXPECT_TRUE(ExportError(ReadBytes(Fixture("encrypted.xls"))).contains(QLatin1String("password")));
+
+    QString text, error;
+    EXPECT_FALSE(WorkbookExportText(Fixture("no-such-file.xlsx"), u',', text, error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // Every cut of each fixture fails cleanly (or, for a cut in the padding
+    // after the data, still reads).
+    for (const char* name : {"journal_shared.xlsx", "journal.xls"}) {
+        QByteArray whole = ReadBytes(Fixture(name));
+        for (qsizetype n = 0; n < whole.size(); n += 97) {
+            QString t, e;
+            bool ok = WorkbookExportBytes(whole.left(n), u',', t, e);
+            EXPECT_TRUE(ok || !e.isEmpty()) << name << " cut at " << n;
+        }
+    }
+    EXPECT_TRUE(ExportError(ReadBytes(Fixture("journal_shared.xlsx")).left(3000)).contains(QLatin1String("damaged")));
+}
+
+TEST_F(WorkbookTest, RandomBytesNeverCrash)
+{
+    std::mt19937 rng(7);
+    const QByteArray zipHead("PK\x03\x04", 4);
+    const QByteArray oleHead("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    for (int i = 0; i < 60; ++i) {
+        QByteArray b(qsizetype(rng() % 5000), '\0');
+        for (char& c : b)
+            c = char(rng());
+        if (i % 3 == 1)
+            b.prepend(zipHead);
+        if (i % 3 == 2)
+            b.prepend(oleHead);
+        ExportError(b);
+    }
+    // Flipped bytes in real workbooks: an error or a text, never a crash.
+    for (const char* name : {"journal_shared.xlsx", "journal.xls"}) {
+        QByteArray whole = ReadBytes(Fixture(name));
+        for (int i = 0; i < 200; ++i) {
+            QByteArray b = whole;
+            b[qsizetype(rng() % b.size())] = char(rng());
+            QString t, e;
+            WorkbookExportBytes(b, u',', t, e);
+        }
+    }
+}
+
+TEST_F(WorkbookTest, EntityDeclarationsAreRefused)
+{
+    std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+        "<!ENTITY lol9 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">]>"
+        "<sst><si><t>&lol9;</t></si></sst>";
+    auto start = std::chrono::steady_clock::now();
+    QString e = ExportError(MakeXlsx("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", laughs));
+    EXPECT_TRUE(e.contains(QLatin1String("document type"))) << e.toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // An external entity in the sheet is refused the same way.
+    std::string xxe = "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><row r=\"1\"><c><v>&e;</v></c></row>";
+    EXPECT_FALSE(ExportError(MakeXlsx(xxe)).isEmpty());
+}
+
+TEST_F(WorkbookTest, ZipBombsAndHugeSheetsStopAtTheLimits)
+{
+    // A part that inflates beyond its limit.
+    WorkbookLimitsForTests().MaxPartSize = 1 << 20;
+    std::string big;
+    big.reserve(3 << 20);
+    for (int r = 1; big.size() < (3u << 20); ++r)
+        big += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+    QByteArray bomb = MakeXlsx(big);
+    EXPECT_LT(bomb.size(), 1 << 20);
+    EXPECT_TRUE(ExportError(bomb).contains(QLatin1String("too large"))) << ExportError(bomb).toStdString();
+    ResetWorkbookLimitsForTests();
+
+    // Too many cells.
+    WorkbookLimitsForTests().MaxCells = 100;
+    EXPECT_TRUE(ExportError(bomb).contains(QLatin1String("too many cells")));
+    ResetWorkbookLimitsForTests();
+
+    // Rows and columns beyond a workbook's size.
+    EXPECT_FALSE(ExportError(MakeXlsx("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>")).isEmpty());
+    EXPECT_FALSE(ExportError(MakeXlsx("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")).isEmpty());
+    EXPECT_FALSE(ExportError(MakeXlsx("<row r=\"2\"><c><v>1</v></c></row><row r=\"1\"><c><v>1</v></c></row>"))
+                     .isEmpty());
+
+    // Two cells at opposite corners would need billions of separators.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ExportError(MakeXlsx("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+                                     "<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"))
+                    .contains(QLatin1String("too large")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}

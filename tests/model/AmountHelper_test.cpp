@@ -1,0 +1,190 @@
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "model/rtl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class AmountHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rtl::ResetSettingsForTests();
+        rtl::SetClockForTests(rtl::EncodeDate(2026, 6, 15) + 0.5);
+        ResetReaderStateForTests();
+    }
+    void TearDown() override
+    {
+        ResetReaderStateForTests();
+        rtl::SetClockForTests(std::nullopt);
+    }
+};
+
+struct AmountCase {
+    const char* text;
+    bool ok;
+    double value;  // when ok
+};
+
+void CheckTable(const AmountCase* cases, size_t n, bool keepalphas)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const AmountCase& c = cases[i];
+        double d = 12345;  // must be overwritten (0 on failure)
+        const bool ok = TAmountHelper::TryConvertAmount(QString::fromUtf8(c.text), d, keepalphas);
+        EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(d, c.value) << "'" << c.text << "'";
+        } else {
+            EXPECT_EQ(d, 0.0) << "'" << c.text << "'";
+        }
+    }
+}
+
+TEST_F(AmountHelperTest, Separators)
+{
+    const AmountCase cases[] = {
+        {"1,234.56", true, 1234.56},     {"1.234,56", true, 1234.56},
+        {"1 234,56", true, 1234.56},     {"1.234.567.89", true, 1234567.89},
+        {"234.567.89", true, 234567.89}, {"1.234.567,89", true, 1234567.89},
+        {"1,5", true, 1.5},              {"1,500", true, 1500},
+        {"1,50", true, 1.5},             {"1,234,567", true, 1234567},
+        {"1234", true, 1234},            {"0.5", true, 0.5},
+        {".5", true, 0.5},               {"12.", true, 12},
+        {"1'234.50", true, 1234.5},      {"1\u00A0234,50", true, 1234.5},
+        {"12 345.67", true, 12345.67},
+    };
+    CheckTable(cases, std::size(cases), false);
+}
+
+TEST_F(AmountHelperTest, Signs)
+{
+    const AmountCase cases[] = {
+        {"(1,234.56)", true, -1234.56}, {"(12.50)", true, -12.5},
+        {"1234.56-", true, -1234.56},   {"-12.50", true, -12.5},
+        {"+12.50", true, 12.5},         {"100 DR", true, -100},
+        {"100DR", true, -100},          {"-100 DR", true, -100},
+        {"100 CR", true, 100},          {"100CR", true, 100},
+        {"100D", true, -100},           {"100 D", true, -100},
+        {"-100D", true, -100},          {"-100 D", true, -100},
+        {"100C", true, 100},            {"100 DB", true, -100},
+        {"-100DB", true, -100},         {"100 OD", true, -100},
+        {"-0.00", true, 0},             {"--5", true, 5},
+    };
+    CheckTable(cases, std::size(cases), false);
+    double d = 1;
+    ASSERT_TRUE(TAmountHelper::TryConvertAmount("-0.00", d, false));
+    EXPECT_FALSE(std::signbit(d)) << "an amount of 0 has no sign";
+}
+
+TEST_F(AmountHelperTest, CurrencySignsAndCodes)
+{
+    const AmountCase cases[] = {
+        {"$1,234.56", true, 1234.56},   {"USD 12.50", true, 12.5},
+        {"12.50 EUR", true, 12.5},      {"\u20AC12,50", true, 12.5},
+        {"\u00E2\u201A\u00AC12.50", true, 12.5},  // euro sign read as Windows-1252
+        {"\u00A312.50", true, 12.5},    {"\\1,000", true, 1000},
+        {"US$ 5", true, 5},             {"CHF 1'234.50", true, 1234.5},
+        {"#1 $2.00", false, 0},         {"1 $2.00", false, 0},
+        {"0 $2.00", true, 2},
+    };
+    CheckTable(cases, std::size(cases), false);
+}
+
+TEST_F(AmountHelperTest, NotAmounts)
+{
+    const AmountCase cases[] = {
+        {"", false, 0},          {".", false, 0},       {"-", false, 0},
+        {"ABC", false, 0},       {"1.5E+3", false, 0},  {"nan", false, 0},
+        {"NaN", false, 0},       {"inf", false, 0},     {"-INF", false, 0},
+        {"Infinity", false, 0},  {"0x1A", false, 0},    {"1.2.3", false, 0},
+        {"D", false, 0},         {",", false, 0},       {"1e5", false, 0},
+    };
+    CheckTable(cases, std::size(cases), false);
+    CheckTable(cases, std::size(cases), true);
+    // Letters at the ends are dropped only when asked.
+    const AmountCase stray[] = {{"ABC 12", true, 12}, {"12 ABC", true, 12}};
+    CheckTable(stray, std::size(stray), false);
+    EXPECT_FALSE(TAmountHelper::isThisAmount("ABC 12"));
+    EXPECT_FALSE(TAmountHelper::isThisAmount(""));
+    EXPECT_TRUE(TAmountHelper::isThisAmount("1,234.56"));
+}
+
+TEST_F(AmountHelperTest, Limits)
+{
+    const AmountCase cases[] = {
+        {"999999999999.99", true, 999999999999.99},
+        {"1000000000000", false, 0},
+        {"-1000000000000", true, -1000000000000.0},
+    };
+    CheckTable(cases, std::size(cases), false);
+
+    // 121 characters or more: not an amount, the value is left alone.
+    double d = 7;
+    EXPECT_FALSE(TAmountHelper::TryConvertAmount(QString(121, u'1'), d, false));
+    EXPECT_EQ(d, 7);
+    EXPECT_EQ(TAmountHelper::ConvertAmount(QString(121, u'1')), 0);
+    EXPECT_TRUE(TAmountHelper::TryConvertAmount(QString(12, u'1'), d, false));
+    // A decimal point before the last two characters after both a "." and a ",".
+    d = 7;
+    EXPECT_FALSE(TAmountHelper::TryConvertAmount("1.2,34.56", d, true));
+    EXPECT_EQ(d, 7);
+
+    EXPECT_TRUE(TAmountHelper::isThisEAmount("1.23457E+15"));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount("1.5E+3"));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount("123456789012345"));
+    rtl::Settings().DecimalSeparator = u',';
+    EXPECT_TRUE(TAmountHelper::isThisEAmount("1,23457E+15"));
+}
+
+TEST_F(AmountHelperTest, ProcessSeparatorsComeBack)
+{
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    EXPECT_EQ(TAmountHelper::ConvertAmount("(1,234.56)"), -1234.56);
+    EXPECT_EQ(rtl::Settings().DecimalSeparator, u',');
+    EXPECT_EQ(rtl::Settings().ThousandSeparator, u'.');
+}
+
+TEST_F(AmountHelperTest, MarkerModeOneMakesCreditNegative)
+{
+    EXPECT_EQ(TAmountHelper::ConvertAmount("100 CR"), 100);
+    TAmountHelper::SetDRCRTogether(1);
+    EXPECT_EQ(TAmountHelper::ConvertAmount("100 CR"), -100);
+    EXPECT_EQ(TAmountHelper::ConvertAmount("100KT"), -100);
+    TAmountHelper::ResetForTests();
+    EXPECT_EQ(TAmountHelper::ConvertAmount("100KT"), 100);
+}
+
+TEST_F(AmountHelperTest, Cleanup)
+{
+    EXPECT_EQ(TAmountHelper::AmountCleanup(" (1,234.56) "), "-1,234.56");
+    EXPECT_EQ(TAmountHelper::AmountCleanup("1 234,56"), "1234.56");
+    EXPECT_EQ(TAmountHelper::AmountCleanup("100 dr"), "100-");
+    EXPECT_EQ(TAmountHelper::AmountCleanup("USD 12.50"), " 12.50");
+}
+
+TEST_F(AmountHelperTest, FormatsAndCurrencies)
+{
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(2, true), ",0.00;-,0.00");
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(3, false), "0.000;-0.000");
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(20, false),
+              "0.0000000000000;-0.0000000000000");
+    EXPECT_EQ(TAmountHelper::NormalizeAmountFormat("0.00"), "0.00;-0.00");
+    EXPECT_EQ(TAmountHelper::NormalizeAmountFormat("0.00;(0.00)"), "0.00;(0.00)");
+
+    const QStringList& c = TAmountHelper::Currencies();
+    ASSERT_EQ(c.size(), 176);
+    EXPECT_EQ(c.first(), "USD");
+    EXPECT_EQ(c[7], "AED");
+    EXPECT_EQ(c.last(), "ETH");
+    EXPECT_EQ(c.count("USD"), 2);
+    QStringList list = {"old"};
+    TAmountHelper::FillCurrencies(list);
+    EXPECT_EQ(list, c);
+}
+
+}  // namespace

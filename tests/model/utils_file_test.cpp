@@ -1,0 +1,127 @@
+#include "model/utils_file.h"
+
+#include "model/rtl.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileHelper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        TFileHelper::ResetForTests();
+        rtl::SetSystemAnsiCodePageForTests(1252);
+    }
+    void TearDown() override
+    {
+        TFileHelper::ResetForTests();
+        rtl::SetSystemAnsiCodePageForTests(0);
+    }
+    QString Path(const QString& name) const { return dir_.path() + "/" + name; }
+    static QByteArray Read(const QString& path)
+    {
+        QByteArray bytes;
+        EXPECT_TRUE(rtl::ReadWholeFile(path, bytes)) << path.toStdString();
+        return bytes;
+    }
+    // Writes `lines` with the choice `encoding` and answers the bytes on disk.
+    QByteArray WriteAndRead(const QStringList& lines, uint8_t encoding)
+    {
+        QString error = "untouched";
+        const QString path = Path("out.iif");
+        EXPECT_TRUE(TFileHelper::WriteToFile(path, lines, encoding, error));
+        EXPECT_EQ(error, "untouched");
+        return Read(path);
+    }
+
+    QTemporaryDir dir_;
+};
+
+QString U(const char16_t* s) { return QString::fromUtf16(s); }
+
+}  // namespace
+
+TEST_F(FileHelper, FillEncodingsReplacesTheListAndRemembersIndexes)
+{
+    QStringList list{"old1", "old2"};
+    TFileHelper::FillEncodings(list);
+    EXPECT_EQ(list, QStringList({"Western", "ASCII", "UTF8", "Polish", "Hebrew", "Japanese"}));
+    EXPECT_EQ(TFileHelper::WesternIndex, 0);
+    EXPECT_EQ(TFileHelper::UTF8Index, 2);
+    EXPECT_EQ(TFileHelper::JapaneseIndex, 5);
+}
+
+TEST_F(FileHelper, EveryChoiceAsBytesOnDisk)
+{
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    struct { const char* choice; QStringList lines; QByteArray want; } cases[] = {
+        {"UTF8", {"line1", "line2", "line3"}, "\xEF\xBB\xBFline1\r\nline2\r\nline3\r\n"},
+        {"UTF8", {U(u"zł€")}, "\xEF\xBB\xBFz\xC5\x82\xE2\x82\xAC\r\n"},
+        {"UTF8", {}, "\xEF\xBB\xBF"},
+        {"Western", {}, ""},
+        {"Western", {U(u"café €"), ""}, "caf\xE9 \x80\r\n\r\n"},
+        {"Western", {U(u"zł")}, "z?\r\n"},
+        {"ASCII", {U(u"café €1")}, "caf? ?1\r\n"},
+        {"Polish", {U(u"Zażółć €")}, "Za\xBE\xA2\x88\x86 ?\r\n"},
+        {"Hebrew", {U(u"שלום 5"), U(u"日")}, "\xF9\xEC\xE5\xED 5\r\n?\r\n"},
+        {"Japanese", {U(u"日本"), U(u"ą")}, "\x93\xFA\x96\x7B\r\n?\r\n"},
+    };
+    for (const auto& c : cases) {
+        const int index = list.indexOf(c.choice);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(WriteAndRead(c.lines, uint8_t(index)).toHex(' '), c.want.toHex(' '))
+            << c.choice << " " << c.lines.join('|').toStdString();
+    }
+}
+
+TEST_F(FileHelper, UnknownIndexesWriteTheSystemAnsiCodePage)
+{
+    const QStringList lines{U(u"zł")};
+    // Before FillEncodings every index, UTF8's future one included, is Western.
+    EXPECT_EQ(WriteAndRead(lines, 2), "z?\r\n");
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    EXPECT_EQ(WriteAndRead(lines, 255), "z?\r\n");
+    EXPECT_EQ(WriteAndRead(lines, 6), "z?\r\n");
+    rtl::SetSystemAnsiCodePageForTests(1250);
+    EXPECT_EQ(WriteAndRead(lines, TFileHelper::WesternIndex), "z\xB3\r\n");
+    EXPECT_EQ(WriteAndRead(lines, 77), "z\xB3\r\n");
+}
+
+TEST_F(FileHelper, ReplacesAnExistingFile)
+{
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    EXPECT_EQ(WriteAndRead({"a much longer first version"}, TFileHelper::ASCIIIndex),
+              "a much longer first version\r\n");
+    EXPECT_EQ(WriteAndRead({"short"}, TFileHelper::ASCIIIndex), "short\r\n");
+}
+
+TEST_F(FileHelper, FailureAnswersFalseWithAMessage)
+{
+    QString error;
+    EXPECT_FALSE(TFileHelper::WriteToFile(Path("missing/out.iif"), {"x"}, 0, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("missing/out.iif")));
+
+    // A folder in the file's place stays as it is.
+    ASSERT_TRUE(rtl::ForceDirectories(Path("taken")));
+    error.clear();
+    EXPECT_FALSE(TFileHelper::WriteToFile(Path("taken"), {"x"}, 0, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(rtl::DirectoryExists(Path("taken")));
+}
+
+TEST(FileHelperMessages, InitialTexts)
+{
+    EXPECT_EQ(SCannotSaveToThisFile, "Cannot save to this file");
+    EXPECT_EQ(SFileDoesNotExist, "File does not exist");
+    EXPECT_EQ(SCannotOpenFile,
+              "Cannot open the file. If you have it opened in Excel, please close there and try again.");
+}
