@@ -16,9 +16,10 @@ void SetUpReaders()
     TDateHelper::ConsiderDotAsSeparator(true);
 }
 
-void BM_ConvertDate(benchmark::State& state, const char* text)
+void BM_ConvertDate(benchmark::State& state, const char* text, bool fullRules = false)
 {
     SetUpReaders();
+    TDateHelper::UseFastPathsForTests(!fullRules);
     const QString s = QString::fromUtf8(text);
     TDate d = 0;
     for (auto _ : state) {
@@ -26,11 +27,13 @@ void BM_ConvertDate(benchmark::State& state, const char* text)
         benchmark::DoNotOptimize(d);
     }
     if (d == 0) state.SkipWithError("not read as a date");
+    TDateHelper::UseFastPathsForTests(true);
 }
 
-void BM_TryConvertAmount(benchmark::State& state, const char* text)
+void BM_TryConvertAmount(benchmark::State& state, const char* text, bool fullRules = false)
 {
     SetUpReaders();
+    TAmountHelper::UseFastPathsForTests(!fullRules);
     const QString s = QString::fromUtf8(text);
     double d = 0;
     for (auto _ : state) {
@@ -38,6 +41,7 @@ void BM_TryConvertAmount(benchmark::State& state, const char* text)
         benchmark::DoNotOptimize(d);
     }
     if (d == 0) state.SkipWithError("not read as an amount");
+    TAmountHelper::UseFastPathsForTests(true);
 }
 
 }  // namespace
@@ -49,3 +53,17 @@ BENCHMARK_CAPTURE(BM_ConvertDate, month_name, "Jan 15, 2024");
 BENCHMARK_CAPTURE(BM_TryConvertAmount, thousands, "1,234.56");
 BENCHMARK_CAPTURE(BM_TryConvertAmount, parentheses, "(12.50)");
 BENCHMARK_CAPTURE(BM_TryConvertAmount, decimal_comma, "1.234,56");
+
+// The same texts through the full rules only (no shortcut), and a few texts
+// that the shortcut does not take.
+BENCHMARK_CAPTURE(BM_ConvertDate, us_slashes_full, "01/15/2024", true);
+BENCHMARK_CAPTURE(BM_ConvertDate, iso_full, "2024-01-15", true);
+BENCHMARK_CAPTURE(BM_ConvertDate, dotted_full, "15.01.2024", true);
+BENCHMARK_CAPTURE(BM_ConvertDate, month_name_full, "Jan 15, 2024", true);
+BENCHMARK_CAPTURE(BM_ConvertDate, day_month_name, "15 Jan 2024");
+BENCHMARK_CAPTURE(BM_ConvertDate, with_time, "01/15/2024 10:30:00");
+BENCHMARK_CAPTURE(BM_TryConvertAmount, thousands_full, "1,234.56", true);
+BENCHMARK_CAPTURE(BM_TryConvertAmount, parentheses_full, "(12.50)", true);
+BENCHMARK_CAPTURE(BM_TryConvertAmount, decimal_comma_full, "1.234,56", true);
+BENCHMARK_CAPTURE(BM_TryConvertAmount, currency, "$1,234.56");
+BENCHMARK_CAPTURE(BM_TryConvertAmount, debit_suffix, "100.00 DR");

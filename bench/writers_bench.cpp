@@ -1,6 +1,9 @@
 // Journal order, validation and the IIF and QBJ writers on a journal of
 // 1,000,000 lines (500,000 balanced two-line entries, a handful of
-// accounts, names and classes), in the shuffled order of a grid.
+// accounts, names and classes). "Loaded" is the order of a file read from
+// top to bottom; "Shuffled" has the entries in random order (a grid sorted
+// by another column), which also scatters the memory reads of every later
+// step.
 #include "formats/IIFParser.h"
 #include "formats/QBJParser.h"
 #include "model/ParsedTransaction.h"
@@ -19,6 +22,7 @@ constexpr int kLines = 1000000;
 
 struct TBigJournal {
     TParsedTransactionList Lines;
+    TTransactionRefs Loaded;
     TTransactionRefs Shuffled;
     TTransactionRefs Sorted;
 
@@ -57,13 +61,14 @@ struct TBigJournal {
             if (i % 2 == 0) {
                 T->SetPayee(names[entry % names.size()]);
                 T->SetNameType(types[entry % types.size()]);
-                T->SetMemo(QStringLiteral("Invoice %1 [paid]").arg(entry));
+                T->SetMemo(entry % 10 ? QStringLiteral("Invoice %1").arg(entry)
+                                      : QStringLiteral("Invoice %1 [paid]").arg(entry));
             }
             T->SetRawClass(classes[entry % classes.size()]);
             T->SetRow(i + 2);
             T->SetParsedFileIndex(0);
         }
-        Shuffled = Lines.Refs();
+        Loaded = Lines.Refs();
         std::mt19937 rng(42);
         // The grid's order: entries kept together but in random order.
         std::vector<int> order(kLines / 2);
@@ -74,7 +79,7 @@ struct TBigJournal {
             Shuffled.push_back(Lines[2 * e + 1]);
             Shuffled.push_back(Lines[2 * e]);
         }
-        Sorted = Shuffled;
+        Sorted = Loaded;
         SortJournalLines(Sorted);
     }
 };
@@ -85,11 +90,16 @@ TBigJournal& Journal()
     return j;
 }
 
+const TTransactionRefs& Input(TBigJournal& j, const benchmark::State& state)
+{
+    return state.range(0) ? j.Shuffled : j.Loaded;
+}
+
 void BM_SortJournalLines(benchmark::State& state)
 {
     TBigJournal& j = Journal();
     for (auto _ : state) {
-        TTransactionRefs lines = j.Shuffled;
+        TTransactionRefs lines = Input(j, state);
         SortJournalLines(lines);
         benchmark::DoNotOptimize(lines.data());
     }
@@ -138,7 +148,7 @@ void BM_SortValidateWriteIIF(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("big.iif"));
     QStringList issues;
     for (auto _ : state) {
-        TTransactionRefs lines = j.Shuffled;
+        TTransactionRefs lines = Input(j, state);
         SortJournalLines(lines);
         ValidateJournal(toQBJIIF, lines, &issues, 1);
         QString message;
@@ -161,9 +171,9 @@ void BM_CreateQBJ(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SortJournalLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ValidateJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortJournalLines)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValidateJournal)->ArgName("qbj")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJIIF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJIIFFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SortValidateWriteIIF)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortValidateWriteIIF)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJ)->Unit(benchmark::kMillisecond)->Iterations(1);

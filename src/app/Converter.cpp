@@ -7,14 +7,15 @@
 #include "formats/QBJParser.h"
 #include "formats/workbook/Workbook.h"
 #include "model/DateHelper.h"
+#include "model/MatchHelper.h"
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,17 @@ QString EntryDateText(TDate d)
     if (y >= 0 && ys.size() < 4)
         ys = QString(4 - ys.size(), u'0') + ys;
     return ys + u'-' + TwoDigits(m) + u'-' + TwoDigits(day);
+}
+
+// rtl::Trim on a view: drops the codes <= 32 at both ends.
+QStringView TrimView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
 }
 
 bool HasHighBytes(const QByteArray& bytes)
@@ -357,17 +369,13 @@ bool TConverter::ShowCSVFile(const QString& aFileName)
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
     if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
         for (QString& line : lines)
-            if (!line.contains(u'\t')) {
-                QString copy = line;
-                if (SpacesToTabs(copy))
-                    line = copy;
-            }
+            if (!line.contains(u'\t'))
+                SpacesToTabs(line);
     }
     SourceHasText = !lines.isEmpty();
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
-    ParseCSV(GetParsedFileIndex(aFileName));
-    return true;
+    return ParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
 bool TConverter::ShowExcelFile(const QString& aFileName)
@@ -384,8 +392,7 @@ bool TConverter::ShowExcelFile(const QString& aFileName)
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
     SourceHasText = !lines.isEmpty();
-    ParseCSV(GetParsedFileIndex(aFileName));
-    return true;
+    return ParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
 void TConverter::LoadFileFromSource(const QString& text)
@@ -413,23 +420,31 @@ int TConverter::GetParsedFileIndex(const QString& label)
     return int(parsedfiles.size()) - 1;
 }
 
-void TConverter::getCSVConfig()
+bool TConverter::getCSVConfig()
 {
     if (ProfileName.isEmpty()) {
         conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
-    } else {
-        const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);
-        QString error;
-        if (!LoadCSVConfig(file, conf, &error))
-            Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
-        conf.CDateFormat = InputDateFormat;
-        CSVChangeAmountSign = !conf.ChangeAmountSign.isEmpty();
+        return true;
     }
+    const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);
+    QString error;
+    if (!LoadCSVConfig(file, conf, &error)) {
+        // Reading rows without their mapping would give wrong lines.
+        Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
+        return false;
+    }
+    conf.CDateFormat = InputDateFormat;
+    CSVChangeAmountSign = !conf.ChangeAmountSign.isEmpty();
+    return true;
 }
 
 int TConverter::ParseCSV(int aParsedFileIndex)
 {
-    getCSVConfig();
+    if (!getCSVConfig()) {
+        if (OnViewUpdate)
+            OnViewUpdate();
+        return -1;
+    }
     if (aParsedFileIndex >= 0) {
         if (FNameSplit.size() <= size_t(aParsedFileIndex))
             FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
@@ -468,6 +483,81 @@ void TConverter::ReloadFile()
     LoadSelectedFile(FileName);
 }
 
+void TConverter::LoadFiles(const QStringList& files)
+{
+    if (StillLoading)
+        return;
+    StillLoading = true;
+    struct Reset {
+        TConverter* c;
+        ~Reset()
+        {
+            if (c->OnViewUpdate)
+                c->OnViewUpdate();
+            c->StillLoading = false;
+        }
+    } reset{this};
+    SourceHasText = false;
+    ClearListView();
+    for (const QString& f : files)
+        LoadSelectedFile(f);
+}
+
+void TConverter::SelectProfile(const QString& aProfileName)
+{
+    const qsizetype i = MappingProfiles.indexOf(aProfileName);
+    ProfileName = i > 0 ? aProfileName : QString();
+    if (FileType(FileName) == ftCSV)
+        ReloadLoadedCSVFile();
+}
+
+void TConverter::ApplyCSVInputSettings()
+{
+    if (FileType(FileName) == ftCSV)
+        ReloadFile();
+}
+
+QString TConverter::NextMappingName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Mapping") + QString::number(n);
+        if (!AppStorage().ProfileExists(MappingFolder, name, MappingExtension))
+            return name;
+    }
+}
+
+bool TConverter::ApplyReviewedMapping(const TCSVConfig& config, const QString& profile)
+{
+    conf = config;
+    if (profile.isEmpty())
+        return true;
+    QString error = CheckCSVProfileName(profile);
+    if (error.isEmpty())
+        error = SaveCSVConfig(conf, AppStorage().ProfileFileName(MappingFolder, profile, MappingExtension));
+    if (!error.isEmpty()) {
+        Report(error);
+        return false;
+    }
+    AppStorage().WriteString(QStringLiteral("CurrentProfile"), profile);
+    UpdateMappingsList(profile);
+    ReloadLoadedCSVFile();
+    return true;
+}
+
+void TConverter::WriteSettings(TStorage& storage) const
+{
+    storage.WriteString(QStringLiteral("inputencodingcsv"), InputEncoding);
+    storage.WriteString(QStringLiteral("csvinputdateformat"), InputDateFormat);
+    if (ProfileName.isEmpty())
+        storage.DeleteValue(QStringLiteral("CurrentProfile"));
+    else
+        storage.WriteString(QStringLiteral("CurrentProfile"), ProfileName);
+    storage.WriteBoolean(QStringLiteral("outdecimalseparator"), OutDecimalComma);
+    storage.WriteInteger(QStringLiteral("outputdecimals"), OutputDecimals);
+    storage.WriteBoolean(QStringLiteral("processmultiplefilesseparately"), ProcessMultipleFilesSeparately);
+    storage.WriteInteger(QStringLiteral("outputtab"), OutputTab);
+}
+
 // ------------------------------------------------------------------ post-parse
 
 bool TConverter::NameSplitForFile(int fileIndex) const
@@ -488,14 +578,15 @@ void TConverter::ResetParsedValues(TParsedTransaction& T)
     // The payee is the raw name, except where the row mapping split a
     // name such as VENDOR/Acme Ltd into its name type and the name: then
     // it stays the part after the "/".
-    QString payee = T.RawName();
+    const QString& raw = T.RawName();
+    QStringView payee(raw);
     if (NameSplitForFile(T.ParsedFileIndex())) {
-        const qsizetype slash = payee.indexOf(u'/');
-        if (slash >= 0 && rtl::Trim(payee.left(slash)) == T.NameType())
-            payee = rtl::Trim(payee.mid(slash + 1));
+        const qsizetype slash = raw.indexOf(u'/');
+        if (slash >= 0 && TrimView(payee.left(slash)) == T.NameType())
+            payee = TrimView(payee.mid(slash + 1));
     }
     if (!(touched && T.Payee() == payee && T.MappedPayee() == payee))
-        T.SetPayee(payee);
+        T.SetPayee(payee.size() == raw.size() ? raw : payee.toString());
 }
 
 void TConverter::PostParse()
@@ -604,6 +695,32 @@ void TConverter::ReverseAmountSign()
         OnViewUpdate();
 }
 
+void TConverter::CheckCreditCardReverse()
+{
+    if (CSVChangeAmountSign) {
+        ReverseAmountSign();
+        return;
+    }
+    for (TParsedTransaction* T : transactions) {
+        if (T->Amount() >= 0)
+            continue;
+        const QString text = T->Memo() + T->Payee();
+        if (TMatchHelper::Match(text, QStringLiteral("\"PAYMENT\""), false, false) &&
+            TMatchHelper::Match(text, QStringLiteral("\"THANKYOU\""), false, false)) {
+            CSVChangeAmountSign = true;
+            ReverseAmountSign();
+            return;
+        }
+    }
+}
+
+void TConverter::PopulateMoreTransactionDetails()
+{
+    for (TParsedTransaction* T : transactions)
+        if ((!T->SecurityName().isEmpty() || !T->SecurityID().isEmpty()) && T->Ticker().isEmpty())
+            T->PopulateSecurityByName();
+}
+
 // ------------------------------------------------------------------ conversion
 
 TTransactionRefs TConverter::PrepareTransactionList() const
@@ -613,7 +730,14 @@ TTransactionRefs TConverter::PrepareTransactionList() const
     for (TParsedTransaction* T : transactions)
         if (T->Selected())
             list.push_back(T);
-    SortJournalLines(list);
+    // Most journals arrive in journal order already; the sort is stable,
+    // so a list in order stays as it is.
+    const bool inOrder = std::is_sorted(list.begin(), list.end(), [](const TParsedTransaction* a,
+                                                                      const TParsedTransaction* b) {
+        return CompareJournalLines(a, b) < 0;
+    });
+    if (!inOrder)
+        SortJournalLines(list);
     return list;
 }
 
@@ -681,6 +805,11 @@ TCommandLine TConverter::SplitCommandLine(const QStringList& args)
     return cl;
 }
 
+bool TConverter::isCommandLineQuiet(const QStringList& args)
+{
+    return args.size() > 2 && args[args.size() - 2].toLower() == QStringLiteral("-o");
+}
+
 bool TConverter::LoadFromCommandLine(const QStringList& args)
 {
     ExitCode = 0;
@@ -735,6 +864,9 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
                                message);
         if (!message.isEmpty())
             Report(message);
+        if (ok && list.empty())
+            Report(QStringLiteral("No journal lines were read: ") + outputName +
+                   QStringLiteral(" holds no entries."));
         if (ok)
             ExitCode = 0;
         else if (message.isEmpty())
@@ -751,7 +883,7 @@ int RunCommandLine(const QStringList& args, bool exitWhenDone)
     InitStorageFiles(MyApp().InternalName());
     MyApp().InitStorage(&AppStorage(), &CompanyStorage());
     MyApp().SetVersion(GetVersion());
-    MyApp().SetLanguage(QLocale::system().uiLanguages().value(0));
+    MyApp().SetLanguage(SystemLanguage());
     MyApp().LoadFromStorage();
 
     int code = 2;

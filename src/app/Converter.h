@@ -122,6 +122,7 @@ public:
     // Loads one file (FileName := s) by its kind, as Browse does for each
     // chosen file; transactions accumulate.
     TLoadResult LoadSelectedFile(const QString& s);
+    // Read and parse one file; false (reported) when it could not be read.
     bool ShowCSVFile(const QString& aFileName);
     bool ShowExcelFile(const QString& aFileName);
     // Parses pasted text (the previous transactions go first).
@@ -135,9 +136,12 @@ public:
     // In a tab-free line, turns the first space of each run of two spaces
     // and of each " $" into a tab.
     static bool SpacesToTabs(QString& line);
-    // Parses `lines` into transactions under the source index.
+    // Parses `lines` into transactions under the source index; the number
+    // of rows read, -1 (reported) when the selected profile cannot be read.
     int ParseCSV(int aParsedFileIndex);
-    void getCSVConfig();
+    // Sets conf: the guess, or the selected profile with the input date
+    // order. False (reported) when the profile cannot be read.
+    bool getCSVConfig();
     int GetParsedFileIndex(const QString& label);
     QString GetCurrentProfile() const { return ProfileName; }
     // The separator handed to SetSeparatorOverride for the choice.
@@ -145,6 +149,23 @@ public:
     // Re-parses the current lines (mapping changed) / reads the file again.
     void ReloadLoadedCSVFile();
     void ReloadFile();
+    // Browse: clears the loaded data and loads each chosen file in turn
+    // (transactions accumulate). Ignored while a load is running.
+    void LoadFiles(const QStringList& files);
+    bool StillLoading = false;
+    // The profile box changed: select it and re-parse a current
+    // delimited source.
+    void SelectProfile(const QString& aProfileName);
+    // The input settings' "Apply": reads a delimited file again.
+    void ApplyCSVInputSettings();
+    // The first "Mapping" + n that names no stored profile.
+    QString NextMappingName() const;
+    // After the mapping window accepted `config` for `profile`: stores the
+    // profile, makes it current ("CurrentProfile") and re-parses. False
+    // (with the reason reported) when the profile could not be stored.
+    bool ApplyReviewedMapping(const TCSVConfig& config, const QString& profile);
+    // Writes the settings kept here (as the window does when it closes).
+    void WriteSettings(TStorage& storage) const;
 
     // ------------------------------------------------ post-parse
     void PostParse();
@@ -155,6 +176,12 @@ public:
     void PostParseViewUpdate();
     void AdjustYear(int newyear);
     void ReverseAmountSign();
+    // Reverses every sign when the mapping asks for it, or once when the
+    // first negative line reads like a card payment ("PAYMENT", "THANKYOU").
+    void CheckCreditCardReverse();
+    // Fills the security of lines that name one but have no ticker.
+    void PopulateMoreTransactionDetails();
+    bool CheckAccountSettings() const { return true; }
 
     // ------------------------------------------------ conversion
     // The selected transactions in journal order (not owned).
@@ -175,6 +202,8 @@ public:
     // and names no existing file.
     static bool IsSwitch(const QString& arg);
     static TCommandLine SplitCommandLine(const QStringList& args);
+    // More than two arguments and the next-to-last one is "-o".
+    static bool isCommandLineQuiet(const QStringList& args);
     // Loads the files of the arguments; in output mode converts them into
     // the last file argument. True exactly when output mode ran; ExitCode
     // then tells whether the output was written (0) or not.

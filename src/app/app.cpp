@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <memory>
 #include <optional>
@@ -115,6 +117,17 @@ QString GetVersion()
 void ResetVersionCache()
 {
     VersionCache().reset();
+}
+
+QString DownloadsFolder()
+{
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return d.isEmpty() ? d : rtl::IncludeTrailingPathDelimiter(d);
+}
+
+QString SystemLanguage()
+{
+    return QLocale::system().uiLanguages().value(0);
 }
 
 void InitializeProgram(const QString& executablePath)

@@ -88,6 +88,12 @@ QString GetVersion();
 // Drops the cached version text (for tests).
 void ResetVersionCache();
 
+// The user's Downloads folder (the XDG download folder), without creating
+// it; with a trailing "/". Empty when the system names none.
+QString DownloadsFolder();
+// The first of the user's preferred languages, as the locale reports it.
+QString SystemLanguage();
+
 // Everything that runs at program start before the window or the
 // command line: the version unit, sTransactions and the resource folder.
 void InitializeProgram(const QString& executablePath);

@@ -272,6 +272,10 @@ QString CSVProfileFileName(const QString& Folder, const QString& ProfileName, QS
     Error = CheckCSVProfileName(ProfileName);
     if (!Error.isEmpty())
         return QString();
+    if (Folder.isEmpty()) {
+        Error = QStringLiteral("The folder of the mapping profiles is not known.");
+        return QString();
+    }
     return rtl::IncludeTrailingPathDelimiter(Folder) + ProfileName + CSVProfileExtension;
 }
 

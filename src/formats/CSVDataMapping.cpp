@@ -161,12 +161,17 @@ bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVC
 
         for (qsizetype j = 0; j < H; ++j) {
             try {
+                const QString& h = headers.at(j);
+                const bool markerColumn = !Config.ColumnTypeField.isEmpty() && h == Config.ColumnTypeField;
+                // A used column is passed over; only the marker column still
+                // has its values checked.
+                if (used.IsUsed(j) && !markerColumn)
+                    continue;
                 const QString v = rtl::UpperCase(rtl::Trim(cells.at(j)));
                 if (v.isEmpty())
                     continue;
-                const QString& h = headers.at(j);
 
-                if (used.IsUsed(j) && !Config.ColumnTypeField.isEmpty() && h == Config.ColumnTypeField) {
+                if (used.IsUsed(j) && markerColumn) {
                     signed char& keep = keepsMarker[static_cast<size_t>(j)];
                     if (keep < 0)
                         keep = TMatchHelper::MatchPrepared(h, lists.MarkerHeaders, true, true) ? 1 : 0;

@@ -32,10 +32,10 @@ inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
 namespace csvparser_internal {
 
-bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsizetype FirstQuote)
+bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator, qsizetype FirstSep,
+                     qsizetype FirstQuote)
 {
-    const qsizetype n = s.size();
-    if (n < 2 || s.at(0) != kQuote || s.at(n - 1) != kQuote)
+    if (n < 2 || s[0] != kQuote || s[n - 1] != kQuote)
         return false;
     // Inner is s[1 .. n-2]; FirstSep / FirstQuote are the first indexes at
     // or after 1 (or -1).
@@ -46,14 +46,31 @@ bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsiz
     const bool innerHasQuote = FirstQuote >= 1 && FirstQuote <= last;
     if (!innerHasQuote)
         return true;
-    return FirstSep < FirstQuote && FirstQuote + 1 <= last && s.at(FirstQuote + 1) == kQuote;
+    return FirstSep < FirstQuote && FirstQuote + 1 <= last && s[FirstQuote + 1] == kQuote;
+}
+
+bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsizetype FirstQuote)
+{
+    return WholeLineQuoted(s.constData(), s.size(), Separator, FirstSep, FirstQuote);
+}
+
+bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator)
+{
+    if (n < 2 || s[0] != kQuote || s[n - 1] != kQuote)
+        return false;
+    qsizetype firstSep = -1, firstQuote = -1;
+    for (qsizetype i = 1; i < n && (firstSep < 0 || firstQuote < 0); ++i) {
+        if (firstSep < 0 && s[i] == Separator)
+            firstSep = i;
+        if (firstQuote < 0 && s[i] == kQuote)
+            firstQuote = i;
+    }
+    return WholeLineQuoted(s, n, Separator, firstSep, firstQuote);
 }
 
 bool WholeLineQuoted(const QString& s, QChar Separator)
 {
-    if (s.size() < 2)
-        return false;
-    return WholeLineQuoted(s, Separator, s.indexOf(Separator, 1), s.indexOf(kQuote, 1));
+    return WholeLineQuoted(s.constData(), s.size(), Separator);
 }
 
 void QuoteScan::Feed(const QString& s, qsizetype from, QChar Separator)
@@ -89,6 +106,8 @@ using namespace csvparser_internal;
 void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator)
 {
     Fields.clear();
+    // N, the length of the line as given, bounds the scan even when the
+    // steps below shorten the line; position N always ends the last field.
     const qsizetype N = Line.size();
     if (N == 0)
         return;
@@ -96,98 +115,119 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
     // Trim the blanks at both ends. A blank that is the separator itself (a
     // tab) is a field boundary and stays, so that empty first or last cells
     // of a tab-separated line keep their columns.
-    QString s;
-    if (IsBlank(Separator)) {
-        qsizetype b = 0, e = N;
-        while (b < e && IsBlank(Line.at(b)) && Line.at(b) != Separator)
-            ++b;
-        while (e > b && IsBlank(Line.at(e - 1)) && Line.at(e - 1) != Separator)
-            --e;
-        s = Line.mid(b, e - b);
-    } else {
-        s = rtl::Trim(Line);
-    }
+    const QChar* L = Line.constData();
+    qsizetype b = 0, e = N;
+    while (b < e && IsBlank(L[b]) && L[b] != Separator)
+        ++b;
+    while (e > b && IsBlank(L[e - 1]) && L[e - 1] != Separator)
+        --e;
     // A UTF-8 byte-order mark read as single-byte text.
-    if (s.size() >= 4 && s.at(0) == QChar(0x00EF) && s.at(1) == QChar(0x00BB)
-        && s.at(2) == QChar(0x00BF))
-        s.remove(0, 3);
-    // A record wrapped in quotes as a whole.
-    if (WholeLineQuoted(s, Separator)) {
-        s = s.mid(1, s.size() - 2);
-        s.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
+    if (e - b >= 4 && L[b] == QChar(0x00EF) && L[b + 1] == QChar(0x00BB) && L[b + 2] == QChar(0x00BF))
+        b += 3;
 
-    const qsizetype len = s.size();
-    auto at = [&](qsizetype pos) -> QChar {  // 1-based; null past the end
-        return pos >= 1 && pos <= len ? s.at(pos - 1) : QChar();
-    };
+    const QChar* s = L + b;
+    qsizetype len = e - b;
+    // A record wrapped in quotes as a whole: the text between the outer
+    // quotes, each pair of quotes made one.
+    QString unwrapped;
+    if (WholeLineQuoted(s, len, Separator)) {
+        unwrapped.reserve(len - 2);
+        for (qsizetype i = 1; i < len - 1; ++i) {
+            unwrapped += s[i];
+            if (s[i] == kQuote && i + 1 < len - 1 && s[i + 1] == kQuote)
+                ++i;
+        }
+        s = unwrapped.constData();
+        len = unwrapped.size();
+    }
 
     QString buffer;
-    bool inQuote = false;
-    QChar previous;
+    qsizetype runStart = -1;  // start of plain characters not yet in the buffer
+    auto flush = [&](qsizetype upTo) {
+        if (runStart >= 0) {
+            buffer.append(s + runStart, upTo - runStart);
+            runStart = -1;
+        }
+    };
     auto endField = [&]() {
-        QString f = rtl::Trim(buffer);
-        while (f.size() >= 3 && f.startsWith(kQuote) && f.endsWith(kQuote))
-            f = f.mid(1, f.size() - 2);
-        f = rtl::Trim(f);
+        const QChar* d = buffer.constData();
+        qsizetype fb = 0, fe = buffer.size();
+        auto trim = [&]() {
+            while (fb < fe && IsBlank(d[fb]))
+                ++fb;
+            while (fe > fb && IsBlank(d[fe - 1]))
+                --fe;
+        };
+        trim();
+        while (fe - fb >= 3 && d[fb] == kQuote && d[fe - 1] == kQuote) {
+            ++fb;
+            --fe;
+        }
+        trim();
+        const QString f(d + fb, fe - fb);
+        buffer.resize(0);  // keeps its capacity for the next field
         Fields.append(f);
-        buffer.clear();
         // A date written with "/" or "-" shows that dots do not separate
         // dates in this file. The cheap tests go first: the date reader is
         // only asked about fields that could change the answer.
-        if (TDateHelper::IsDotConsideredAsSeparator()
-            && (f.contains(u'/') || f.contains(u'-')) && TDateHelper::IsDate(f))
+        if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
+            && TDateHelper::IsDate(f))
             TDateHelper::ConsiderDotAsSeparator(false);
     };
 
-    for (qsizetype i = 1; i <= N; ++i) {
-        if (i > 1) {
-            const QChar p = at(i - 1);
-            if (!p.isNull() && (!IsBlank(p) || p == u'\t'))
+    bool inQuote = false;
+    QChar previous;  // the last character that is not blank (tabs count)
+    // i is 0-based; its position in the rules is i + 1.
+    for (qsizetype i = 0; i < len; ++i) {
+        if (i > 0) {
+            const QChar p = s[i - 1];
+            if (!IsBlank(p) || p == u'\t')
                 previous = p;
         }
-        const QChar c = at(i);
+        const QChar c = s[i];
         bool ended = false;
-        if (c.isNull()) {
-            // past the shortened line: adds nothing
-        } else if (c == kQuote) {
+        if (c == kQuote) {
+            flush(i);
             if (inQuote) {
-                if (i < N && at(i + 1) == kQuote) {
+                if (i + 1 < N && i + 1 < len && s[i + 1] == kQuote) {
+                    // An escaped quote; the next position is skipped.
                     buffer += kQuote;
-                    if (i + 1 == N) {
+                    if (i + 2 == N) {
                         // The skipped position is the last one: it still ends
-                        // the line.
+                        // the field.
                         endField();
-                        if (at(N) == Separator)
-                            Fields.append(QString());
                         return;
                     }
                     ++i;
                     continue;
                 }
-                inQuote = false;
+                inQuote = false;  // a closing quote
             } else if (previous.isNull() || previous == Separator) {
-                inQuote = true;
+                inQuote = true;  // an opening quote
             } else {
-                buffer += kQuote;
+                buffer += kQuote;  // a quote inside text opens a quoted stretch
                 inQuote = true;
             }
-        } else if (c == Separator) {
-            if (inQuote) {
-                buffer += c;
-            } else {
-                endField();
-                ended = true;
-            }
-        } else {
-            buffer += c;
+        } else if (c == Separator && !inQuote) {
+            flush(i);
+            endField();
+            ended = true;
+        } else if (runStart < 0) {
+            runStart = i;
         }
-        if (i == N) {
+        if (i + 1 == N) {
+            flush(i + 1);
             if (!ended)
                 endField();
-            if (at(N) == Separator)
+            if (c == Separator)
                 Fields.append(QString());
         }
+    }
+    if (len < N) {
+        // Position N lies past the shortened line: it adds nothing but still
+        // ends the last field.
+        flush(len);
+        endField();
     }
 }
 

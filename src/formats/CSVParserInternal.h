@@ -15,6 +15,9 @@ namespace csvparser_internal {
 // absent.
 bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsizetype FirstQuote);
 bool WholeLineQuoted(const QString& s, QChar Separator);
+bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator, qsizetype FirstSep,
+                     qsizetype FirstQuote);
+bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator);
 
 // The quote state of HasOpenQuote, fed character by character so that a
 // growing line is scanned once.

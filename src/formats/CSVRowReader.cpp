@@ -153,16 +153,15 @@ void ApplyAccount(const TCSVRowColumns& C, const QStringList& Row, TParsedTransa
         T.AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()));
         return;
     }
-    TParsedAccount* A =
-        T.AssignAccount(TParsedAccount::GetAccountLabel(name, accountID, typeText));
+    QString label;
+    uint8_t type = 0;
+    C.AccountLabelAndType(name, accountID, typeText, label, type);
+    TParsedAccount* A = T.AssignAccount(label);
     // Every row writes its values into the account, empty ones too. A write
     // of the value the account already holds changes nothing and is left
     // out (the account's label is then not made again).
     if (A->AccountName() != name) A->SetAccountName(name);
     if (A->AccountRawType() != typeText) A->SetAccountRawType(typeText);
-    // The type of the type text, else the type of the name.
-    uint8_t type = C.AccountTypeOf(typeText);
-    if (type == 0) type = C.AccountTypeOf(name);
     A->SetAccountType(type);
     if (A->BankID() != bankID) A->SetBankID(bankID);
     if (A->AccountID() != accountID) A->SetAccountID(accountID);
@@ -329,13 +328,36 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
     }
 }
 
-uint8_t TCSVRowColumns::AccountTypeOf(const QString& Text) const
+void TCSVRowColumns::AccountLabelAndType(const QString& AName, const QString& AId,
+                                         const QString& ARawType, QString& Label,
+                                         uint8_t& Type) const
 {
-    const auto found = FAccountTypes.constFind(Text);
-    if (found != FAccountTypes.constEnd()) return found.value();
-    const uint8_t type = TParsedAccount::GetAccountType(Text);
-    if (FAccountTypes.size() < 4096) FAccountTypes.insert(Text, type);  // a bounded memory
-    return type;
+    auto same = [&](const TAccountMemo& m) {
+        return m.Name == AName && m.Id == AId && m.RawType == ARawType;
+    };
+    size_t mix = size_t(AName.size());
+    if (!AName.isEmpty())
+        mix = mix * 31 + AName.front().unicode() * 7 + AName.back().unicode() +
+              AName.at(AName.size() / 2).unicode() * 3;
+    TAccountMemo& recent = FRecent[mix % FRecent.size()];
+    if (same(recent) && !recent.Label.isEmpty()) {
+        Label = recent.Label;
+        Type = recent.Type;
+        return;
+    }
+    const auto found = FAccounts.constFind(AName);
+    if (found != FAccounts.constEnd() && same(*found)) {
+        recent = *found;
+    } else {
+        recent = TAccountMemo{AName, AId, ARawType,
+                              TParsedAccount::GetAccountLabel(AName, AId, ARawType),
+                              TParsedAccount::GetAccountType(ARawType)};
+        if (recent.Type == 0) recent.Type = TParsedAccount::GetAccountType(AName);
+        if (found != FAccounts.constEnd() || FAccounts.size() < 4096)  // a bounded memory
+            FAccounts.insert(AName, recent);
+    }
+    Label = recent.Label;
+    Type = recent.Type;
 }
 
 // ------------------------------------------------------------ mapping

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -97,12 +98,25 @@ public:
     int SplitCount = 0;  // SplitCount of the configuration
     std::vector<TSplitColumns> Splits;  // the groups whose amount field is set
 
-    // TParsedAccount::GetAccountType of a text, remembered for the rows
-    // that follow (the same few account names come back on every row).
-    uint8_t AccountTypeOf(const QString& Text) const;
+    // The account label of a row's account name, number and type text
+    // (TParsedAccount::GetAccountLabel) and the account type they give (the
+    // type of the type text, else the type of the name), remembered for
+    // the rows that follow: the same few accounts come back on every row.
+    void AccountLabelAndType(const QString& AName, const QString& AId, const QString& ARawType,
+                             QString& Label, uint8_t& Type) const;
 
 private:
-    mutable QHash<QString, uint8_t> FAccountTypes;
+    struct TAccountMemo {
+        QString Name;
+        QString Id;
+        QString RawType;
+        QString Label;
+        uint8_t Type = 0;
+    };
+    // A few recent accounts in slots picked by a cheap mix of the name,
+    // in front of the table of every account seen (bounded).
+    mutable std::array<TAccountMemo, 16> FRecent;
+    mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
 };
 
 // ------------------------------------------------------------ mapping

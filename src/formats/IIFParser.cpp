@@ -6,6 +6,10 @@
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
+#include <QHash>
+
+#include <string>
+
 namespace {
 
 const QStringList& TrnsHeader()
@@ -29,23 +33,24 @@ const QStringList& SplHeader()
 
 // Appends one field of an IIF line to `line`: tabs removed, line breaks
 // turned into spaces. `tab` puts a tab before the field.
-void AppendIIFField(QString& line, const QString& field, bool tab = true)
+void AppendIIFField(std::u16string& line, QStringView field, bool tab = true)
 {
-    if (tab) line += u'\t';
-    const char16_t* p = reinterpret_cast<const char16_t*>(field.constData());
-    const qsizetype n = field.size();
-    qsizetype i = 0;
+    if (tab) line.push_back(u'\t');
+    const char16_t* p = field.utf16();
+    const std::size_t n = std::size_t(field.size());
+    std::size_t i = 0;
     while (i < n && p[i] != u'\t' && p[i] != u'\r' && p[i] != u'\n') ++i;
-    if (i == n) {
-        line += field;
-        return;
-    }
-    line += QStringView(field).left(i);
+    line.append(p, i);
     for (; i < n; ++i) {
         const char16_t c = p[i];
         if (c == u'\t') continue;
-        line += (c == u'\r' || c == u'\n') ? QChar(u' ') : QChar(c);
+        line.push_back(c == u'\r' || c == u'\n' ? u' ' : c);
     }
+}
+
+QString ToQString(const std::u16string& line)
+{
+    return QString(reinterpret_cast<const QChar*>(line.data()), qsizetype(line.size()));
 }
 
 // Writes journal lines with one date format, remembering the text of the
@@ -60,21 +65,32 @@ public:
     void Add(QStringList& lines, const TParsedTransaction& T, bool first)
     {
         const TParsedAccount* acc = T.Account();
-        QString line;
-        line.reserve(128);
-        line += first ? QLatin1String("TRNS") : QLatin1String("SPL");
+        // Built in a buffer that keeps its capacity, then stored at its
+        // exact size: a large journal keeps a million of these lines.
+        std::u16string& line = FBuffer;
+        line.clear();
+        line.append(first ? u"TRNS" : u"SPL");
         AppendIIFField(line, DateText(T.Date()));
         AppendIIFField(line, QStringLiteral("GENERAL JOURNAL"));
-        AppendIIFField(line, CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41));
-        AppendIIFField(line, T.Entry().left(11));
+        AppendIIFField(line, AccountText(acc));
+        AppendIIFField(line, QStringView(T.Entry()).left(11));
         AppendIIFField(line, CleanIIFText(T.MappedPayee(), 41));
         AppendIIFField(line, CleanIIFText(T.ClassTag(), 0));
         AppendIIFField(line, rtl::FormatFloat(FAmountPattern, -T.Amount()));
         AppendIIFField(line, CleanIIFText(T.Memo(), 0));
-        lines << line;
+        lines << ToQString(line);
     }
 
 private:
+    // The cleaned account name, made once per account.
+    const QString& AccountText(const TParsedAccount* acc)
+    {
+        auto it = FAccountTexts.constFind(acc);
+        if (it == FAccountTexts.constEnd())
+            it = FAccountTexts.insert(acc, CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41));
+        return it.value();
+    }
+
     const QString& DateText(TDate d)
     {
         if (!FHasDate || d != FDate) {
@@ -86,6 +102,8 @@ private:
     }
 
     const QString FAmountPattern = QStringLiteral("0.00;-0.00");
+    std::u16string FBuffer;
+    QHash<const TParsedAccount*, QString> FAccountTexts;
     QString FPattern;
     bool FHasDate = false;
     TDate FDate = 0;
@@ -109,12 +127,12 @@ QString RemoveTabs(const QString& s)
 
 void AddIIFLine(const QStringList& fields, QStringList& lines, int index)
 {
-    QString line;
+    std::u16string line;
     for (qsizetype i = 0; i < fields.size(); ++i) AppendIIFField(line, fields[i], i > 0);
     if (index >= 0)
-        lines.insert(std::min<qsizetype>(index, lines.size()), line);
+        lines.insert(std::min<qsizetype>(index, lines.size()), ToQString(line));
     else
-        lines << line;
+        lines << ToQString(line);
 }
 
 QString CleanIIFText(const QString& s, int limit)

@@ -1,4 +1,8 @@
 // Journal order, journal validation and the QBJ journal writer.
+
+// Texts joined with "+" are built in one allocation.
+#define QT_USE_QSTRINGBUILDER
+
 #include "formats/QBJParser.h"
 
 #include "model/MatchHelper.h"
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <string_view>
 
 // ====================================================================
 // Journal order
@@ -25,9 +30,13 @@ int Compare3(const V& a, const V& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Ordinal comparison by UTF-16 code units.
 int CompareTexts(const QString& a, const QString& b)
 {
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    if (a.constData() == b.constData() && a.size() == b.size()) return 0;
+    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.constData()), std::size_t(a.size()));
+    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.constData()), std::size_t(b.size()));
+    const int c = x.compare(y);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -83,11 +92,19 @@ void SortJournalLines(TTransactionRefs& lines)
     const std::size_t n = lines.size();
     std::vector<TJournalKey> keys;
     keys.reserve(n);
+    const QString* lastEntry = nullptr;
+    int lastNumber = 0;
+    bool ordered = true;
     for (std::size_t i = 0; i < n; ++i) {
         const TParsedTransaction* T = lines[i];
-        keys.push_back({T->ParsedFileIndex(), EntryNumber(T->Entry()), &T->Entry(),
-                        WholeDay(T->Date()), T->Row(), i});
+        const QString& entry = T->Entry();
+        // Lines of one entry follow each other: read its number once.
+        if (!lastEntry || entry != *lastEntry) lastNumber = EntryNumber(entry);
+        lastEntry = &entry;
+        keys.push_back({T->ParsedFileIndex(), lastNumber, &entry, WholeDay(T->Date()), T->Row(), i});
+        if (ordered && i > 0 && CompareKeys(keys[i - 1], keys[i]) > 0) ordered = false;
     }
+    if (ordered) return;  // a journal in its own order (as loaded) stays as it is
     std::sort(keys.begin(), keys.end(), [](const TJournalKey& a, const TJournalKey& b) {
         const int c = CompareKeys(a, b);
         return c != 0 ? c < 0 : a.Index < b.Index;
@@ -135,11 +152,53 @@ QStringList Levels(const QString& s)
     return rtl::ParseDelimitedText(s, u':', u'"');
 }
 
+// The number of levels of a text and those longer than `limit`, as Levels
+// gives them, without splitting texts that hold no double quote.
+struct TLevelCheck {
+    qsizetype Count = 0;
+    QStringList TooLong;
+};
+
+TLevelCheck CheckLevels(const QString& s, qsizetype limit)
+{
+    TLevelCheck r;
+    if (s.contains(u'"')) {
+        const QStringList levels = Levels(s);
+        r.Count = levels.size();
+        for (const QString& l : levels)
+            if (l.size() > limit) r.TooLong << l;
+        return r;
+    }
+    if (s.isEmpty()) return r;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = s.indexOf(u':', start);
+        const qsizetype stop = end < 0 ? s.size() : end;
+        ++r.Count;
+        if (stop - start > limit) r.TooLong << s.mid(start, stop - start);
+        if (end < 0) break;
+        start = end + 1;
+    }
+    return r;
+}
+
 const QStringList& NameTypeKeywords()
 {
     static const QStringList k =
         TMatchHelper::PrepareKeywords(QStringLiteral("\"VENDOR\",\"CUSTOMER\",\"EMPLOYEE\",\"OTHER\""));
     return k;
+}
+
+// True when the name type begins with one of the allowed kinds. The last
+// answer is kept: the lines of a journal repeat a handful of name types.
+bool IsAllowedNameType(const QString& nameType)
+{
+    static QString lastType;
+    static bool lastAnswer = false;
+    if (!lastType.isNull() && nameType == lastType) return lastAnswer;
+    lastAnswer = TMatchHelper::MatchPrepared(nameType, NameTypeKeywords(), false, true);
+    lastType = nameType.isNull() ? QStringLiteral("") : nameType;
+    return lastAnswer;
 }
 
 const TDate kFirstOf1900 = 2.0;  // 1 January 1900
@@ -176,23 +235,21 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
     if (qbj) {
         const QString accountID = T->AccountID();
         if (accountID.isEmpty()) add(kCritical, QStringLiteral("Account Number is missing"));
-        const QStringList names = Levels(accountName);
-        const QStringList numbers = Levels(accountID);
-        if (names.size() != numbers.size() && !names.isEmpty() && !numbers.isEmpty()) {
-            add(kCritical, QStringLiteral("Subaccount level (") + QString::number(names.size()) +
-                               QStringLiteral(" vs ") + QString::number(numbers.size()) +
+        const TLevelCheck names = CheckLevels(accountName, 31);
+        const TLevelCheck numbers = CheckLevels(accountID, 7);
+        if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
+            add(kCritical, QStringLiteral("Subaccount level (") + QString::number(names.Count) +
+                               QStringLiteral(" vs ") + QString::number(numbers.Count) +
                                QStringLiteral(") for the account name (") + accountName +
                                QStringLiteral(") and the account number (") + accountID +
                                QStringLiteral(") do not match. "));
         } else {
-            for (const QString& level : names)
-                if (level.size() > 31)
-                    add(kCritical, QStringLiteral("Account Name (") + level +
-                                       QStringLiteral(") cannot be longer than 31 characters"));
-            for (const QString& level : numbers)
-                if (level.size() > 7)
-                    add(kCritical, QStringLiteral("Account Number (") + level +
-                                       QStringLiteral(") cannot be longer than 7 characters"));
+            for (const QString& level : names.TooLong)
+                add(kCritical, QStringLiteral("Account Name (") + level +
+                                   QStringLiteral(") cannot be longer than 31 characters"));
+            for (const QString& level : numbers.TooLong)
+                add(kCritical, QStringLiteral("Account Number (") + level +
+                                   QStringLiteral(") cannot be longer than 7 characters"));
         }
     }
     if (T->Entry().size() > 11)
@@ -206,15 +263,14 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
             add(kCritical, QStringLiteral("Account Type ") + Quoted(type) +
                                QStringLiteral(" is not recognized"));
     }
-    for (const QString& level : Levels(T->MappedPayee()))
-        if (level.size() > 41)
-            add(kCritical, QStringLiteral("Name (") + level +
-                               QStringLiteral(") cannot be longer than 41 characters"));
+    for (const QString& level : CheckLevels(T->MappedPayee(), 41).TooLong)
+        add(kCritical, QStringLiteral("Name (") + level +
+                           QStringLiteral(") cannot be longer than 41 characters"));
     if (qbj && !T->Payee().isEmpty()) {
         if (T->NameType().isEmpty())
             add(kCritical, QStringLiteral("Name Type for ") + Quoted(T->Payee()) +
                                QStringLiteral(" is missing (is it Vendor, Customer, Employee, Other?)"));
-        else if (!TMatchHelper::MatchPrepared(T->NameType(), NameTypeKeywords(), false, true))
+        else if (!IsAllowedNameType(T->NameType()))
             add(kCritical, QStringLiteral("Invalid Name Type for ") + Quoted(T->Payee()) +
                                QStringLiteral(" (allowed types are Vendor, Customer, Employee, Other)"));
     }
@@ -602,6 +658,8 @@ private:
     {
         QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
+        QString lastPayee;  // the lines of one name often follow each other
+        QString lastClass;
         for (const TParsedTransaction* T : FTransactions) {
             if (!T) continue;
             TParsedAccount* acc = T->Account();
@@ -626,7 +684,7 @@ private:
             }
 
             const QString& payee = T->MappedPayee();
-            if (!payee.isEmpty() && FNames.IndexOf(payee) < 0) {
+            if (!payee.isEmpty() && payee != lastPayee && FNames.IndexOf(payee) < 0) {
                 // A name is listed once, under the kind of its first line.
                 const int kind = NameKind(T->NameType());
                 auto* e = new TParsedName(kind, FNames.Count(), payee);
@@ -634,10 +692,12 @@ private:
                 FNames.AddObject(payee, e);
                 if (TParsedNameList* list = KindList(kind)) list->AddObject(payee, e);
             }
+            lastPayee = payee;
 
             const QString& cls = T->RawClass();
-            if (!cls.isEmpty() && FClasses.IndexOf(cls) < 0)
+            if (!cls.isEmpty() && cls != lastClass && FClasses.IndexOf(cls) < 0)
                 FClasses.AddObject(cls, new TParsedName(qbjClass, FClasses.Count(), cls));
+            lastClass = cls;
         }
     }
 
@@ -790,6 +850,16 @@ private:
         }
     };
 
+    // The entity of `key` in `list`, remembering the last one asked for.
+    static const TParsedName* FindName(const TParsedNameList& list, const QString& key, QString& lastKey,
+                                       const TParsedName*& lastEntity)
+    {
+        if (lastEntity && key == lastKey) return lastEntity;
+        lastKey = key;
+        lastEntity = list.Find(key);
+        return lastEntity;
+    }
+
     void WriteEntries(TRequestNumbers& numbers)
     {
         TDateText refDate(QStringLiteral("yyyymmdd"));
@@ -798,6 +868,10 @@ private:
         QString prevText;
         TDate prevDate = 0;
         QString stamp;
+        QString lastPayee;
+        const TParsedName* lastPayeeEntity = nullptr;
+        QString lastClass;
+        const TParsedName* lastClassEntity = nullptr;
 
         for (const TParsedTransaction* T : FTransactions) {
             if (!T) continue;
@@ -849,13 +923,13 @@ private:
             if (!T->Memo().isEmpty())
                 FLines << QStringLiteral("<Memo>") + EscapeXML(T->Memo()) + QStringLiteral("</Memo>");
             if (!T->MappedPayee().isEmpty()) {
-                if (const TParsedName* e = FNames.Find(T->MappedPayee()))
+                if (const TParsedName* e = FindName(FNames, T->MappedPayee(), lastPayee, lastPayeeEntity))
                     FLines << QStringLiteral("<EntityRef><ListID>") + e->ListID() +
                                   QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(e)) +
                                   QStringLiteral("</FullName></EntityRef>");
             }
             if (!T->RawClass().isEmpty()) {
-                if (const TParsedName* c = FClasses.Find(T->RawClass()))
+                if (const TParsedName* c = FindName(FClasses, T->RawClass(), lastClass, lastClassEntity))
                     FLines << QStringLiteral("<ClassRef><ListID>") + c->ListID() +
                                   QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(c)) +
                                   QStringLiteral("</FullName></ClassRef>");

@@ -114,10 +114,117 @@ bool TextToDouble(const QString& text, double& value)
 
 }  // namespace
 
+namespace {
+
+// First positions (1-based, 0 when absent) of ".", "," and " " in a text.
+struct Marks {
+    qsizetype n = 0, p = 0, k = 0, b = 0;
+    bool secondComma = false;  // another "," after the first
+    static Marks Of(const QString& s)
+    {
+        Marks m;
+        m.n = s.size();
+        for (qsizetype i = 0; i < m.n; ++i) {
+            switch (s[i].unicode()) {
+            case u'.':
+                if (!m.p) m.p = i + 1;
+                break;
+            case u',':
+                if (!m.k)
+                    m.k = i + 1;
+                else
+                    m.secondComma = true;
+                break;
+            case u' ':
+                if (!m.b) m.b = i + 1;
+                break;
+            default:
+                break;
+            }
+        }
+        return m;
+    }
+};
+
+enum : unsigned { kDropDots = 1, kDropCommas = 2, kDropSpaces = 4, kCommaToDot = 8 };
+
+// Removes all dots, commas and/or spaces and turns commas into dots, in one
+// pass; `m` describes the result afterwards.
+void Rewrite(QString& s, Marks& m, unsigned what)
+{
+    const bool touches = ((what & kDropDots) && m.p) || ((what & (kDropCommas | kCommaToDot)) && m.k) ||
+                         ((what & kDropSpaces) && m.b);
+    if (!touches) return;
+    QString r;
+    r.reserve(s.size());
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c == u'.' && (what & kDropDots)) continue;
+        if (c == u' ' && (what & kDropSpaces)) continue;
+        if (c == u',') {
+            if (what & kDropCommas) continue;
+            if (what & kCommaToDot) {
+                r += u'.';
+                continue;
+            }
+        }
+        r += ch;
+    }
+    s = r;
+    m = Marks::Of(s);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- cleanup
+
+namespace {
+
+// A plain number: an optional leading "-", then digits, "." and ",", with a
+// digit at both ends.
+bool IsPlainNumber(QStringView t)
+{
+    if (!t.isEmpty() && t[0] == u'-') t = t.mid(1);
+    if (t.isEmpty()) return false;
+    for (QChar ch : t) {
+        const char16_t c = ch.unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u',')) return false;
+    }
+    auto digit = [](QChar ch) { return ch.unicode() >= u'0' && ch.unicode() <= u'9'; };
+    return digit(t.front()) && digit(t.back());
+}
+
+// A comma before the last two characters is a decimal comma.
+QString DecimalComma(const QString& s)
+{
+    if (s.size() < 3 || s[s.size() - 3] != u',') return s;
+    QString t = s;
+    t.remove(u' ');
+    t.remove(u'.');
+    if (t.size() >= 3) t[t.size() - 3] = u'.';
+    return t;
+}
+
+}  // namespace
 
 QString TAmountHelper::AmountCleanup(const QString& sAmount)
 {
+    // Shortcut for plain numbers and plain numbers in parentheses: every
+    // step below leaves them as they are except the sign of the parentheses
+    // and the decimal comma (tests compare both ways).
+    if (FUseFastPaths) {
+        if (IsPlainNumber(sAmount)) return DecimalComma(sAmount);
+        const qsizetype n = sAmount.size();
+        if (n >= 3 && sAmount[0] == u'(' && sAmount[n - 1] == u')' && sAmount[1] != u'-') {
+            const QString inner = sAmount.mid(1, n - 2);
+            if (IsPlainNumber(inner)) {
+                // The full rules test the inner text with its ")" (one longer).
+                const bool negative = inner.size() < MaxAmountLength && isThisAmount(inner);
+                return DecimalComma(negative ? u'-' + inner : inner);
+            }
+        }
+    }
+
     using readertext::Pattern;
     struct Patterns {
         Pattern macronDollar{u"\u00AF$"}, underscoreDollar{u"_$"}, twoDashes{u"--"}, usDollar{u"US$"},
@@ -227,14 +334,7 @@ QString TAmountHelper::AmountCleanup(const QString& sAmount)
     w.RemoveChar(QChar(0x00A0));
     w.RemoveChar(u'\'');
 
-    // A comma before the last two characters is a decimal comma.
-    if (s.size() >= 3 && s[s.size() - 3] == u',') {
-        QString t = s;
-        t.remove(u' ');
-        t.remove(u'.');
-        if (t.size() >= 3) t[t.size() - 3] = u'.';
-        w.Set(t);
-    }
+    if (s.size() >= 3 && s[s.size() - 3] == u',') w.Set(DecimalComma(s));
 
     // "\1,000": a yen sign written as a backslash.
     if (s.size() >= 2 && s.startsWith(u'\\')) {
@@ -259,10 +359,10 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
 
     {
-        const int h = rtl::Pos(QStringLiteral("#"), sValue);
-        const int a = rtl::Pos(QStringLiteral("$"), sValue);
-        const int p = rtl::Pos(QStringLiteral("."), sValue);
-        const int k = rtl::Pos(QStringLiteral(","), sValue);
+        const int h = int(sValue.indexOf(u'#')) + 1;
+        const int a = int(sValue.indexOf(u'$')) + 1;
+        const int p = int(sValue.indexOf(u'.')) + 1;
+        const int k = int(sValue.indexOf(u',')) + 1;
         if (h > 0 && a > 0 && (p > 0 || k > 0)) {
             d = 0;
             return false;
@@ -317,50 +417,29 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
 
     // Which of "." and "," is the decimal separator.
     const QString& fixedSep = FDecimalSeparator;
+    Marks m = Marks::Of(s);
     if (fixedSep == QStringLiteral(",")) {
-        if (s.contains(u',')) {
-            s.remove(u'.');
-            s.remove(u' ');
-            s.replace(u',', u'.');
-        }
+        if (m.k > 0) Rewrite(s, m, kDropDots | kDropSpaces | kCommaToDot);
     } else if (fixedSep == QStringLiteral(".")) {
-        if (s.contains(u'.')) {
-            s.remove(u',');
-            s.remove(u' ');
-        }
+        if (m.p > 0) Rewrite(s, m, kDropCommas | kDropSpaces);
     } else if (fixedSep.isEmpty()) {
-        const qsizetype n = s.size();
-        const qsizetype p = s.indexOf(u'.') + 1;
-        const qsizetype k = s.indexOf(u',') + 1;
-        const qsizetype b = s.indexOf(u' ') + 1;
-        if (p > 0 && k > 0 && k < p) {
-            s.remove(u',');
-        } else if (p > 0 && k > 0 && p < k) {
-            s.remove(u'.');
-            s.replace(u',', u'.');
-        } else if (b > 0 && k > 0 && b < k) {
-            s.remove(u' ');
-            s.replace(u',', u'.');
-        } else if (k > 0 && p == 0 && (n - k == 1 || n - k == 2)) {
-            s.remove(u' ');
-            s.remove(u'.');
-            s.replace(u',', u'.');
-        }
+        const qsizetype n = m.n, p = m.p, k = m.k, b = m.b;
+        if (p > 0 && k > 0 && k < p)
+            Rewrite(s, m, kDropCommas);
+        else if (p > 0 && k > 0 && p < k)
+            Rewrite(s, m, kDropDots | kCommaToDot);
+        else if (b > 0 && k > 0 && b < k)
+            Rewrite(s, m, kDropSpaces | kCommaToDot);
+        else if (k > 0 && p == 0 && (n - k == 1 || n - k == 2))
+            Rewrite(s, m, kDropSpaces | kDropDots | kCommaToDot);
     }
     {
-        const qsizetype n = s.size();
-        const qsizetype p = s.indexOf(u'.') + 1;
-        const qsizetype k = s.indexOf(u',') + 1;
-        const qsizetype b = s.indexOf(u' ') + 1;
-        if (k > 0 && (p == 0 || p < k) && (b == 0 || b < k) && s.indexOf(u',', k) < 0 &&
-            (n - k == 1 || n - k == 2)) {
-            s.remove(u'.');
-            s.remove(u' ');
-            s.replace(u',', u'.');
-        } else {
-            s.remove(u',');
-            s.remove(u' ');
-        }
+        const qsizetype n = m.n, p = m.p, k = m.k, b = m.b;
+        if (k > 0 && (p == 0 || p < k) && (b == 0 || b < k) && !m.secondComma &&
+            (n - k == 1 || n - k == 2))
+            Rewrite(s, m, kDropDots | kDropSpaces | kCommaToDot);
+        else
+            Rewrite(s, m, kDropCommas | kDropSpaces);
     }
 
     if (!keepalphas) {
@@ -443,8 +522,11 @@ void TAmountHelper::SetDRCRTogether(uint8_t value) { FDRCRMode = value; }
 void TAmountHelper::SetCROnly() { FDRCRMode |= 1; }
 void TAmountHelper::SetDROnly() { FDRCRMode |= 2; }
 
+void TAmountHelper::UseFastPathsForTests(bool on) { FUseFastPaths = on; }
+
 void TAmountHelper::ResetForTests()
 {
+    FUseFastPaths = true;
     FDecimalSeparator.clear();
     FDRCRMode = 0;
 }

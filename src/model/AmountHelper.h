@@ -57,8 +57,12 @@ public:
 
     // Puts the process-wide amount settings back to their start values.
     static void ResetForTests();
+    // Switches off the shortcut for plain numbers, so that tests can check
+    // that it gives what the full rules give.
+    static void UseFastPathsForTests(bool on);
 
 private:
     static inline QString FDecimalSeparator;
     static inline uint8_t FDRCRMode = 0;
+    static inline bool FUseFastPaths = true;
 };

@@ -21,9 +21,21 @@ void TDateHelper::EnsureInit()
     if (!FInitialized) InitState();
 }
 
+int TDateHelper::YearOfNow()
+{
+    const uint32_t now = rtl::GetTickCount();
+    if (!FYearOfNowRead || now - FYearOfNowTick >= 1000) {
+        FYearOfNow = rtl::CurrentYear();
+        FYearOfNowTick = now;
+        FYearOfNowRead = true;
+    }
+    return FYearOfNow;
+}
+
 void TDateHelper::InitState()
 {
     FInitialized = true;
+    FYearOfNowRead = false;
     FDateFormatsMade = false;
     FDateFormats.clear();
     FDateSeparatorsMade = false;
@@ -45,7 +57,11 @@ void TDateHelper::InitState()
     FFormatWeights = {0, 0, 0};
 }
 
-void TDateHelper::ResetForTests() { InitState(); }
+void TDateHelper::ResetForTests()
+{
+    FUseFastPaths = true;
+    InitState();
+}
 
 void ResetReaderStateForTests()
 {
@@ -78,6 +94,11 @@ const QStringList& TDateHelper::GetDateSeparators()
         if (IsDotConsideredAsSeparator()) add(QStringLiteral("."));
         add(QStringLiteral("'"));
         FDateSeparatorsMade = true;
+        FDateSeparatorsUsual = true;
+        for (const QString& sep : FDateSeparators)
+            if (sep != QStringLiteral("/") && sep != QStringLiteral("-") && sep != QStringLiteral(".") &&
+                sep != QStringLiteral("'"))
+                FDateSeparatorsUsual = false;
     }
     return FDateSeparators;
 }
@@ -129,7 +150,9 @@ void TDateHelper::SetPreferredDateFormat(const QString& s)
 void TDateHelper::SetConfirmedDateFormat(const QString& s)
 {
     EnsureInit();
-    const QString u = rtl::UpperCase(s);
+    bool lower = false;
+    for (QChar c : s) lower = lower || (c.unicode() >= u'a' && c.unicode() <= u'z');
+    const QString u = lower ? rtl::UpperCase(s) : s;
     if (FConfirmedFormat != u) FConfirmedFormat = u;
     for (size_t i = 0; i < DateFormatNames.size(); ++i)
         if (DateFormatNames[i] == u) {

@@ -121,14 +121,19 @@ public:
 
 private:
     enum { kNoShape, kShapeRead };
-    // The most common shapes ("01/15/2024", "2024-01-15", "15.01.2024",
-    // "Jan 15, 2024") rewritten directly into what the full rewrite gives;
-    // kNoShape for every other text.
-    static int CommonShape(const QString& s, QString& S, QStringList& parts);
+    // The parts of the most common shapes ("01/15/2024", "2024-01-15",
+    // "15.01.2024", "Jan 15, 2024"), as the full rewrite gives them (its
+    // canonical text is then never a whole integer); kNoShape for every
+    // other text.
+    static int CommonShape(const QString& s, QStringList& parts);
     static bool RewriteDate(const QString& O, const QString& aDateFormat, int YearToUse, int Y0,
                             QString& S, QStringList& parts);
-    static bool ReadDateParts(const QString& O, const QString& S, const QStringList& parts,
+    static bool ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,
                               const QString& aDateFormat, int Y0, TDate& aDate);
+
+    // The year of the clock, read at most once a second (reading the clock
+    // costs more than reading a date).
+    static int YearOfNow();
 
     // Runs the start-up initialisation on first use.
     static void EnsureInit();
@@ -136,6 +141,9 @@ private:
 
     static inline bool FInitialized = false;
     static inline bool FUseFastPaths = true;
+    static inline bool FYearOfNowRead = false;
+    static inline uint32_t FYearOfNowTick = 0;
+    static inline int FYearOfNow = 0;
     static inline QString FPreferredFormat;
     static inline QString FConfirmedFormat;
     static inline std::array<int, 3> FFormatWeights{0, 0, 0};
@@ -148,6 +156,7 @@ private:
     static inline QStringList FDateFormats;
     static inline bool FDateSeparatorsMade = false;   // FDateSeparators made
     static inline QStringList FDateSeparators;
+    static inline bool FDateSeparatorsUsual = false;  // only "/", "-", "." and "'"
 };
 
 // Resets every process-wide reader state (dates, amounts, keyword cache)

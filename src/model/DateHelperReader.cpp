@@ -183,13 +183,17 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& 
     aDateOut = 0;
     if (YearToUse == 0) YearToUse = FDefaultYear;
     const QString aDateFormat = aDateFormatIn.isEmpty() ? FPreferredFormat : aDateFormatIn;
-    const int Y0 = rtl::CurrentYear();
+    const int Y0 = YearOfNow();
 
-    QString S;
     QStringList parts;
-    const int shape = FUseFastPaths ? CommonShape(s, S, parts) : kNoShape;
-    if (shape == kNoShape && !RewriteDate(s, aDateFormat, YearToUse, Y0, S, parts)) return false;
-    return ReadDateParts(s, S, parts, aDateFormat, Y0, aDateOut);
+    bool wholeTextIsInteger = false;
+    if (!FUseFastPaths || CommonShape(s, parts) == kNoShape) {
+        QString S;
+        if (!RewriteDate(s, aDateFormat, YearToUse, Y0, S, parts)) return false;
+        int v = 0;
+        wholeTextIsInteger = rtl::TryStrToInt(S, v);
+    }
+    return ReadDateParts(s, wholeTextIsInteger, parts, aDateFormat, Y0, aDateOut);
 }
 
 // Rewrites a date text into its canonical form S (three parts separated by
@@ -506,15 +510,13 @@ bool TDateHelper::RewriteDate(const QString& O, const QString& aDateFormat, int 
 
 // Reads the three parts under the order `aDateFormat` names and, when they
 // do not form a date, under the other orders in turn.
-bool TDateHelper::ReadDateParts(const QString& O, const QString& S, const QStringList& parts,
+bool TDateHelper::ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,
                                 const QString& aDateFormat, int Y0, TDate& aDateOut)
 {
     const QStringList& formats = GetDefaultDateFormats();
     int i0 = rtl::IndexOfText(formats, aDateFormat);
     if (i0 < 0) i0 = 0;
     const int nFormats = int(formats.size());
-    int wholeInt = 0;
-    const bool sIsInteger = rtl::TryStrToInt(S, wholeInt);
     for (int tried = 0; tried < nFormats; ++tried) {
         const int fi = (i0 + tried) % nFormats;
         int dPos, mPos, yPos;
@@ -557,13 +559,14 @@ bool TDateHelper::ReadDateParts(const QString& O, const QString& S, const QStrin
         }
 
         // A day of 13 or more can only be read one way: evidence for the order.
-        if (day >= 13 && !sIsInteger) {
+        if (day >= 13 && !wholeTextIsInteger) {
             bool confirm = true;
             if (!O.contains(u'/') && !O.contains(u'.') && !O.contains(u'-'))
                 confirm = yWritten >= 2001 && yWritten < Y0 + 100;
             if (confirm && yWritten >= 0 && yWritten <= 2000)
                 confirm = yWritten > (Y0 % 100) - 5 && yWritten <= Y0 % 100;
-            if (confirm) SetConfirmedDateFormat(formats[fi]);
+            // the order list is DateFormatNames in lower case
+            if (confirm) SetConfirmedDateFormat(DateFormatNames[size_t(fi)]);
         }
         if (date > 0) date = std::trunc(date) + 13.0 / 24.0;
         aDateOut = date;

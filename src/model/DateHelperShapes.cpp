@@ -4,7 +4,6 @@
 // (and generated texts of these shapes) through both and compare.
 #include "model/DateHelper.h"
 
-#include <QSet>
 
 namespace {
 
@@ -17,18 +16,20 @@ inline bool IsAsciiLetter(QChar c)
 
 // English month words that pass the rewrite unchanged ("AUGUST" does not:
 // its "ST" is removed with the day suffixes).
-const QSet<QString>& PlainMonthWords()
+bool IsPlainMonthWord(const QString& w)
 {
-    static const QSet<QString> words = {
+    static const QString words[] = {
         "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
         "JANUARY", "FEBRUARY", "MARCH", "APRIL", "JUNE", "JULY", "SEPTEMBER", "OCTOBER",
         "NOVEMBER", "DECEMBER"};
-    return words;
+    for (const QString& m : words)
+        if (m.size() == w.size() && m == w) return true;
+    return false;
 }
 
 }  // namespace
 
-int TDateHelper::CommonShape(const QString& s, QString& S, QStringList& parts)
+int TDateHelper::CommonShape(const QString& s, QStringList& parts)
 {
     const qsizetype n = s.size();
     if (n < 6 || n > 20) return kNoShape;
@@ -82,15 +83,19 @@ int TDateHelper::CommonShape(const QString& s, QString& S, QStringList& parts)
         const qsizetype py = pc + 2;
         if (run(py) != 4 || py + 4 != n) return kNoShape;
         const QString month = rtl::UpperCase(s.left(m));
-        if (!PlainMonthWords().contains(month)) return kNoShape;
+        if (!IsPlainMonthWord(month)) return kNoShape;
         parts = {month, s.mid(pd, nd), s.mid(py, 4)};
     } else {
         return kNoShape;
     }
-    S = parts[0] + u'/' + parts[1] + u'/' + parts[2];
     // Another date separator of the system inside the result: full rules.
-    for (const QString& sep : GetDateSeparators())
-        if (sep != QStringLiteral("/") && S.contains(sep)) return kNoShape;
+    // (The usual separators cannot stand in it.)
+    const QStringList& separators = GetDateSeparators();
+    if (!FDateSeparatorsUsual) {
+        const QString S = parts[0] + u'/' + parts[1] + u'/' + parts[2];
+        for (const QString& sep : separators)
+            if (sep != QStringLiteral("/") && S.contains(sep)) return kNoShape;
+    }
     return kShapeRead;
 }
 

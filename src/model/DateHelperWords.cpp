@@ -136,6 +136,14 @@ struct MonthNames {
 };
 thread_local MonthNames g_monthNames;
 
+// rtl::UpperCase, sharing the text when it has no lower-case letter.
+QString UpperAsciiShared(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z') return rtl::UpperCase(s);
+    return s;
+}
+
 bool StartsWithName(const QString& t, const QString& name)
 {
     return !name.isEmpty() && t.startsWith(name);
@@ -170,7 +178,7 @@ QString TDateHelper::MonthToEnglish(const QString& s)
 
 int TDateHelper::LocateMonth(const QString& s)
 {
-    const QString t = rtl::Trim(rtl::UpperCase(MonthToEnglish(s)));
+    const QString t = rtl::Trim(UpperAsciiShared(MonthToEnglish(s)));
     if (t.size() < 3) return 0;
     MonthNames& names = g_monthNames;
     names.Refresh();

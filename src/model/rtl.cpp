@@ -272,8 +272,46 @@ namespace {
 
 // A finite non-negative value as decimal digits: value = 0.D1D2D3... x 10^point.
 // `digits` holds no leading zeros; empty means zero.
+// Up to 17 significant digits; kept in place to spare allocations on the
+// paths that format every amount of a journal.
+class DigitBuf {
+public:
+    bool empty() const { return n_ == 0; }
+    size_t size() const { return size_t(n_); }
+    char back() const { return buf_[n_ - 1]; }
+    void pop_back() { buf_[--n_] = 0; }
+    void push_back(char c)
+    {
+        if (n_ < kCap) {
+            buf_[n_++] = c;
+            buf_[n_] = 0;
+        }
+    }
+    void clear() { resize(0); }
+    void resize(size_t n)
+    {
+        if (int(n) < n_) n_ = int(n);
+        buf_[n_] = 0;
+    }
+    void prepend_one()  // after a carry out of the first digit
+    {
+        if (n_ == kCap) --n_;
+        std::memmove(buf_ + 1, buf_, size_t(n_));
+        buf_[0] = '1';
+        buf_[++n_] = 0;
+    }
+    char& operator[](size_t i) { return buf_[i]; }
+    char operator[](size_t i) const { return buf_[i]; }
+    const char* c_str() const { return buf_; }
+
+private:
+    static constexpr int kCap = 30;
+    char buf_[kCap + 1] = {};
+    int n_ = 0;
+};
+
 struct Decimal {
-    std::string digits;
+    DigitBuf digits;
     int point = 0;
 };
 
@@ -285,13 +323,12 @@ Decimal ToDecimal(double v)
     v = std::fabs(v);
     if (v == 0 || !std::isfinite(v)) return d;
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string text(buf, res.ptr);
-    const auto e = text.find('e');
-    const std::string mant = text.substr(0, e);
-    const int exp = std::atoi(text.c_str() + e + 1);
-    for (char c : mant)
-        if (c >= '0' && c <= '9') d.digits.push_back(c);
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    *res.ptr = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+    const int exp = *p == 'e' ? std::atoi(p + 1) : 0;
     d.point = exp + 1;
     // strip leading zeros (none expected) and trailing zeros
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
@@ -300,15 +337,15 @@ Decimal ToDecimal(double v)
         d.digits.resize(15);
         if (up) {
             int i = 14;
-            while (i >= 0 && d.digits[i] == '9') {
-                d.digits[i] = '0';
+            while (i >= 0 && d.digits[size_t(i)] == '9') {
+                d.digits[size_t(i)] = '0';
                 --i;
             }
             if (i < 0) {
-                d.digits.insert(d.digits.begin(), '1');
+                d.digits.prepend_one();
                 d.point++;
             } else {
-                d.digits[i]++;
+                d.digits[size_t(i)]++;
             }
         }
         while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
@@ -336,7 +373,7 @@ void RoundDecimal(Decimal& d, int decimals)
             --i;
         }
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            d.digits.prepend_one();
             d.point++;
         } else {
             d.digits[size_t(i)]++;
@@ -359,13 +396,6 @@ std::string IntegerDigits(const Decimal& d)
     std::string r;
     for (long long i = 0; i < d.point; ++i) r.push_back(DigitAt(d, i));
     return r;  // empty when the value is below 1
-}
-
-std::string FractionDigits(const Decimal& d, int count)
-{
-    std::string r;
-    for (int j = 0; j < count; ++j) r.push_back(DigitAt(d, (long long)d.point + j));
-    return r;
 }
 
 }  // namespace
@@ -706,7 +736,7 @@ double RoundTo(double v, int decimals)
     Decimal d = ToDecimal(v);
     RoundDecimal(d, decimals);
     if (d.digits.empty()) return 0.0;
-    std::string text = (v < 0 ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
+    std::string text = std::string(v < 0 ? "-0." : "0.") + d.digits.c_str() + "e" + std::to_string(d.point);
     double r = 0;
     std::from_chars(text.data(), text.data() + text.size(), r);
     return r;
@@ -740,19 +770,19 @@ QStringList SplitSections(const QString& pattern)
 
 struct NumToken {
     enum Kind { Zero, Hash, Point, Literal, Exponent } kind;
-    QString text;  // literal text, or the exponent sign marker ("E+", "e-", ...)
+    QString text;  // literal text, or the exponent marker ("E+", "e-", ...)
     int expDigits = 0;
 };
 
 struct NumSection {
     std::vector<NumToken> tokens;
     bool thousands = false;
+    bool placeholders = false;  // holds at least one "0" or "#"
     int intPlaceholders = 0;
     int minIntDigits = 0;
     int minDecimals = 0;
     int maxDecimals = 0;
     bool scientific = false;
-    bool hasPoint = false;
 };
 
 NumSection ParseSection(const QString& sec)
@@ -762,12 +792,16 @@ NumSection ParseSection(const QString& sec)
     bool afterPoint = false;
     int firstZeroInt = -1;
     int fracIndex = 0;
+    auto literal = [&](const QString& text) {
+        if (!ns.tokens.empty() && ns.tokens.back().kind == NumToken::Literal) ns.tokens.back().text += text;
+        else ns.tokens.push_back({NumToken::Literal, text});
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sec[i];
         if (c == u'"' || c == u'\'') {
             qsizetype j = i + 1;
             while (j < n && sec[j] != c) ++j;
-            ns.tokens.push_back({NumToken::Literal, sec.mid(i + 1, j - i - 1)});
+            literal(sec.mid(i + 1, j - i - 1));
             i = j;
             continue;
         }
@@ -787,9 +821,10 @@ NumSection ParseSection(const QString& sec)
         }
         if (c == u'0' || c == u'#') {
             if (ns.scientific) {
-                ns.tokens.push_back({NumToken::Literal, QString(c)});
+                literal(QString(c));
                 continue;
             }
+            ns.placeholders = true;
             if (!afterPoint) {
                 if (c == u'0' && firstZeroInt < 0) firstZeroInt = ns.intPlaceholders;
                 ns.intPlaceholders++;
@@ -803,7 +838,6 @@ NumSection ParseSection(const QString& sec)
         }
         if (c == u'.' && !afterPoint && !ns.scientific) {
             afterPoint = true;
-            ns.hasPoint = true;
             ns.tokens.push_back({NumToken::Point, {}});
             continue;
         }
@@ -811,60 +845,93 @@ NumSection ParseSection(const QString& sec)
             if (!afterPoint) ns.thousands = true;
             continue;
         }
-        if (!ns.tokens.empty() && ns.tokens.back().kind == NumToken::Literal && ns.tokens.back().text.size() < 64)
-            ns.tokens.back().text += c;
-        else
-            ns.tokens.push_back({NumToken::Literal, QString(c)});
+        literal(QString(c));
     }
     ns.minIntDigits = firstZeroInt < 0 ? 0 : ns.intPlaceholders - firstZeroInt;
     return ns;
 }
 
-bool HasPlaceholders(const NumSection& ns)
+// A whole pattern, parsed once: the positive section always, the negative
+// and zero ones when present and not empty.
+struct NumPattern {
+    bool general = false;  // the empty pattern
+    NumSection sections[3];
+    bool present[3] = {true, false, false};
+};
+
+NumPattern ParsePattern(const QString& pattern)
 {
-    for (const auto& t : ns.tokens)
-        if (t.kind == NumToken::Zero || t.kind == NumToken::Hash) return true;
-    return false;
+    NumPattern p;
+    const QStringList sections = SplitSections(pattern);
+    if (sections.size() == 1 && sections[0].isEmpty()) {
+        p.general = true;
+        return p;
+    }
+    for (int i = 0; i < 3 && i < sections.size(); ++i) {
+        if (i > 0 && sections[i].isEmpty()) continue;
+        p.sections[i] = ParseSection(sections[i]);
+        p.present[i] = true;
+    }
+    return p;
+}
+
+// Writers format the same few patterns for every line: keep the last ones
+// parsed, per thread.
+const NumPattern& CachedPattern(const QString& pattern)
+{
+    struct Entry {
+        QString text;
+        NumPattern parsed;
+        bool used = false;
+    };
+    static thread_local Entry cache[8];
+    static thread_local unsigned next = 0;
+    for (const Entry& e : cache)
+        if (e.used && e.text == pattern) return e.parsed;
+    Entry& e = cache[next++ % 8];
+    e.text = pattern;
+    e.parsed = ParsePattern(pattern);
+    e.used = true;
+    return e.parsed;
 }
 
 // Writes the magnitude of a value, already rounded to the section's
 // decimals, by the section's placeholders and literals.
-QString ApplyFixed(const NumSection& ns, const Decimal& rounded, const FormatSettings& fs)
+void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const FormatSettings& fs)
 {
-    std::string intDigits = IntegerDigits(rounded);
-    if ((int)intDigits.size() < ns.minIntDigits) intDigits.insert(0, size_t(ns.minIntDigits) - intDigits.size(), '0');
-    std::string frac = FractionDigits(rounded, ns.maxDecimals);
+    // Integer digits: those of the value, padded with zeros to the minimum.
+    const int valueInt = (!d.digits.empty() && d.point > 0) ? d.point : 0;
+    const int L = std::max(valueInt, ns.minIntDigits);
+    const int pad = L - valueInt;
+    auto intDigit = [&](int idx) -> QChar { return idx < pad ? QChar(u'0') : QChar(DigitAt(d, idx - pad)); };
     int fracCount = ns.maxDecimals;
-    while (fracCount > ns.minDecimals && frac[size_t(fracCount - 1)] == '0') --fracCount;
+    while (fracCount > ns.minDecimals && DigitAt(d, (long long)d.point + fracCount - 1) == '0') --fracCount;
 
-    QString out;
     const int P = ns.intPlaceholders;
-    const int L = int(intDigits.size());
-    int intSeen = 0;   // integer placeholders met so far
-    int nextDigit = 0; // next index into intDigits
+    int intSeen = 0;    // integer placeholders met so far
+    int nextDigit = 0;  // next integer digit to write
     int fracSeen = 0;
+    bool afterPoint = false;
     auto emitDigit = [&](int idx) {
-        out += QChar(intDigits[size_t(idx)]);
+        out += intDigit(idx);
         const int fromRight = L - 1 - idx;
         if (ns.thousands && fromRight > 0 && fromRight % 3 == 0) out += fs.ThousandSeparator;
     };
-    bool afterPoint = false;
+    // Digits of a pattern without integer placeholders (".00") go first.
+    if (P == 0)
+        for (; nextDigit < L; ++nextDigit) emitDigit(nextDigit);
     for (const auto& t : ns.tokens) {
         switch (t.kind) {
         case NumToken::Zero:
         case NumToken::Hash:
             if (!afterPoint) {
-                // The placeholder at intSeen covers digit index L - P + intSeen;
+                // Placeholder number intSeen stands for digit L - P + intSeen;
                 // the first one also writes every extra leading digit.
                 const int target = L - P + intSeen;
-                if (intSeen == 0) {
-                    for (; nextDigit <= target && nextDigit < L; ++nextDigit) emitDigit(nextDigit);
-                } else if (target >= 0 && target < L) {
-                    for (; nextDigit <= target; ++nextDigit) emitDigit(nextDigit);
-                }
+                for (; nextDigit <= target && nextDigit < L; ++nextDigit) emitDigit(nextDigit);
                 ++intSeen;
             } else {
-                if (fracSeen < fracCount) out += QChar(frac[size_t(fracSeen)]);
+                if (fracSeen < fracCount) out += QChar(DigitAt(d, (long long)d.point + fracSeen));
                 ++fracSeen;
             }
             break;
@@ -879,16 +946,9 @@ QString ApplyFixed(const NumSection& ns, const Decimal& rounded, const FormatSet
             break;
         }
     }
-    // Integer digits left over (a pattern whose digits all follow the point).
-    if (P == 0 && L > 0) {
-        QString lead;
-        for (int i = 0; i < L; ++i) lead += QChar(intDigits[size_t(i)]);
-        out.prepend(lead);
-    }
-    return out;
 }
 
-QString ApplyScientific(const NumSection& ns, double v, const FormatSettings& fs)
+void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatSettings& fs)
 {
     // Digits before the point give the mantissa's integer width.
     const int intW = std::max(1, ns.intPlaceholders);
@@ -908,10 +968,8 @@ QString ApplyScientific(const NumSection& ns, double v, const FormatSettings& fs
     }
     std::string intDigits = IntegerDigits(d);
     if (intDigits.empty()) intDigits = "0";
-    std::string frac = FractionDigits(d, ns.maxDecimals);
     int fracCount = ns.maxDecimals;
-    while (fracCount > ns.minDecimals && frac[size_t(fracCount - 1)] == '0') --fracCount;
-    QString out;
+    while (fracCount > ns.minDecimals && DigitAt(d, (long long)d.point + fracCount - 1) == '0') --fracCount;
     bool intWritten = false, afterPoint = false;
     int fracSeen = 0;
     for (const auto& t : ns.tokens) {
@@ -922,7 +980,7 @@ QString ApplyScientific(const NumSection& ns, double v, const FormatSettings& fs
                 if (!intWritten) out += QString::fromLatin1(intDigits.c_str());
                 intWritten = true;
             } else {
-                if (fracSeen < fracCount) out += QChar(frac[size_t(fracSeen)]);
+                if (fracSeen < fracCount) out += QChar(DigitAt(d, (long long)d.point + fracSeen));
                 ++fracSeen;
             }
             break;
@@ -948,7 +1006,32 @@ QString ApplyScientific(const NumSection& ns, double v, const FormatSettings& fs
         }
         }
     }
-    return out;
+}
+
+// Formats `value` by one section; false when it rounds to zero and
+// `zeroFails` asks to let the caller choose the zero section instead.
+bool FormatSection(QString& out, const NumSection& ns, double value, bool addMinus, bool zeroFails,
+                   const FormatSettings& fs)
+{
+    out.clear();
+    if (!ns.placeholders) {
+        if (zeroFails && value == 0) return false;
+        for (const auto& t : ns.tokens)
+            if (t.kind == NumToken::Literal) out += t.text;
+        return true;
+    }
+    if (ns.scientific) {
+        if (zeroFails && value == 0) return false;
+        if (addMinus && value != 0) out += u'-';
+        ApplyScientific(out, ns, value, fs);
+        return true;
+    }
+    Decimal d = ToDecimal(value);
+    RoundDecimal(d, ns.maxDecimals);
+    if (zeroFails && d.digits.empty()) return false;
+    if (addMinus && !d.digits.empty()) out += u'-';
+    ApplyFixed(out, ns, d, fs);
+    return true;
 }
 
 }  // namespace
@@ -959,54 +1042,24 @@ QString FormatFloat(const QString& pattern, double v, const FormatSettings& fs)
 {
     if (std::isnan(v)) return QStringLiteral("NAN");
     if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    const QStringList sections = SplitSections(pattern);
-    auto sectionAt = [&](int i) -> const QString* {
-        if (i < sections.size() && !sections[i].isEmpty()) return &sections[i];
-        return nullptr;
-    };
-    const QString& positive = sections[0];
-    if (positive.isEmpty() && sections.size() == 1) return GeneralFloat(v, fs.DecimalSeparator);
+    const NumPattern& p = CachedPattern(pattern);
+    if (p.general) return GeneralFloat(v, fs.DecimalSeparator);
 
-    auto format = [&](const QString& sec, double value, bool addMinus, bool& isZero) -> QString {
-        NumSection ns = ParseSection(sec);
-        if (!HasPlaceholders(ns)) {
-            isZero = value == 0;
-            QString r;
-            for (const auto& t : ns.tokens)
-                if (t.kind == NumToken::Literal) r += t.text;
-            return r;
-        }
-        if (ns.scientific) {
-            isZero = value == 0;
-            QString r = ApplyScientific(ns, value, fs);
-            if (addMinus && !isZero) r.prepend(u'-');
-            return r;
-        }
-        Decimal d = ToDecimal(value);
-        RoundDecimal(d, ns.maxDecimals);
-        isZero = d.digits.empty();
-        QString r = ApplyFixed(ns, d, fs);
-        if (addMinus && !isZero) r.prepend(u'-');
-        return r;
-    };
-
-    bool isZero = false;
+    QString out;
+    out.reserve(24);
     if (v < 0) {
-        if (const QString* neg = sectionAt(1)) {
-            QString r = format(*neg, v, false, isZero);
-            if (!isZero) return r;
-        } else {
-            QString r = format(positive, v, true, isZero);
-            if (!isZero) return r;
+        if (p.present[1]) {
+            if (FormatSection(out, p.sections[1], v, false, true, fs)) return out;
+        } else if (FormatSection(out, p.sections[0], v, true, true, fs)) {
+            return out;
         }
     } else if (v > 0) {
-        QString r = format(positive, v, false, isZero);
-        if (!isZero) return r;
+        if (FormatSection(out, p.sections[0], v, false, true, fs)) return out;
     }
     // Zero, or a value that rounds to zero: the zero section, else the
     // positive one, never with a minus sign.
-    if (const QString* zero = sectionAt(2)) return format(*zero, 0.0, false, isZero);
-    return format(positive, 0.0, false, isZero);
+    FormatSection(out, p.sections[p.present[2] ? 2 : 0], 0.0, false, false, fs);
+    return out;
 }
 
 // =============================================================== dates

@@ -52,16 +52,23 @@ bool TFileHelper::WriteToFile(const QString& Filename, const QStringList& Output
         else if (Encoding == JapaneseIndex) codePage = 932;
     }
 
-    // Encode in one go: every line followed by CR LF.
-    qsizetype total = 0;
+    // Every line followed by CR LF, encoded a block of lines at a time so
+    // that a long journal never sits in memory as one more full copy.
+    qsizetype total = bytes.size();
     for (const QString& line : Output) total += line.size() + 2;
-    QString text;
-    text.reserve(total);
+    bytes.reserve(total);
+    constexpr qsizetype kBlock = 1 << 20;  // characters
+    QString block;
+    block.reserve(kBlock + 2);
     for (const QString& line : Output) {
-        text += line;
-        text += QLatin1String("\r\n");
+        block += line;
+        block += QLatin1String("\r\n");
+        if (block.size() >= kBlock) {
+            bytes += rtl::EncodeText(block, codePage);
+            block.resize(0);  // keeps the capacity
+        }
     }
-    bytes += rtl::EncodeText(text, codePage);
+    bytes += rtl::EncodeText(block, codePage);
 
     const QString err = rtl::WriteFileAtomically(Filename, bytes);
     if (!err.isEmpty()) {

@@ -111,4 +111,20 @@ TEST_F(IdentityTest, ResourceFolderAndTaggedVersion)
     EXPECT_EQ(GetVersion(), QString("4.0.282"));
 }
 
+
+TEST_F(IdentityTest, DownloadsFolderFollowsTheXdgUserDirs)
+{
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    QFile f(dir.path() + "/user-dirs.dirs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n");
+    f.close();
+    EXPECT_EQ(DownloadsFolder(), QDir::homePath() + "/Incoming/");
+    if (old.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
+}
+
 }  // namespace

@@ -152,8 +152,9 @@ TEST_F(ConverterTest, NameTypeSplitSurvivesThePostParsePass)
                          "1,01/02/2024,Bank,3.00,,A/B,Vendor\r\n"
                          "1,01/02/2024,Fees,,3.00,A/B,Vendor\r\n");
     ASSERT_EQ(c.transactions.Count(), 2);
-    if (c.conf.NameTypeField == "Name Type")
-        EXPECT_EQ(c.transactions[0]->Payee(), QString("A/B"));
+    ASSERT_EQ(c.conf.NameTypeField, QString("Name Type"));
+    EXPECT_EQ(c.transactions[0]->Payee(), QString("A/B"));
+    EXPECT_EQ(c.transactions[0]->NameType(), QString("Vendor"));
 }
 
 TEST_F(ConverterTest, PostParseDefaults)
@@ -279,6 +280,80 @@ TEST_F(ConverterTest, ProposedOutputName)
     EXPECT_EQ(c.ProposedOutputName(), QString("old-new.iif"));
     CurrentConvertToContext = toQBJ;
     EXPECT_EQ(c.ProposedOutputName(), QString("old.qbj"));
+}
+
+
+TEST_F(ConverterTest, WindowConversionPerFileAndTheQbjGate)
+{
+    TConverter c;
+    QStringList messages;
+    c.OnMessage = [&](const QString& t, const QString&) { messages.append(t); };
+    const QString a = Write("a.csv", "Entry,Date,Account,Debit,Credit\r\n1,01/02/2024,Bank,3.00,\r\n"
+                                     "1,01/02/2024,Fees,,3.00\r\n");
+    const QString b = Write("b.csv", "Entry,Date,Account,Debit,Credit\r\n1,01/03/2024,Bank,4.00,\r\n"
+                                     "1,01/03/2024,Fees,,4.00\r\n");
+    c.LoadFiles({a, b});
+    ASSERT_EQ(c.transactions.Count(), 4);
+    EXPECT_EQ(c.parsedfiles, (QStringList{a, b}));
+    EXPECT_EQ(c.FileName, b);
+
+    TTransactionRefs list;
+    ASSERT_TRUE(c.PrepareConversion(list));  // IIF tab: no check
+    EXPECT_TRUE(c.WriteConversion(QString(), list, true));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/a.IIF"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/b.IIF"));
+    EXPECT_EQ(messages, QStringList{"Converted files are created in the same directory as original files."});
+
+    // The QBJ tab refuses a journal without account numbers and types.
+    messages.clear();
+    c.OutputTab = 1;
+    EXPECT_FALSE(c.PrepareConversion(list));
+    EXPECT_EQ(CurrentConvertToContext, toQBJ);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The file is not ready for conversion.\r\n"));
+}
+
+TEST_F(ConverterTest, ReviewedMappingIsStoredAndUsed)
+{
+    TConverter c;
+    c.UpdateMappingsList(QString());
+    const QString f = Write("odd.csv", "Ref;Booked;Ledger;Out;In;Text;Who\r\n"
+                                       "4;04/05/2024;Bank;;20.00;rent;Landlord\r\n");
+    EXPECT_EQ(c.LoadSelectedFile(f), TLoadResult::Read);
+    EXPECT_EQ(c.NextMappingName(), QString("Mapping1"));
+    TCSVConfig m = c.conf;
+    m.NameField = "Text";
+    m.MemoField = "Who";
+    ASSERT_TRUE(c.ApplyReviewedMapping(m, "Mapping1"));
+    EXPECT_EQ(c.ProfileName, QString("Mapping1"));
+    EXPECT_EQ(AppStorage().ReadString("CurrentProfile", ""), QString("Mapping1"));
+    EXPECT_EQ(c.NextMappingName(), QString("Mapping2"));
+    ASSERT_EQ(c.transactions.Count(), 1);  // re-parsed with the stored profile
+    EXPECT_EQ(c.transactions[0]->Payee(), QString("rent"));
+    EXPECT_EQ(c.transactions[0]->Memo(), QString("Landlord"));
+
+    // A selected profile that cannot be read: the file is not parsed.
+    QStringList messages;
+    c.OnMessage = [&](const QString& t, const QString&) { messages.append(t); };
+    c.ProfileName = "Gone";
+    EXPECT_EQ(c.LoadSelectedFile(f), TLoadResult::Failed);
+    EXPECT_EQ(messages, QStringList{"Could not load the mapping profile Gone"});
+    EXPECT_EQ(c.transactions.Count(), 1);  // what was loaded before stays
+    c.ProfileName = "Mapping1";
+
+    // Back to the guess.
+    c.SelectProfile("[auto]");
+    EXPECT_TRUE(c.ProfileName.isEmpty());
+    ASSERT_EQ(c.transactions.Count(), 1);
+
+    // What the window stores when it closes.
+    TStorage st;
+    st.AssignFile(dir.path() + "/w.ini");
+    st.WriteString("CurrentProfile", "x");
+    c.WriteSettings(st);
+    EXPECT_FALSE(st.ValueStored("CurrentProfile"));
+    EXPECT_EQ(st.ReadString("inputencodingcsv", ""), QString("Auto"));
+    EXPECT_EQ(st.ReadInteger("outputtab", -1), 0);
 }
 
 }  // namespace

@@ -326,6 +326,8 @@ TEST_F(CSVConfigTest, ProfileNamesStayInsideTheProfileFolder)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 
     QString error;
+    EXPECT_EQ(CSVProfileFileName(QString(), QStringLiteral("My Bank"), error), QString());
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CSVProfileFileName(folder, QStringLiteral("My Bank"), error),
               folder + QStringLiteral("/My Bank.csvmap"));
     EXPECT_TRUE(error.isEmpty());

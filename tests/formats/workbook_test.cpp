@@ -80,8 +80,9 @@ QByteArray MakeZip(const std::vector<std::pair<std::string, std::string>>& parts
     EXPECT_NE(z, nullptr);
     zip_source_keep(src);
     for (const auto& [name, content] : parts) {
-        char* copy = static_cast<char*>(malloc(content.size() + 1));
-        memcpy(copy, content.data(), content.size());
+        char* copy = content.empty() ? nullptr : static_cast<char*>(malloc(content.size()));
+        if (copy)
+            memcpy(copy, content.data(), content.size());
         zip_source_t* s = zip_source_buffer(z, copy, content.size(), 1);
         EXPECT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE), 0);
     }

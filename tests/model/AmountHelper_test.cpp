@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,41 @@ TEST_F(AmountHelperTest, FormatsAndCurrencies)
     QStringList list = {"old"};
     TAmountHelper::FillCurrencies(list);
     EXPECT_EQ(list, c);
+}
+
+// The shortcut for plain numbers must give exactly what the full rules give.
+TEST_F(AmountHelperTest, ShortcutGivesWhatTheFullRulesGive)
+{
+    std::vector<QString> texts = {"1,234.56", "(12.50)", "1.234,56", "1,5", "1,500", "1,50",
+                                  "(1,234.56)", "-12.50", "(-5)", "()", "(1)", "(,)", "1.234.567.89",
+                                  "234.567.89", "999999999999.99", "1000000000000", "(.5)", "-",
+                                  "(" + QString(118, u'1') + ")", "(" + QString(119, u'1') + ")",
+                                  QString(120, u'1'), "-" + QString(119, u'1')};
+    std::mt19937 rng(20260615);
+    const char alphabet[] = "0123456789.,-()";
+    for (int i = 0; i < 20000; ++i) {
+        QString t;
+        const int n = 1 + int(rng() % 14);
+        for (int j = 0; j < n; ++j) {
+            // mostly digits, so that many texts are numbers
+            const unsigned r = rng() % 30;
+            t += QChar(r < 15 ? alphabet[r % 10] : alphabet[r % 15]);
+        }
+        texts.push_back(t);
+    }
+    for (const QString& t : texts) {
+        for (bool keep : {false, true}) {
+            double full = -7, fast = -7;
+            TAmountHelper::UseFastPathsForTests(false);
+            const bool okFull = TAmountHelper::TryConvertAmount(t, full, keep);
+            const QString cleanFull = TAmountHelper::AmountCleanup(t);
+            TAmountHelper::UseFastPathsForTests(true);
+            const bool okFast = TAmountHelper::TryConvertAmount(t, fast, keep);
+            EXPECT_EQ(okFull, okFast) << t.toStdString();
+            EXPECT_EQ(full, fast) << t.toStdString();
+            EXPECT_EQ(cleanFull, TAmountHelper::AmountCleanup(t)) << t.toStdString();
+        }
+    }
 }
 
 }  // namespace

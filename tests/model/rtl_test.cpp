@@ -326,6 +326,16 @@ TEST_F(Rtl, FormatFloatPatterns)
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.pattern, c.v), c.want) << c.pattern << " " << c.v;
 }
 
+TEST_F(Rtl, FormatFloatKeepsManyPatternsApart)
+{
+    // More patterns than are kept parsed, each asked twice in turn.
+    for (int round = 0; round < 2; ++round)
+        for (int decimals = 0; decimals < 13; ++decimals) {
+            const QString pattern = decimals == 0 ? QString("0") : "0." + QString(decimals, u'0');
+            EXPECT_EQ(FormatFloat(pattern, 2.5), decimals == 0 ? "3" : "2.5" + QString(decimals - 1, u'0'));
+        }
+}
+
 TEST_F(Rtl, FormatFloatWithCommaDecimalSettings)
 {
     FormatSettings fs = Settings();

@@ -103,6 +103,23 @@ TEST_F(FileHelper, ReplacesAnExistingFile)
     EXPECT_EQ(WriteAndRead({"short"}, TFileHelper::ASCIIIndex), "short\r\n");
 }
 
+TEST_F(FileHelper, LongOutputIsWrittenWhole)
+{
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    // Far more text than one encoding block, with lines of every length.
+    QStringList lines;
+    QByteArray want;
+    for (int i = 0; i < 200000; ++i) {
+        const QString tail = QString(i % 17, u'x');
+        lines << U(u"Zażółć;") + QString::number(i) + tail;
+        want += QByteArray("Za\xBE\xA2\x88\x86;") + QByteArray::number(i) + tail.toLatin1() + "\r\n";
+    }
+    const QByteArray got = WriteAndRead(lines, TFileHelper::PolishIndex);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
 TEST_F(FileHelper, FailureAnswersFalseWithAMessage)
 {
     QString error;

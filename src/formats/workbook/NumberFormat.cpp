@@ -874,6 +874,10 @@ void NumberFormat::Section::RenderScientific(double x, QString& out) const
 
 void NumberFormat::Section::RenderFraction(double x, QString& out) const
 {
+    if (!(x < 1e15)) {
+        AppendGeneral(x, out);  // no fraction left to show
+        return;
+    }
     const int n = int(tokens.size());
     // Denominator: placeholders or a fixed number after the slash.
     int denPlaces = 0;

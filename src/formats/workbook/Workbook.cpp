@@ -167,8 +167,10 @@ bool SheetWriter::EndCell(uint32_t column)
         return false;
     if (column == 0 || column > limits_.MaxColumns)
         return Fail(QStringLiteral("The sheet has more columns than a workbook can hold."));
-    if (++cellCount_ > limits_.MaxCells)
+    if (++cellCount_ > limits_.MaxCells || cells_.size() >= limits_.MaxColumns)
         return Fail(QStringLiteral("The sheet has too many cells to export."));
+    if (uint64_t(out_.size()) + uint64_t(rowText_.size()) > limits_.MaxOutputChars)
+        return Fail(QStringLiteral("The sheet is too large to export."));
     cells_.push_back(Cell{column, cellStart_, rowText_.size() - cellStart_});
     return true;
 }
@@ -279,23 +281,8 @@ Kind Detect(const QByteArray& b)
     return Kind::Unknown;
 }
 
-bool Export(const QByteArray& bytes, const QString& path, QChar separator, QString& text, QString& error)
+bool Finish(SheetWriter& writer, bool ok, QString& text, QString& error)
 {
-    text.clear();
-    error.clear();
-    SheetWriter writer(separator, Limits());
-    bool ok = false;
-    switch (Detect(bytes)) {
-    case Kind::Zip:
-        ok = ReadXlsx(bytes, writer, error);
-        break;
-    case Kind::Ole:
-        ok = ReadXls(bytes, path, writer, error);
-        break;
-    case Kind::Unknown:
-        error = bytes.isEmpty() ? QStringLiteral("The file is empty.") : ErrNotWorkbook();
-        return false;
-    }
     if (ok && !writer.Finish(text))
         ok = false;
     if (!ok) {
@@ -308,6 +295,14 @@ bool Export(const QByteArray& bytes, const QString& path, QChar separator, QStri
     return ok;
 }
 
+bool FileTooLarge(const QString& path, qint64 size, QString& error)
+{
+    if (size <= kMaxFileSize)
+        return false;
+    error = QStringLiteral("The workbook %1 is too large.").arg(path);
+    return true;
+}
+
 bool ReadFile(const QString& path, QByteArray& bytes, QString& error)
 {
     QFile f(path);
@@ -315,10 +310,8 @@ bool ReadFile(const QString& path, QByteArray& bytes, QString& error)
         error = QStringLiteral("Cannot open %1: %2").arg(path, f.errorString());
         return false;
     }
-    if (f.size() > kMaxFileSize) {
-        error = QStringLiteral("The workbook %1 is too large.").arg(path);
+    if (FileTooLarge(path, f.size(), error))
         return false;
-    }
     bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
@@ -327,29 +320,74 @@ bool ReadFile(const QString& path, QByteArray& bytes, QString& error)
     return true;
 }
 
+bool KindError(const QByteArray& head, QString& error)
+{
+    error = head.isEmpty() ? QStringLiteral("The file is empty.") : ErrNotWorkbook();
+    return false;
+}
+
+// From a file: the kind is told by the first bytes; a package is inflated
+// straight from the file, a BIFF file is read whole.
+bool ExportPath(const QString& path, QChar separator, QString& text, QString& error)
+{
+    text.clear();
+    error.clear();
+    QByteArray head;
+    qint64 size = 0;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("Cannot open %1: %2").arg(path, f.errorString());
+            return false;
+        }
+        size = f.size();
+        head = f.read(8);
+    }
+    if (FileTooLarge(path, size, error))
+        return false;
+    SheetWriter writer(separator, Limits());
+    switch (Detect(head)) {
+    case Kind::Zip:
+        return Finish(writer, ReadXlsx(QByteArray(), path, writer, error), text, error);
+    case Kind::Ole: {
+        QByteArray bytes;
+        if (!ReadFile(path, bytes, error))
+            return false;
+        return Finish(writer, ReadXls(bytes, path, writer, error), text, error);
+    }
+    case Kind::Unknown:
+        break;
+    }
+    return KindError(head, error);
+}
+
 }  // namespace
 
 bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error)
 {
-    return Export(bytes, QString(), separator, text, error);
+    text.clear();
+    error.clear();
+    SheetWriter writer(separator, Limits());
+    switch (Detect(bytes)) {
+    case Kind::Zip:
+        return Finish(writer, ReadXlsx(bytes, QString(), writer, error), text, error);
+    case Kind::Ole:
+        return Finish(writer, ReadXls(bytes, QString(), writer, error), text, error);
+    case Kind::Unknown:
+        break;
+    }
+    return KindError(bytes.left(8), error);
 }
 
 bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error)
 {
-    QByteArray bytes;
-    text.clear();
-    if (!ReadFile(path, bytes, error))
-        return false;
-    return Export(bytes, path, separator, text, error);
+    return ExportPath(path, separator, text, error);
 }
 
 bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error)
 {
-    QByteArray bytes;
-    if (!ReadFile(path, bytes, error))
-        return false;
     QString text;
-    if (!Export(bytes, path, u'\t', text, error))
+    if (!ExportPath(path, u'\t', text, error))
         return false;
     QByteArray encoded = rtl::EncodeText(text, rtl::SystemAnsiCodePage());
     text = QString();

@@ -69,9 +69,11 @@ private:
     QString error_;
 };
 
-// Readers. `bytes` is the whole file; `path` names it (freexl opens BIFF
-// files by name) and may be empty when the bytes come from memory.
-bool ReadXlsx(const QByteArray& bytes, SheetWriter& writer, QString& error);
+// Readers. `path` names the file and is empty when the workbook comes from
+// memory. A package is read from `bytes` only when there is no path (its
+// file is inflated as it is read); a BIFF file always comes in `bytes`
+// (freexl still opens it by name, through a temporary file when needed).
+bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error);
 bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error);
 
 // Decodes the "_xHHHH_" escapes that workbooks use for control characters.

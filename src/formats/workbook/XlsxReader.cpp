@@ -7,12 +7,18 @@
 
 #include "model/rtl.h"
 
+#include <QFile>
 #include <expat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -137,6 +143,24 @@ public:
             zip_close(zip_);
         else if (source_)
             zip_source_free(source_);
+    }
+
+    // Opens the package from its file, which is read as it is inflated.
+    bool OpenFile(const QString& path, QString& error)
+    {
+        QByteArray native = QFile::encodeName(path);
+        int code = 0;
+        zip_ = zip_open(native.constData(), ZIP_RDONLY, &code);
+        if (!zip_) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, code);
+            error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
+                        ? ErrCorrupt(QStringLiteral("broken zip package"))
+                        : ErrCorrupt(QString::fromUtf8(zip_error_strerror(&ze)));
+            zip_error_fini(&ze);
+            return false;
+        }
+        return true;
     }
 
     bool Open(const QByteArray& bytes, QString& error)
@@ -455,12 +479,111 @@ bool IsoToSerial(const std::string& s, bool date1904, double& serial)
     return true;
 }
 
-class SheetHandler : public XmlHandler {
-public:
-    SheetHandler(SheetWriter& writer, const std::vector<QString>& strings,
-                 const std::vector<const NumberFormat*>& xfFormats, bool date1904)
-        : w_(writer), strings_(strings), xf_(xfFormats), date1904_(date1904)
+// One cell or row event of the sheet, as the parser thread hands it on.
+struct CellEvent {
+    enum Kind : char { RowStart, RowEnd, Cell };
+    Kind kind;
+    char type;       // cell type: s, f (formula text), i (inline), b, e, d, n
+    uint32_t index;  // row number or column
+    uint32_t style;
+    uint32_t offset, length;  // the value's bytes in the batch's arena
+};
+
+struct Batch {
+    std::vector<CellEvent> events;
+    std::string arena;
+    void Clear()
     {
+        events.clear();
+        arena.clear();
+    }
+};
+
+// Hands batches from the parser thread to the formatting thread, with a
+// fixed number of batches in flight so that memory stays flat.
+class BatchQueue {
+public:
+    static constexpr size_t kBatches = 4;
+    BatchQueue()
+    {
+        for (size_t i = 0; i < kBatches; ++i)
+            free_.push_back(std::make_unique<Batch>());
+    }
+    // Parser side: an empty batch, or null when the consumer gave up.
+    std::unique_ptr<Batch> TakeFree()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return !free_.empty() || stopped_; });
+        if (stopped_)
+            return nullptr;
+        auto b = std::move(free_.front());
+        free_.pop_front();
+        return b;
+    }
+    void PushFull(std::unique_ptr<Batch> b)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        full_.push_back(std::move(b));
+        cv_.notify_all();
+    }
+    void Finish()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        finished_ = true;
+        cv_.notify_all();
+    }
+    // Consumer side: the next batch, null at the end.
+    std::unique_ptr<Batch> TakeFull()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return !full_.empty() || finished_; });
+        if (full_.empty())
+            return nullptr;
+        auto b = std::move(full_.front());
+        full_.pop_front();
+        return b;
+    }
+    void GiveBack(std::unique_ptr<Batch> b)
+    {
+        b->Clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(b));
+        cv_.notify_all();
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stopped_ = true;
+        cv_.notify_all();
+    }
+    bool Stopped()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return stopped_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<Batch>> free_, full_;
+    bool finished_ = false, stopped_ = false;
+};
+
+// Parser side of the sheet: turns the XML into cell events.
+class SheetCollector : public XmlHandler {
+public:
+    explicit SheetCollector(BatchQueue& queue) : queue_(queue) { batch_ = queue_.TakeFree(); }
+
+    // Sends the last batch; false when the consumer stopped.
+    bool Flush()
+    {
+        if (!batch_)
+            return false;
+        if (!batch_->events.empty())
+            queue_.PushFull(std::move(batch_));
+        else
+            queue_.GiveBack(std::move(batch_));
+        return true;
     }
 
 protected:
@@ -469,39 +592,33 @@ protected:
         const char* local = LocalName(name);
         switch (local[0]) {
         case 'c':
-            if (local[1] == 0 && inRow_) {
+            if (local[1] == 0 && inRow_)
                 StartCell(atts);
-                return;
-            }
             break;
         case 'v':
             if (local[1] == 0 && inCell_) {
                 inValue_ = true;
                 hasValue_ = true;
                 value_.clear();
-                return;
             }
             break;
         case 'i':
-            if (std::strcmp(local, "is") == 0 && inCell_) {
+            if (inCell_ && std::strcmp(local, "is") == 0) {
                 inInline_ = true;
                 hasValue_ = true;
                 value_.clear();
-                return;
             }
             break;
         case 't':
             if (local[1] == 0 && inInline_ && phonetic_ == 0)
                 inValue_ = true;
-            return;
+            break;
         case 'r':
-            if (std::strcmp(local, "row") == 0) {
+            if (std::strcmp(local, "row") == 0)
                 StartRow(atts);
-                return;
-            }
-            if (std::strcmp(local, "rPh") == 0)
+            else if (std::strcmp(local, "rPh") == 0)
                 ++phonetic_;
-            return;
+            break;
         default:
             break;
         }
@@ -516,9 +633,6 @@ protected:
                 EndCell();
             break;
         case 'v':
-            if (local[1] == 0)
-                inValue_ = false;
-            break;
         case 't':
             if (local[1] == 0)
                 inValue_ = false;
@@ -528,11 +642,10 @@ protected:
                 inInline_ = false;
             break;
         case 'r':
-            if (std::strcmp(local, "row") == 0 && inRow_) {
+            if (inRow_ && std::strcmp(local, "row") == 0) {
                 inRow_ = false;
-                if (!w_.EndRow())
-                    Fail(w_.Error());
-            } else if (std::strcmp(local, "rPh") == 0 && phonetic_ > 0) {
+                Emit(CellEvent{CellEvent::RowEnd, 0, 0, 0, 0, 0});
+            } else if (phonetic_ > 0 && std::strcmp(local, "rPh") == 0) {
                 --phonetic_;
             }
             break;
@@ -543,16 +656,29 @@ protected:
 
     void Text(const char* s, int len) override
     {
-        if (inValue_) {
-            if (value_.size() + size_t(len) > (size_t(1) << 26)) {
-                Fail(QStringLiteral("A cell of the workbook is too large to read."));
-                return;
-            }
-            value_.append(s, size_t(len));
+        if (!inValue_)
+            return;
+        if (value_.size() + size_t(len) > (size_t(1) << 26)) {
+            Fail(QStringLiteral("A cell of the workbook is too large to read."));
+            return;
         }
+        value_.append(s, size_t(len));
     }
 
 private:
+    void Emit(const CellEvent& e)
+    {
+        if (!batch_)
+            return;
+        batch_->events.push_back(e);
+        if (batch_->events.size() >= 8192 || batch_->arena.size() >= (1u << 20)) {
+            queue_.PushFull(std::move(batch_));
+            batch_ = queue_.TakeFree();
+            if (!batch_)
+                Fail(QStringLiteral("stopped"));
+        }
+    }
+
     void StartRow(const char** atts)
     {
         uint32_t r = lastRow_ + 1;
@@ -562,13 +688,10 @@ private:
                 v = std::min<uint64_t>(v * 10 + uint64_t(*p - '0'), 0xFFFFFFFF);
             r = uint32_t(v);
         }
-        if (!w_.BeginRow(r)) {
-            Fail(w_.Error());
-            return;
-        }
         lastRow_ = r;
         lastCol_ = 0;
         inRow_ = true;
+        Emit(CellEvent{CellEvent::RowStart, 0, r, 0, 0, 0});
     }
 
     void StartCell(const char** atts)
@@ -581,17 +704,19 @@ private:
         for (int i = 0; atts[i]; i += 2) {
             const char* a = LocalName(atts[i]);
             const char* v = atts[i + 1];
-            if (a[0] == 'r' && a[1] == 0) {
+            if (a[1] != 0)
+                continue;
+            if (a[0] == 'r') {
                 uint32_t row = 0;
                 uint32_t c = ParseCellRef(v, row);
                 if (c > 0)
                     col_ = c;
-            } else if (a[0] == 's' && a[1] == 0) {
+            } else if (a[0] == 's') {
                 uint64_t x = 0;
                 for (const char* p = v; *p >= '0' && *p <= '9'; ++p)
                     x = std::min<uint64_t>(x * 10 + uint64_t(*p - '0'), 0xFFFFFFFF);
                 style_ = uint32_t(x);
-            } else if (a[0] == 't' && a[1] == 0) {
+            } else if (a[0] == 't') {
                 if (std::strcmp(v, "s") == 0) type_ = 's';
                 else if (std::strcmp(v, "str") == 0) type_ = 'f';
                 else if (std::strcmp(v, "inlineStr") == 0) type_ = 'i';
@@ -603,95 +728,20 @@ private:
         }
     }
 
-    const NumberFormat* Format() const { return style_ < xf_.size() ? xf_[style_] : nullptr; }
-
     void EndCell()
     {
         inCell_ = false;
         inValue_ = false;
         lastCol_ = col_;
-        if (!hasValue_)
+        if (!hasValue_ || !batch_)
             return;
-        QString& out = w_.CellText();
-        w_.StartCell();
-        const NumberFormat* fmt = Format();
-        switch (type_) {
-        case 's': {
-            uint64_t idx = 0;
-            const char* p = value_.c_str();
-            while (*p == ' ')
-                ++p;
-            auto r = std::from_chars(p, value_.c_str() + value_.size(), idx);
-            if (r.ec != std::errc() || idx >= strings_.size()) {
-                Fail(ErrCorrupt(QStringLiteral("a cell refers to a missing shared string")));
-                return;
-            }
-            if (fmt)
-                fmt->AppendText(strings_[size_t(idx)], out);
-            else
-                out += strings_[size_t(idx)];
-            break;
-        }
-        case 'i':
-        case 'f':
-        case 'e': {
-            QString s = QString::fromUtf8(value_.data(), qsizetype(value_.size()));
-            if (type_ != 'e')
-                s = DecodeEscapes(s);
-            if (fmt && type_ != 'e')
-                fmt->AppendText(s, out);
-            else
-                out += s;
-            break;
-        }
-        case 'b':
-            out += (value_ == "1" || value_ == "true") ? QLatin1StringView("TRUE") : QLatin1StringView("FALSE");
-            break;
-        case 'd': {
-            double serial = 0;
-            if (IsoToSerial(value_, date1904_, serial)) {
-                if (fmt && !fmt->IsGeneral())
-                    fmt->AppendNumber(serial, date1904_, out);
-                else
-                    AppendGeneral(serial, out);
-            } else {
-                out += QString::fromUtf8(value_.data(), qsizetype(value_.size()));
-            }
-            break;
-        }
-        default: {
-            const char* b = value_.data();
-            const char* e = b + value_.size();
-            while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r'))
-                ++b;
-            while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
-                --e;
-            if (b == e)
-                return;  // <v/>: no value
-            if ((!fmt || fmt->IsGeneral()) && AppendGeneralText(b, e, out))
-                break;
-            double v = 0;
-            if (*b == '+')
-                ++b;
-            auto r = std::from_chars(b, e, v);
-            if (r.ec != std::errc() || r.ptr != e) {
-                out += QString::fromUtf8(b, qsizetype(e - b));
-            } else if (fmt) {
-                fmt->AppendNumber(v, date1904_, out);
-            } else {
-                AppendGeneral(v, out);
-            }
-            break;
-        }
-        }
-        if (!w_.EndCell(col_))
-            Fail(w_.Error());
+        uint32_t off = uint32_t(batch_->arena.size());
+        batch_->arena += value_;
+        Emit(CellEvent{CellEvent::Cell, type_, col_, style_, off, uint32_t(value_.size())});
     }
 
-    SheetWriter& w_;
-    const std::vector<QString>& strings_;
-    const std::vector<const NumberFormat*>& xf_;
-    bool date1904_;
+    BatchQueue& queue_;
+    std::unique_ptr<Batch> batch_;
     bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false, hasValue_ = false;
     int phonetic_ = 0;
     char type_ = 'n';
@@ -700,13 +750,265 @@ private:
     std::string value_;
 };
 
+// Formatting side: writes the events of a batch through the sheet writer.
+class SheetFormatter {
+public:
+    SheetFormatter(SheetWriter& writer, const std::vector<QString>& strings,
+                   const std::vector<const NumberFormat*>& xfFormats, bool date1904)
+        : w_(writer), strings_(strings), xf_(xfFormats), date1904_(date1904)
+    {
+    }
+
+    bool Consume(const Batch& batch)
+    {
+        const char* arena = batch.arena.data();
+        for (const CellEvent& e : batch.events) {
+            switch (e.kind) {
+            case CellEvent::RowStart:
+                if (!w_.BeginRow(e.index))
+                    return false;
+                break;
+            case CellEvent::RowEnd:
+                if (!w_.EndRow())
+                    return false;
+                break;
+            case CellEvent::Cell:
+                if (!Cell(e, arena + e.offset, arena + e.offset + e.length))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Cell(const CellEvent& ev, const char* b, const char* e)
+    {
+        QString& out = w_.CellText();
+        w_.StartCell();
+        const NumberFormat* fmt = ev.style < xf_.size() ? xf_[ev.style] : nullptr;
+        switch (ev.type) {
+        case 's': {
+            uint64_t idx = 0;
+            while (b < e && *b == ' ')
+                ++b;
+            auto r = std::from_chars(b, e, idx);
+            if (r.ec != std::errc() || idx >= strings_.size())
+                return w_.Fail(ErrCorrupt(QStringLiteral("a cell refers to a missing shared string")));
+            if (fmt && !fmt->IsGeneral())
+                fmt->AppendText(strings_[size_t(idx)], out);
+            else
+                out += strings_[size_t(idx)];
+            break;
+        }
+        case 'i':
+        case 'f':
+        case 'e': {
+            QString s = QString::fromUtf8(b, qsizetype(e - b));
+            if (ev.type != 'e')
+                s = DecodeEscapes(s);
+            if (fmt && ev.type != 'e')
+                fmt->AppendText(s, out);
+            else
+                out += s;
+            break;
+        }
+        case 'b':
+            out += (e - b == 1 && *b == '1') || std::string_view(b, size_t(e - b)) == "true"
+                       ? QLatin1StringView("TRUE")
+                       : QLatin1StringView("FALSE");
+            break;
+        case 'd': {
+            double serial = 0;
+            std::string v(b, e);
+            if (IsoToSerial(v, date1904_, serial)) {
+                if (fmt && !fmt->IsGeneral())
+                    fmt->AppendNumber(serial, date1904_, out);
+                else
+                    AppendGeneral(serial, out);
+            } else {
+                out += QString::fromUtf8(b, qsizetype(e - b));
+            }
+            break;
+        }
+        default: {
+            while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r'))
+                ++b;
+            while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+            if (b == e)
+                return true;  // <v/>: no value
+            if ((!fmt || fmt->IsGeneral()) && AppendGeneralText(b, e, out))
+                break;
+            double v = 0;
+            if (*b == '+')
+                ++b;
+            auto r = std::from_chars(b, e, v);
+            if (r.ec != std::errc() || r.ptr != e)
+                out += QString::fromUtf8(b, qsizetype(e - b));
+            else if (fmt)
+                fmt->AppendNumber(v, date1904_, out);
+            else
+                AppendGeneral(v, out);
+            break;
+        }
+        }
+        return w_.EndCell(ev.index);
+    }
+
+    SheetWriter& w_;
+    const std::vector<QString>& strings_;
+    const std::vector<const NumberFormat*>& xf_;
+    bool date1904_;
+};
+
+// Inflated chunks of a part on their way from the inflating thread to the
+// parsing thread; a fixed number of chunks is in flight.
+class ChunkPipe {
+public:
+    static constexpr size_t kChunks = 4;
+    struct Chunk {
+        std::string data;
+        bool last = false;
+    };
+    ChunkPipe()
+    {
+        for (size_t i = 0; i < kChunks; ++i)
+            free_.push_back(std::make_unique<Chunk>());
+    }
+    std::unique_ptr<Chunk> TakeFree()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return !free_.empty() || stopped_; });
+        if (stopped_)
+            return nullptr;
+        auto c = std::move(free_.front());
+        free_.pop_front();
+        return c;
+    }
+    void PushFull(std::unique_ptr<Chunk> c)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        full_.push_back(std::move(c));
+        cv_.notify_all();
+    }
+    // Null when the producer ended without a last chunk (an error).
+    std::unique_ptr<Chunk> TakeFull()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return !full_.empty() || ended_; });
+        if (full_.empty())
+            return nullptr;
+        auto c = std::move(full_.front());
+        full_.pop_front();
+        return c;
+    }
+    void GiveBack(std::unique_ptr<Chunk> c)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(c));
+        cv_.notify_all();
+    }
+    void End()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stopped_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<Chunk>> free_, full_;
+    bool ended_ = false, stopped_ = false;
+};
+
+// Streams the sheet part through three threads: one inflates, one parses
+// the XML into cell events, this one formats the cells.
+bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, SheetFormatter& formatter,
+                 SheetWriter& writer, QString& error)
+{
+    ChunkPipe pipe;
+    BatchQueue queue;
+    QString inflateError, parseError;
+    bool inflated = false, parsed = false;
+    std::thread inflater([&] {
+        std::unique_ptr<ChunkPipe::Chunk> chunk;
+        inflated = pkg.Stream(
+            part, limit,
+            [&](const char* d, int n, bool final) {
+                if (!chunk && !(chunk = pipe.TakeFree()))
+                    return false;
+                chunk->data.append(d, size_t(n));
+                if (final || chunk->data.size() >= (size_t(1) << 18)) {
+                    chunk->last = final;
+                    pipe.PushFull(std::move(chunk));
+                }
+                return true;
+            },
+            inflateError);
+        if (chunk)
+            pipe.GiveBack(std::move(chunk));
+        pipe.End();
+    });
+    std::thread parser([&] {
+        SheetCollector collector(queue);
+        bool ok = true, last = false;
+        while (auto chunk = pipe.TakeFull()) {
+            if (ok) {
+                last = chunk->last;
+                ok = collector.Feed(chunk->data.data(), int(chunk->data.size()), last);
+            }
+            chunk->data.clear();
+            pipe.GiveBack(std::move(chunk));
+            if (!ok)
+                pipe.Stop();
+        }
+        parsed = ok && last && collector.Flush();
+        if (!ok)
+            parseError = collector.Refused() ? collector.Error()
+                                             : ErrCorrupt(QStringLiteral("%1: %2").arg(QString::fromStdString(part),
+                                                                                        collector.Error()));
+        queue.Finish();
+    });
+    bool ok = true;
+    while (auto batch = queue.TakeFull()) {
+        if (ok && !formatter.Consume(*batch)) {
+            ok = false;
+            queue.Stop();
+        }
+        queue.GiveBack(std::move(batch));
+    }
+    parser.join();
+    inflater.join();
+    if (!ok) {
+        error = writer.Error();
+        return false;
+    }
+    if (!inflated && !inflateError.isEmpty()) {
+        error = inflateError;
+        return false;
+    }
+    if (!parsed) {
+        error = parseError.isEmpty() ? ErrCorrupt(QString::fromStdString(part)) : parseError;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ReadXlsx(const QByteArray& bytes, SheetWriter& writer, QString& error)
+bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error)
 {
     const WorkbookLimits& limits = WorkbookLimitsForTests();
     Package pkg;
-    if (!pkg.Open(bytes, error))
+    if (path.isEmpty() ? !pkg.Open(bytes, error) : !pkg.OpenFile(path, error))
         return false;
 
     // The workbook part, from the package relationships.
@@ -800,10 +1102,8 @@ bool ReadXlsx(const QByteArray& bytes, SheetWriter& writer, QString& error)
         strings = std::move(ss.strings);
     }
 
-    SheetHandler sheet(writer, strings, xfFormats, wb.date1904);
-    if (!pkg.Parse(sheetPart, limits.MaxPartSize, sheet, error))
-        return false;
-    return true;
+    SheetFormatter formatter(writer, strings, xfFormats, wb.date1904);
+    return ExportSheet(pkg, sheetPart, limits.MaxPartSize, formatter, writer, error);
 }
 
 }  // namespace workbook
