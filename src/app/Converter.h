@@ -49,6 +49,8 @@ public:
     static const QString MappingExtension;  // ".csvmap"
 
     TConverter();
+    // Frees the loaded transactions and every account of the process-wide
+    // account list (the program has one converter).
     ~TConverter();
     TConverter(const TConverter&) = delete;
     TConverter& operator=(const TConverter&) = delete;

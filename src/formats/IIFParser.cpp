@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -48,6 +49,37 @@ void AppendIIFField(std::u16string& line, QStringView field, bool tab = true)
     }
 }
 
+// Appends CleanIIFText(s, limit) as a field of an IIF line. Most texts
+// need no change at all: one look at them decides.
+void AppendCleanField(std::u16string& line, const QString& s, int limit)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const std::size_t n = std::size_t(s.size());
+    std::size_t run = 0;
+    bool plain = true;
+    for (std::size_t i = 0; i < n && plain; ++i) {
+        switch (p[i]) {
+        case u'[':
+        case u']':
+        case u'"':
+        case u'\t':
+        case u'\r':
+        case u'\n': plain = false; break;
+        case u':':
+            if (limit > 0 && (i == 0 || run > std::size_t(limit))) plain = false;
+            run = 0;
+            break;
+        default: ++run; break;
+        }
+    }
+    if (plain && (limit <= 0 || run <= std::size_t(limit))) {
+        line.push_back(u'\t');
+        line.append(p, n);
+        return;
+    }
+    AppendIIFField(line, CleanIIFText(s, limit));
+}
+
 QString ToQString(const std::u16string& line)
 {
     return QString(reinterpret_cast<const QChar*>(line.data()), qsizetype(line.size()));
@@ -71,13 +103,13 @@ public:
         line.clear();
         line.append(first ? u"TRNS" : u"SPL");
         AppendIIFField(line, DateText(T.Date()));
-        AppendIIFField(line, QStringLiteral("GENERAL JOURNAL"));
+        line.append(u"\tGENERAL JOURNAL");
         AppendIIFField(line, AccountText(acc));
         AppendIIFField(line, QStringView(T.Entry()).left(11));
-        AppendIIFField(line, CleanIIFText(T.MappedPayee(), 41));
-        AppendIIFField(line, CleanIIFText(T.ClassTag(), 0));
+        AppendCleanField(line, T.MappedPayee(), 41);
+        AppendCleanField(line, T.ClassTag(), 0);
         AppendIIFField(line, rtl::FormatFloat(FAmountPattern, -T.Amount()));
-        AppendIIFField(line, CleanIIFText(T.Memo(), 0));
+        AppendCleanField(line, T.Memo(), 0);
         lines << ToQString(line);
     }
 
@@ -113,6 +145,57 @@ private:
 void AddEndTrns(QStringList& lines)
 {
     lines << QStringLiteral("ENDTRNS");
+}
+
+// The lines of one IIF journal, made block by block: the header, then
+// each entry's lines with "ENDTRNS" after it. An entry is a run of lines
+// with the same entry text.
+class TIIFJournalText {
+public:
+    TIIFJournalText(const QString& aDateFormat, const TTransactionRefs& transactions)
+        : FWriter(aDateFormat), FTransactions(transactions)
+    {
+    }
+
+    // Appends lines until `lines` holds at least `maxLines` or the journal
+    // is complete; false once it is complete.
+    bool Next(QStringList& lines, qsizetype maxLines)
+    {
+        if (!FHeaderDone) {
+            TIIFParser::QBJTransactionsHeader(lines);
+            FHeaderDone = true;
+        }
+        const std::size_t n = FTransactions.size();
+        while (FPos < n && lines.size() < maxLines) {
+            const TParsedTransaction* T = FTransactions[FPos++];
+            if (!T) continue;
+            const bool first = !FPrevEntry || T->Entry() != *FPrevEntry;
+            if (first && FPrevEntry) AddEndTrns(lines);
+            FWriter.Add(lines, *T, first);
+            FPrevEntry = &T->Entry();
+        }
+        if (FPos < n) return true;
+        if (FPrevEntry) AddEndTrns(lines);
+        FPrevEntry = nullptr;
+        return false;
+    }
+
+private:
+    TIIFLineWriter FWriter;
+    const TTransactionRefs& FTransactions;
+    std::size_t FPos = 0;
+    bool FHeaderDone = false;
+    const QString* FPrevEntry = nullptr;
+};
+
+// Writes the IIF journal of `transactions` to one file.
+bool WriteIIFFile(const QString& filename, uint8_t encoding, const QString& aDateFormat,
+                  const TTransactionRefs& transactions, QString& message)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(transactions.size()) * 3 / 2 + 4);
+    TIIFJournalText(aDateFormat, transactions).Next(lines, std::numeric_limits<qsizetype>::max());
+    return TFileHelper::WriteToFile(filename, lines, encoding, message);
 }
 
 }  // namespace
@@ -205,18 +288,8 @@ void TIIFParser::QBJAddTransaction(QStringList& lines, const QString& aDateForma
 bool TIIFParser::CreateQBJIIF(QStringList& lines, const QString& aDateFormat,
                               const TTransactionRefs& transactions)
 {
-    QBJTransactionsHeader(lines);
-    lines.reserve(lines.size() + qsizetype(transactions.size()) * 3 / 2 + 1);
-    TIIFLineWriter writer(aDateFormat);
-    const QString* prevEntry = nullptr;
-    for (const TParsedTransaction* T : transactions) {
-        if (!T) continue;
-        const bool first = !prevEntry || T->Entry() != *prevEntry;
-        if (first && prevEntry) AddEndTrns(lines);
-        writer.Add(lines, *T, first);
-        prevEntry = &T->Entry();
-    }
-    if (prevEntry) AddEndTrns(lines);
+    lines.reserve(lines.size() + qsizetype(transactions.size()) * 3 / 2 + 4);
+    TIIFJournalText(aDateFormat, transactions).Next(lines, std::numeric_limits<qsizetype>::max());
     return true;
 }
 
@@ -225,13 +298,11 @@ bool TIIFParser::CreateQBJIIFFile(const QString& filename, uint8_t encoding,
                                   bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
                                   QString& ErrorMessage)
 {
-    auto build = [&](const TTransactionRefs& group, QStringList& lines) {
-        CreateQBJIIF(lines, aDateFormat, group);
+    auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
+        return WriteIIFFile(name, encoding, aDateFormat, group, message);
     };
     if (ParsedMultipleFilesSeparately)
-        return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".IIF"), encoding,
-                                          build, ErrorMessage);
-    QStringList lines;
-    build(transactions, lines);
-    return TFileHelper::WriteToFile(filename, lines, encoding, ErrorMessage);
+        return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".IIF"), write,
+                                          ErrorMessage);
+    return write(filename, transactions, ErrorMessage);
 }

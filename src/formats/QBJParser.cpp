@@ -598,22 +598,62 @@ private:
     uint32_t FLast;
 };
 
-// The whole text of one QBJ file.
+// The list that receives the lines of the current block.
+class TLineSink {
+public:
+    void Set(QStringList* lines) { FList = lines; }
+    QStringList& List() { return *FList; }
+    template <class S>
+    TLineSink& operator<<(S&& line)
+    {
+        *FList << QString(std::forward<S>(line));
+        return *this;
+    }
+
+private:
+    QStringList* FList = nullptr;
+};
+
+// The text of one QBJ file, made block by block.
 class TQBJBuilder {
 public:
-    TQBJBuilder(const TTransactionRefs& transactions, QStringList& lines)
-        : FTransactions(transactions), FLines(lines)
+    TQBJBuilder(const TTransactionRefs& transactions, const QString& companyName,
+                const QString& companyID)
+        : FTransactions(transactions), FCompanyName(companyName), FCompanyID(companyID)
     {
         FDotSettings = rtl::Settings();
         FDotSettings.DecimalSeparator = u'.';
         FDotSettings.ThousandSeparator = u',';
     }
 
-    void Build(const QString& companyName, const QString& companyID)
+    // Appends the next lines of the file to `lines`: the list requests and
+    // company settings at once, then journal entries until `lines` holds at
+    // least `maxLines`; false once the file is complete.
+    bool Next(QStringList& lines, qsizetype maxLines)
+    {
+        FLines.Set(&lines);
+        if (!FStarted) {
+            FStarted = true;
+            WriteLists();
+        }
+        const std::size_t n = FTransactions.size();
+        while (FPos < n && lines.size() < maxLines) WriteEntryLine(FTransactions[FPos++]);
+        if (FPos < n) return true;
+        if (!FFinished) {
+            FFinished = true;
+            if (FOpen) CloseEntry();
+            FLines << QStringLiteral("</SGJEChangeList>");
+        }
+        return false;
+    }
+
+private:
+    void WriteLists()
     {
         Collect();
         TQBJParser::ProcessAccountList(FAccounts);
-        TRequestNumbers numbers(CurrentTickCount());
+        FNumbers = TRequestNumbers(CurrentTickCount());
+        TRequestNumbers& numbers = FNumbers;
 
         FLines << QStringLiteral("<SGJEChangeList>") << QStringLiteral("<AdditionalInfo>");
         WriteAccounts(numbers);
@@ -625,7 +665,7 @@ public:
         WriteEmployees(numbers);
         WriteOtherNames(numbers);
         FLines << QStringLiteral("<ClientCanSelectGJE>true</ClientCanSelectGJE>");
-        QString uuid = companyID;
+        QString uuid = FCompanyID;
         if (uuid.isEmpty()) {
             uuid = rtl::NewGuidString();
             uuid.remove(u'{');
@@ -633,16 +673,13 @@ public:
         }
         FLines << QStringLiteral("<UUID>") + EscapeXML(uuid) + QStringLiteral("</UUID>");
         FLines << QStringLiteral("<CompanyName>") +
-                      EscapeXML(companyName.isEmpty() ? QStringLiteral("Company1") : companyName) +
+                      EscapeXML(FCompanyName.isEmpty() ? QStringLiteral("Company1") : FCompanyName) +
                       QStringLiteral("</CompanyName>");
         FLines << QStringLiteral("</AdditionalInfo>");
         FLines << QStringLiteral("<ParentRefDependencies>") + FDependencies +
                       QStringLiteral("</ParentRefDependencies>");
-        WriteEntries(numbers);
-        FLines << QStringLiteral("</SGJEChangeList>");
     }
 
-private:
     TParsedNameList* KindList(int kind)
     {
         switch (kind) {
@@ -737,7 +774,7 @@ private:
                    << QStringLiteral("<Name>") + EscapeXML(a->AccountName) + QStringLiteral("</Name>")
                    << QStringLiteral("<IsActive>true</IsActive>");
             if (const TQBJAccount* parent = a->ParentAccount) {
-                AppendParentRef(FLines, parent->ListID, AccountFullName(parent));
+                AppendParentRef(FLines.List(), parent->ListID, AccountFullName(parent));
                 QStringList ancestors;
                 for (const TQBJAccount* p = parent; p; p = p->ParentAccount) ancestors.prepend(p->ListID);
                 AppendDependency(FDependencies, a->ListID, ancestors);
@@ -766,7 +803,7 @@ private:
             FLines << QStringLiteral("<ClassAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines, e, FDependencies);
+            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
             FLines << QStringLiteral("</ClassAdd>")
                    << QStringLiteral("</ClassAddRq></QBXMLMsgsRq></QBXML>");
         }
@@ -793,7 +830,7 @@ private:
             FLines << QStringLiteral("<CustomerAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines, e, FDependencies);
+            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
             FLines << QStringLiteral("</CustomerAdd>") << QStringLiteral("</CustomerAddRq>")
                    << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
         }
@@ -860,88 +897,91 @@ private:
         return lastEntity;
     }
 
-    void WriteEntries(TRequestNumbers& numbers)
+    // Writes one journal line, opening a new entry (and closing the open
+    // one) when its entry text or date differs from the last written line's.
+    // Lines with a zero amount are left out.
+    void WriteEntryLine(const TParsedTransaction* T)
     {
-        TDateText refDate(QStringLiteral("yyyymmdd"));
-        TDateText txnDate(QStringLiteral("yyyy\"-\"mm\"-\"dd"));
-        bool open = false;
-        QString prevText;
-        TDate prevDate = 0;
-        QString stamp;
-        QString lastPayee;
-        const TParsedName* lastPayeeEntity = nullptr;
-        QString lastClass;
-        const TParsedName* lastClassEntity = nullptr;
-
-        for (const TParsedTransaction* T : FTransactions) {
-            if (!T) continue;
-            const double amount = T->Amount();
-            if (amount == 0) continue;
-            const QString text = T->Entry().isEmpty() ? refDate.Of(T->Date()) : T->Entry();
-            if (!open || text != prevText || T->Date() != prevDate) {
-                if (open) CloseEntry();
-                const uint32_t id = numbers.NextEntry();
-                stamp = QString::number(id);
-                FLines << QStringLiteral("<QBXML>") + kMsgSetOpen
-                       << RequestOpen(QStringLiteral("JournalEntryAddRq"), id)
-                       << QStringLiteral("<JournalEntryAdd><AFXInfo><TxnID>") + EscapeXML(text) +
-                              u'-' + stamp + QStringLiteral("</TxnID></AFXInfo>")
-                       << QStringLiteral("<TxnDate>") + txnDate.Of(T->Date()) +
-                              QStringLiteral("</TxnDate>")
-                       << QStringLiteral("<RefNumber>") + EscapeXML(text) +
-                              QStringLiteral("</RefNumber>")
-                       << QStringLiteral("<IsAdjustment>") +
-                              (T->IsAdjustment() ? QStringLiteral("true") : QStringLiteral("false")) +
-                              QStringLiteral("</IsAdjustment>");
-                open = true;
-                prevText = text;
-                prevDate = T->Date();
-            }
-            const bool debit = amount < 0;
-            FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
-            FLines << QStringLiteral("<AFXInfo><TxnLineID>") + QString::number(T->Row()) + u'-' + stamp +
-                          QStringLiteral("</TxnLineID></AFXInfo>");
-            QString listID;
-            QString fullName;
-            if (TParsedAccount* acc = T->Account()) {
-                if (const TQBJAccount* a = FAccountOf.value(acc, nullptr)) {
-                    listID = a->ListID;
-                    fullName = AccountFullName(a);
-                } else {
-                    // Another account under the same name and number: it has
-                    // no request of its own and stays as it is.
-                    listID = acc->ListID();
-                    fullName = acc->AccountName();
-                }
-            }
-            FLines << QStringLiteral("<AccountRef><ListID>") + listID +
-                          QStringLiteral("</ListID><FullName>") + EscapeXML(fullName) +
-                          QStringLiteral("</FullName></AccountRef>");
-            FLines << QStringLiteral("<Amount>") +
-                          rtl::FormatFloat(QStringLiteral("0.00;-0.00"), std::fabs(amount), FDotSettings) +
-                          QStringLiteral("</Amount>");
-            if (!T->Memo().isEmpty())
-                FLines << QStringLiteral("<Memo>") + EscapeXML(T->Memo()) + QStringLiteral("</Memo>");
-            if (!T->MappedPayee().isEmpty()) {
-                if (const TParsedName* e = FindName(FNames, T->MappedPayee(), lastPayee, lastPayeeEntity))
-                    FLines << QStringLiteral("<EntityRef><ListID>") + e->ListID() +
-                                  QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(e)) +
-                                  QStringLiteral("</FullName></EntityRef>");
-            }
-            if (!T->RawClass().isEmpty()) {
-                if (const TParsedName* c = FindName(FClasses, T->RawClass(), lastClass, lastClassEntity))
-                    FLines << QStringLiteral("<ClassRef><ListID>") + c->ListID() +
-                                  QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(c)) +
-                                  QStringLiteral("</FullName></ClassRef>");
-            }
-            FLines << (debit ? QStringLiteral("</JournalDebitLine>") : QStringLiteral("</JournalCreditLine>"));
+        if (!T) return;
+        const double amount = T->Amount();
+        if (amount == 0) return;
+        const QString text = T->Entry().isEmpty() ? FRefDate.Of(T->Date()) : T->Entry();
+        if (!FOpen || text != FPrevText || T->Date() != FPrevDate) {
+            if (FOpen) CloseEntry();
+            const uint32_t id = FNumbers.NextEntry();
+            FStamp = QString::number(id);
+            FLines << QStringLiteral("<QBXML>") + kMsgSetOpen
+                   << RequestOpen(QStringLiteral("JournalEntryAddRq"), id)
+                   << QStringLiteral("<JournalEntryAdd><AFXInfo><TxnID>") + EscapeXML(text) + u'-' + FStamp +
+                          QStringLiteral("</TxnID></AFXInfo>")
+                   << QStringLiteral("<TxnDate>") + FTxnDate.Of(T->Date()) + QStringLiteral("</TxnDate>")
+                   << QStringLiteral("<RefNumber>") + EscapeXML(text) + QStringLiteral("</RefNumber>")
+                   << QStringLiteral("<IsAdjustment>") +
+                          (T->IsAdjustment() ? QStringLiteral("true") : QStringLiteral("false")) +
+                          QStringLiteral("</IsAdjustment>");
+            FOpen = true;
+            FPrevText = text;
+            FPrevDate = T->Date();
         }
-        if (open) CloseEntry();
+        const bool debit = amount < 0;
+        FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
+        FLines << QStringLiteral("<AFXInfo><TxnLineID>") + QString::number(T->Row()) + u'-' + FStamp +
+                      QStringLiteral("</TxnLineID></AFXInfo>");
+        QString listID;
+        QString fullName;
+        if (TParsedAccount* acc = T->Account()) {
+            if (const TQBJAccount* a = FAccountOf.value(acc, nullptr)) {
+                listID = a->ListID;
+                fullName = AccountFullName(a);
+            } else {
+                // Another account under the same name and number: it has no
+                // request of its own and stays as it is.
+                listID = acc->ListID();
+                fullName = acc->AccountName();
+            }
+        }
+        FLines << QStringLiteral("<AccountRef><ListID>") + listID + QStringLiteral("</ListID><FullName>") +
+                      EscapeXML(fullName) + QStringLiteral("</FullName></AccountRef>");
+        FLines << QStringLiteral("<Amount>") +
+                      rtl::FormatFloat(QStringLiteral("0.00;-0.00"), std::fabs(amount), FDotSettings) +
+                      QStringLiteral("</Amount>");
+        if (!T->Memo().isEmpty())
+            FLines << QStringLiteral("<Memo>") + EscapeXML(T->Memo()) + QStringLiteral("</Memo>");
+        if (!T->MappedPayee().isEmpty()) {
+            if (const TParsedName* e = FindName(FNames, T->MappedPayee(), FLastPayee, FLastPayeeEntity))
+                FLines << QStringLiteral("<EntityRef><ListID>") + e->ListID() +
+                              QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(e)) +
+                              QStringLiteral("</FullName></EntityRef>");
+        }
+        if (!T->RawClass().isEmpty()) {
+            if (const TParsedName* c = FindName(FClasses, T->RawClass(), FLastClass, FLastClassEntity))
+                FLines << QStringLiteral("<ClassRef><ListID>") + c->ListID() +
+                              QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(c)) +
+                              QStringLiteral("</FullName></ClassRef>");
+        }
+        FLines << (debit ? QStringLiteral("</JournalDebitLine>") : QStringLiteral("</JournalCreditLine>"));
     }
 
     const TTransactionRefs& FTransactions;
-    QStringList& FLines;
+    const QString FCompanyName;
+    const QString FCompanyID;
+    TLineSink FLines;
     rtl::FormatSettings FDotSettings;
+    TRequestNumbers FNumbers{0};
+    bool FStarted = false;
+    bool FFinished = false;
+    std::size_t FPos = 0;
+    // the journal entry being written
+    bool FOpen = false;
+    QString FPrevText;
+    TDate FPrevDate = 0;
+    QString FStamp;
+    TDateText FRefDate{QStringLiteral("yyyymmdd")};
+    TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
+    QString FLastPayee;
+    const TParsedName* FLastPayeeEntity = nullptr;
+    QString FLastClass;
+    const TParsedName* FLastClassEntity = nullptr;
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
     TParsedNameList FNames{true};
@@ -960,8 +1000,7 @@ private:
 bool CreateQBJ(const TTransactionRefs& transactions, QStringList& lines,
                const QString& companyName, const QString& companyID)
 {
-    TQBJBuilder builder(transactions, lines);
-    builder.Build(companyName, companyID);
+    TQBJBuilder(transactions, companyName, companyID).Next(lines, std::numeric_limits<qsizetype>::max());
     return true;
 }
 
@@ -969,8 +1008,8 @@ bool CreateQBJ(const TTransactionRefs& transactions, QStringList& lines,
 // Writing journal files
 
 bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStringList& ParsedFiles,
-                                const QString& extension, uint8_t encoding,
-                                const TJournalTextBuilder& build, QString& ErrorMessage)
+                                const QString& extension, const TJournalFileWriter& write,
+                                QString& ErrorMessage)
 {
     bool ok = true;
     auto report = [&](const QString& message) {
@@ -980,7 +1019,6 @@ bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStr
     };
 
     QSet<QString> taken;  // output files of this call
-    QStringList lines;
     TTransactionRefs group;
     const std::size_t n = transactions.size();
     std::size_t i = 0;
@@ -1005,10 +1043,8 @@ bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStr
             continue;
         }
         taken.insert(canonical);
-        lines.clear();
-        build(group, lines);
         QString message;
-        if (!TFileHelper::WriteToFile(name, lines, encoding, message))
+        if (!write(name, group, message))
             report(message.isEmpty() ? SCannotSaveToThisFile + QStringLiteral(": ") + name : message);
     }
     return ok;
@@ -1019,13 +1055,13 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
                    bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
                    QString& ErrorMessage)
 {
-    auto build = [&](const TTransactionRefs& group, QStringList& lines) {
+    auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
+        QStringList lines;
         CreateQBJ(group, lines, companyName, companyID);
+        return TFileHelper::WriteToFile(name, lines, encoding, message);
     };
     if (ParsedMultipleFilesSeparately)
-        return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), encoding,
-                                          build, ErrorMessage);
-    QStringList lines;
-    build(transactions, lines);
-    return TFileHelper::WriteToFile(filename, lines, encoding, ErrorMessage);
+        return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), write,
+                                          ErrorMessage);
+    return write(filename, transactions, ErrorMessage);
 }

@@ -239,8 +239,9 @@ QString EscapeXML(const QString& s);
 // ------------------------------------------------------------------------
 // Per-file output of the journal writers (IIF and QBJ)
 
-// Builds the text of one file from a group of lines.
-using TJournalTextBuilder = std::function<void(const TTransactionRefs& group, QStringList& lines)>;
+// Writes one file from a group of lines; false with a message on failure.
+using TJournalFileWriter =
+    std::function<bool(const QString& filename, const TTransactionRefs& group, QString& message)>;
 // Writes each run of consecutive lines of one source (ParsedFileIndex) to
 // that source's name in ParsedFiles with `extension` in place of its own.
 // A run whose index names no source, or whose output file another run of
@@ -248,5 +249,5 @@ using TJournalTextBuilder = std::function<void(const TTransactionRefs& group, QS
 // anything was not written; ErrorMessage then holds every message, one per
 // line.
 bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStringList& ParsedFiles,
-                                const QString& extension, uint8_t encoding,
-                                const TJournalTextBuilder& build, QString& ErrorMessage);
+                                const QString& extension, const TJournalFileWriter& write,
+                                QString& ErrorMessage);

@@ -2,12 +2,10 @@
 #include "model/DateHelper.h"
 
 #include "model/AmountHelper.h"
-#include "model/ReaderText.h"
 #include "model/MatchHelper.h"
 
 #include <cmath>
 
-using namespace readertext;
 
 bool InRangeInt(int value, int low, int high) { return low <= value && value <= high; }
 

@@ -112,7 +112,8 @@ public:
 
     // Puts all date-reader state back to what program start gives, taking
     // the current year from the clock (rtl::SetClockForTests) and the
-    // preferred order from rtl::Settings().ShortDateFormat.
+    // preferred order from rtl::Settings().ShortDateFormat; switches the
+    // shortcut back on.
     static void ResetForTests();
 
     // Switches off the shortcut for the most common date shapes, so that
@@ -122,10 +123,11 @@ public:
 private:
     enum { kNoShape, kShapeRead };
     // The parts of the most common shapes ("01/15/2024", "2024-01-15",
-    // "15.01.2024", "Jan 15, 2024"), as the full rewrite gives them (its
-    // canonical text is then never a whole integer); kNoShape for every
-    // other text.
+    // "15.01.2024", "Jan 15, 2024", "15 Jan 2024"), as the full rewrite
+    // gives them (its canonical text is then never a whole integer);
+    // kNoShape for every other text.
     static int CommonShape(const QString& s, QStringList& parts);
+    static int CheckSeparators(const QStringList& parts);
     static bool RewriteDate(const QString& O, const QString& aDateFormat, int YearToUse, int Y0,
                             QString& S, QStringList& parts);
     static bool ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,

@@ -48,14 +48,28 @@ int TDateHelper::CommonShape(const QString& s, QStringList& parts)
     if (!nonZeroDigit) return kNoShape;
 
     if (IsDigit(c[0])) {
-        // 01/15/2024, 1-15-24, 15.01.2024, 2024-01-15, 2024/1/5, 2024.01.15
+        // 01/15/2024, 1-15-24, 15.01.2024, 2024-01-15, 2024/1/5, 2024.01.15,
+        // 15 Jan 2024, 15-JAN-24
         const qsizetype n1 = run(0);
         if (n1 >= n) return kNoShape;
         const QChar sep = c[n1];
-        if (sep != u'/' && sep != u'-' && sep != u'.') return kNoShape;
+        if (sep != u'/' && sep != u'-' && sep != u'.' && sep != u' ') return kNoShape;
         const qsizetype p2 = n1 + 1;
         const qsizetype n2 = run(p2);
-        if (p2 + n2 >= n || c[p2 + n2] != sep) return kNoShape;
+        if (n2 == 0) {
+            if ((sep != u' ' && sep != u'-') || n1 > 2) return kNoShape;
+            qsizetype m = p2;
+            while (m < n && IsAsciiLetter(c[m])) ++m;
+            if (m == p2 || m >= n || c[m] != sep) return kNoShape;
+            const qsizetype py = m + 1;
+            const qsizetype ny = run(py);
+            if (py + ny != n || (ny != 2 && ny != 4)) return kNoShape;
+            const QString month = rtl::UpperCase(s.mid(p2, m - p2));
+            if (!IsPlainMonthWord(month)) return kNoShape;
+            parts = {s.left(n1), month, s.mid(py, ny)};
+            return CheckSeparators(parts);
+        }
+        if (sep == u' ' || p2 + n2 >= n || c[p2 + n2] != sep) return kNoShape;
         const qsizetype p3 = p2 + n2 + 1;
         const qsizetype n3 = run(p3);
         if (p3 + n3 != n) return kNoShape;
@@ -88,6 +102,11 @@ int TDateHelper::CommonShape(const QString& s, QStringList& parts)
     } else {
         return kNoShape;
     }
+    return CheckSeparators(parts);
+}
+
+int TDateHelper::CheckSeparators(const QStringList& parts)
+{
     // Another date separator of the system inside the result: full rules.
     // (The usual separators cannot stand in it.)
     const QStringList& separators = GetDateSeparators();

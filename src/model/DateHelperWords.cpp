@@ -17,12 +17,6 @@ const char16_t* const kEnglishLong[12] = {u"January", u"February", u"March",    
 const char16_t* const kEnglishShort[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 
-// The English month words that month texts are matched against.
-const QString kMonthKeywords = QStringLiteral(
-    "\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\",\"DEC\","
-    "\"JANUARY\",\"FEBRUARY\",\"MARCH\",\"APRIL\",\"JUNE\",\"JULY\",\"AUGUST\",\"SEPTEMBER\","
-    "\"OCTOBER\",\"NOVEMBER\",\"DECEMBER\"");
-
 // Month names of other languages (and damaged encodings of French ones)
 // and their English replacements, applied in this order, each to its first
 // occurrence, without regard to case.
@@ -103,9 +97,14 @@ const ForeignTable& Foreign()
     return t;
 }
 
+// The English month words that month texts are matched against, as a
+// keyword list, parsed once.
 const QStringList& MonthKeywords()
 {
-    static const QStringList k = TMatchHelper::PrepareKeywords(kMonthKeywords);
+    static const QStringList k = TMatchHelper::PrepareKeywords(QStringLiteral(
+        "\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\",\"DEC\","
+        "\"JANUARY\",\"FEBRUARY\",\"MARCH\",\"APRIL\",\"JUNE\",\"JULY\",\"AUGUST\",\"SEPTEMBER\","
+        "\"OCTOBER\",\"NOVEMBER\",\"DECEMBER\""));
     return k;
 }
 

@@ -47,9 +47,10 @@ public:
     // Upper-cases a keyword list, removes spaces and "." and splits it into
     // its items: the form MatchPrepared expects.
     static QStringList PrepareKeywords(const QString& MatchesAsString);
-    // The normalised form of a value that the keywords are compared with.
-    static QString NormalizeValue(const QString& sValue, const QString& donotstrip = QString());
-
     // Forgets the cache of parsed keyword lists (tests).
     static void ResetForTests();
+
+private:
+    // The normalised form of a value that the keywords are compared with.
+    static QString NormalizeValue(const QString& sValue, const QString& donotstrip);
 };

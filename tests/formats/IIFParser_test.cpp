@@ -157,6 +157,25 @@ TEST_F(IIFWriter, WritingLeavesTheJournalAsItWas)
     EXPECT_EQ(Write(), first);
 }
 
+TEST_F(IIFWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
+{
+    // More lines than the writer keeps in memory at once.
+    for (int i = 0; i < 50000; ++i) {
+        const QString e = QString::number(i / 2 + 1);
+        if (i % 2 == 0)
+            Add({e, Day(2024, 1, 1) + i / 1000, 1 + i % 97, 0, "Bank", "1000", "Bank", "Name " + e, "Vendor"});
+        else
+            Add({e, Day(2024, 1, 1) + i / 1000, 0, 1 + (i - 1) % 97, "Sales", "4000", "Income"});
+    }
+    QStringList lines;
+    TIIFParser::CreateQBJIIF(lines, "MM/DD/YYYY", Refs());
+    ASSERT_EQ(lines.size(), 3 + 50000 + 25000);
+    const QString path = Dir.filePath("big.iif");
+    QString message;
+    ASSERT_TRUE(TIIFParser::CreateQBJIIFFile(path, TFileHelper::ASCIIIndex, "MM/DD/YYYY", Refs(), false, {}, message));
+    EXPECT_EQ(ReadBytes(path), JoinCrLf(lines).toLatin1());
+}
+
 // ---------------------------------------------------------- per file
 
 TEST_F(IIFWriter, PerFileModeWritesOneFilePerSource)

@@ -231,6 +231,26 @@ TEST_F(QBJWriter, EntriesWithoutNumbersSplitByDateAndZeroLinesAreLeftOut)
     EXPECT_EQ(x.Elements.count("JournalCreditLine"), 1);
 }
 
+TEST_F(QBJWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
+{
+    // More lines than the writer keeps in memory at once.
+    for (int i = 0; i < 12000; ++i) {
+        const QString e = QString::number(i / 2 + 1);
+        if (i % 2 == 0)
+            Add({e, Day(2024, 1, 1) + i / 1000, 1 + i % 97, 0, "Bank", "1000", "Bank", "Name " + QString::number(i % 50), "Vendor", "C"});
+        else
+            Add({e, Day(2024, 1, 1) + i / 1000, 0, 1 + (i - 1) % 97, "Sales", "4000", "Income", "", "", "", "memo"});
+    }
+    const QString text = Write("Co", "ID");
+    const QString path = Dir.filePath("big.qbj");
+    QString message;
+    ASSERT_TRUE(CreateQBJFile(path, Refs(), "Co", "ID", TFileHelper::ASCIIIndex, false, {}, message));
+    const QString written = QString::fromLatin1(ReadBytes(path));
+    EXPECT_GT(written.count("\r\n"), 70000);
+    EXPECT_EQ(MaskQBJ(written), MaskQBJ(text));
+    EXPECT_TRUE(ReadXml(written).Error.isEmpty());
+}
+
 TEST_F(QBJWriter, CompanyDefaults)
 {
     Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1000", "Bank"});

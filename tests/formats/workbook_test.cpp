@@ -201,6 +201,15 @@ TEST_F(WorkbookTest, BiffWorkbookTakesItsActiveSheet)
                      "2.5,,Caf\xC3\xA9,TRUE,100000,"}));
 }
 
+TEST_F(WorkbookTest, BiffSharedStringsRunOnIntoContinueRecords)
+{
+    QString expected;
+    for (int i = 0; i < 500; ++i)
+        expected += QStringLiteral("%1,Memo %1 \u00fc\u20ac\r\n").arg(i);
+    expected += QStringLiteral(",") + QString(10000, u'x') + QStringLiteral("\r\n");
+    EXPECT_EQ(ExportOk(Fixture("long_strings.xls")), expected);
+}
+
 TEST_F(WorkbookTest, KindIsToldByContentNotByExtension)
 {
     QTemporaryDir dir;
@@ -393,6 +402,9 @@ TEST_F(WorkbookTest, NonWorkbooksEncryptedAndTruncatedFilesFailClearly)
     QString text, error;
     EXPECT_FALSE(WorkbookExportText(Fixture("no-such-file.xlsx"), u',', text, error));
     EXPECT_FALSE(error.isEmpty());
+    // A damaged .xls found by fuzzing (it crashed libfreexl).
+    EXPECT_FALSE(WorkbookExportText(Fixture("fuzz_freexl_crash.xls"), u',', text, error) && error.isEmpty() &&
+                 text.isEmpty());
 
     // Every cut of each fixture fails cleanly (or, for a cut in the padding
     // after the data, still reads).

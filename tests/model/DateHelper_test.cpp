@@ -90,6 +90,8 @@ const DateCase kForms[] = {
     {"Aug 15, 2021", "2021-08-15"},
     {"August 15, 2021", "2021-08-15"},
     {"15 January 2021", "2021-01-15"},
+    {"15 Jan 2021", "2021-01-15"},
+    {"5-AUG-21", "2021-08-05"},
     {"15th January 2021", "2021-01-15"},
     {"January 1st, 2021", "2021-01-01"},
     {"15-JAN-21", "2021-01-15"},
@@ -384,6 +386,8 @@ TEST_F(DateReaderTest, DatesWithTimes)
         {"15 Jan 2021 10:30:00", "2021-01-15"},
         {"OCT 15 2021 10:30:00", "2021-10-15"},
         {"15 Jan 2021 9:05 PM", "2021-01-15"},
+        {"Tuesday 01/15/2021 10:30:00", "2021-01-15"},
+        {"15OCT2021 10:30:00", "2021-10-15"},
         // time in front
         {"10:30 01/15/2021", "2021-01-15"},
     };
@@ -502,11 +506,11 @@ TEST_F(DateReaderTest, ShortcutGivesWhatTheFullRulesGive)
                                          "September", "OCTOBER", "November", "December", "Sept",
                                          "Maart", "Juni", "Mai"};
     const char seps[] = {'/', '-', '.', ' ', ','};
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const QChar sep = QChar(seps[pick(i % 7 == 0 ? 5 : 3)]);
         const QChar sep2 = pick(20) == 0 ? QChar(seps[pick(5)]) : sep;
         QString t;
-        switch (pick(4)) {
+        switch (pick(5)) {
         case 0:
             t = digits(1 + pick(2)) + sep + digits(1 + pick(2)) + sep2 + (pick(2) ? digits(2) : year4());
             break;
@@ -517,6 +521,12 @@ TEST_F(DateReaderTest, ShortcutGivesWhatTheFullRulesGive)
             t = QString::fromLatin1(months[pick(27)]) + u' ' + digits(1 + pick(2)) +
                 (pick(8) ? QStringLiteral(", ") : QStringLiteral(" ")) + year4();
             break;
+        case 3: {
+            const QChar ms = pick(2) ? QChar(u' ') : sep;
+            t = digits(1 + pick(2)) + ms + QString::fromLatin1(months[pick(27)]) +
+                (pick(10) ? ms : QChar(seps[pick(5)])) + (pick(2) ? digits(2) : year4());
+            break;
+        }
         default:
             t = digits(1 + pick(4)) + sep + digits(1 + pick(3)) + sep2 + digits(1 + pick(5));
             break;
@@ -530,7 +540,8 @@ TEST_F(DateReaderTest, ShortcutGivesWhatTheFullRulesGive)
     // An unusual system date separator.
     rtl::Settings().DateSeparator = u'1';
     TDateHelper::ConsiderDotAsSeparator(true);
-    for (const char* t : {"01/15/2021", "2021-01-15", "Jan 15, 2021"}) ExpectSameBothWays(t);
+    for (const char* t : {"01/15/2021", "2021-01-15", "Jan 15, 2021", "15 Jan 2021"})
+        ExpectSameBothWays(t);
 }
 
 }  // namespace

@@ -751,7 +751,7 @@ void NumberFormat::Section::RenderPlain(double x, int first, int last, QString& 
     };
     int place = 0;  // integer placeholders seen
     int fi = 0;
-    int lastSig = fracPlaces - 1;
+    int lastSig = dg.fracLen - 1;  // decimals past the limit count as zeros
     while (lastSig >= 0 && dg.frac[lastSig] == '0')
         --lastSig;
     for (int i = first; i < last; ++i) {
@@ -991,10 +991,15 @@ void NumberFormat::Section::RenderNumber(double x, QString& out) const
         }
         return;
     }
+    const double unscaled = x;
     for (int i = 0; i < percent; ++i)
         x *= 100;
     for (int i = 0; i < scale; ++i)
         x /= 1000;
+    if (!std::isfinite(x)) {
+        AppendGeneral(unscaled, out);
+        return;
+    }
     if (expIndex >= 0)
         RenderScientific(x, out);
     else if (slashIndex >= 0)

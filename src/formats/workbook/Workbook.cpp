@@ -353,7 +353,7 @@ bool ExportPath(const QString& path, QChar separator, QString& text, QString& er
         QByteArray bytes;
         if (!ReadFile(path, bytes, error))
             return false;
-        return Finish(writer, ReadXls(bytes, path, writer, error), text, error);
+        return Finish(writer, ReadXls(bytes, writer, error), text, error);
     }
     case Kind::Unknown:
         break;
@@ -372,7 +372,7 @@ bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text
     case Kind::Zip:
         return Finish(writer, ReadXlsx(bytes, QString(), writer, error), text, error);
     case Kind::Ole:
-        return Finish(writer, ReadXls(bytes, QString(), writer, error), text, error);
+        return Finish(writer, ReadXls(bytes, writer, error), text, error);
     case Kind::Unknown:
         break;
     }

@@ -70,11 +70,10 @@ private:
 };
 
 // Readers. `path` names the file and is empty when the workbook comes from
-// memory. A package is read from `bytes` only when there is no path (its
-// file is inflated as it is read); a BIFF file always comes in `bytes`
-// (freexl still opens it by name, through a temporary file when needed).
+// memory: a package is inflated straight from its file when there is one,
+// else from `bytes`. A BIFF file always comes whole in `bytes`.
 bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error);
-bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error);
+bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error);
 
 // Decodes the "_xHHHH_" escapes that workbooks use for control characters.
 QString DecodeEscapes(const QString& s);

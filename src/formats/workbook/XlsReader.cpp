@@ -1,17 +1,14 @@
-// Reader of BIFF5/BIFF8 .xls workbooks. The compound file and the BIFF
-// records of the workbook globals and of the active sheet are walked here,
-// for what libfreexl does not expose: the active tab, the number format of
-// every cell, the exact numeric values, booleans, errors and formula
-// results. The texts of string cells (shared strings, labels, code pages)
-// come from libfreexl.
+// Reader of BIFF5/BIFF8 .xls workbooks: the compound file, the workbook
+// globals (sheets, active tab, date system, number formats, cell styles,
+// shared strings) and the records of the active sheet are decoded here.
+// libfreexl 1.0.6 is not called: it crashes (an invalid free inside
+// freexl_open) on damaged files that fuzzing produced, and a damaged file
+// must end with an error.
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/WorkbookInternal.h"
 
 #include "model/rtl.h"
 
-#include <freexl.h>
-
-#include <QTemporaryFile>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -256,12 +253,10 @@ private:
     bool truncated_ = false;
 };
 
-// A BIFF8 unicode string of `cch` characters at p (flags byte first);
-// `rest` is updated to the bytes left. Rich-text and extended data are
-// skipped.
-QString Biff8String(const uint8_t* p, size_t avail, uint32_t cch, int codePage)
+// A BIFF8 unicode string of `cch` characters whose flags byte is at p,
+// within `avail` bytes; rich-text and extended data are skipped.
+QString Biff8String(const uint8_t* p, size_t avail, uint32_t cch)
 {
-    (void)codePage;
     if (avail < 1)
         return QString();
     uint8_t flags = p[0];
@@ -315,85 +310,111 @@ struct Sheet {
     uint8_t type;  // 0 worksheet
 };
 
-// libfreexl, opened on the first string cell.
-class FreeXl {
+// The shared string table: an SST record and its CONTINUE records. A
+// string's characters may run on into the next record, which then starts
+// with a new flags byte; formatting runs and extended data are skipped.
+class SstReader {
 public:
-    ~FreeXl()
+    void Add(const uint8_t* p, size_t n) { segments_.push_back({p, n}); }
+
+    bool Read(std::vector<QString>& strings, uint64_t maxChars)
     {
-        if (handle_)
-            freexl_close(handle_);
-    }
-    bool Open(const QByteArray& bytes, const QString& path, const QString& sheetName, int sheetOrdinal,
-              QString& error)
-    {
-        QString file = path;
-        if (file.isEmpty()) {
-            temp_ = std::make_unique<QTemporaryFile>();
-            if (!temp_->open() || temp_->write(bytes) != bytes.size() || !temp_->flush()) {
-                error = QStringLiteral("Cannot write a temporary file for the workbook.");
+        uint8_t head[8];
+        if (!Bytes(head, 8))
+            return segments_.empty();
+        uint64_t chars = 0;
+        while (!AtEnd()) {
+            uint8_t h[3];
+            if (!Bytes(h, 3))
                 return false;
+            uint32_t cch = U16(h);
+            uint8_t flags = h[2];
+            uint32_t runs = 0, ext = 0;
+            uint8_t b[4];
+            if (flags & 0x08) {
+                if (!Bytes(b, 2))
+                    return false;
+                runs = U16(b);
             }
-            file = temp_->fileName();
-        }
-        QByteArray native = QFile::encodeName(file);
-        int rc = freexl_open(native.constData(), &handle_);
-        if (rc != FREEXL_OK) {
-            if (handle_)
-                freexl_close(handle_);
-            handle_ = nullptr;
-            error = ErrCorrupt(QStringLiteral("BIFF records (%1)").arg(rc));
-            return false;
-        }
-        unsigned int info = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != FREEXL_BIFF_PLAIN &&
-            info != FREEXL_UNKNOWN) {
-            error = ErrEncrypted();
-            return false;
-        }
-        unsigned int count = 0;
-        freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count);
-        int index = -1;
-        for (unsigned int i = 0; i < count && i < 65536; ++i) {
-            const char* n = nullptr;
-            if (freexl_get_worksheet_name(handle_, unsigned(i), &n) == FREEXL_OK && n &&
-                QString::fromUtf8(n) == sheetName) {
-                index = int(i);
-                break;
+            if (flags & 0x04) {
+                if (!Bytes(b, 4))
+                    return false;
+                ext = U32(b);
             }
+            QString s;
+            if (!Chars(cch, flags & 0x01, s))
+                return false;
+            if (!Skip(uint64_t(runs) * 4 + ext))
+                return false;
+            chars += uint64_t(s.size()) + 8;
+            if (chars > maxChars)
+                return false;
+            strings.push_back(std::move(s));
         }
-        if (index < 0)
-            index = sheetOrdinal;
-        if (freexl_select_active_worksheet(handle_, unsigned(index)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle_, &rows_, &cols_) != FREEXL_OK) {
-            error = ErrCorrupt(QStringLiteral("worksheet"));
-            return false;
-        }
-        return true;
-    }
-    // The text of a string cell; false when freexl has none there.
-    bool Text(uint32_t row, uint32_t col, QString& text) const
-    {
-        if (row >= rows_ || col >= cols_)
-            return false;
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(handle_, row, uint16_t(col), &v) != FREEXL_OK)
-            return false;
-        if (v.type != FREEXL_CELL_TEXT && v.type != FREEXL_CELL_SST_TEXT)
-            return false;
-        text = QString::fromUtf8(v.value.text_value);
         return true;
     }
 
 private:
-    const void* handle_ = nullptr;
-    unsigned int rows_ = 0;
-    unsigned short cols_ = 0;
-    std::unique_ptr<QTemporaryFile> temp_;
+    bool AtEnd()
+    {
+        while (seg_ < segments_.size() && pos_ >= segments_[seg_].second) {
+            ++seg_;
+            pos_ = 0;
+        }
+        return seg_ >= segments_.size();
+    }
+    bool Bytes(uint8_t* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            if (AtEnd())
+                return false;
+            out[i] = segments_[seg_].first[pos_++];
+        }
+        return true;
+    }
+    bool Skip(uint64_t n)
+    {
+        while (n > 0) {
+            if (AtEnd())
+                return false;
+            uint64_t take = std::min<uint64_t>(n, segments_[seg_].second - pos_);
+            pos_ += size_t(take);
+            n -= take;
+        }
+        return true;
+    }
+    bool Chars(uint32_t cch, bool wide, QString& s)
+    {
+        s.reserve(qsizetype(std::min<uint32_t>(cch, 1u << 16)));
+        for (uint32_t i = 0; i < cch; ++i) {
+            if (pos_ >= (seg_ < segments_.size() ? segments_[seg_].second : 0)) {
+                // The characters go on in the next record, after a flags byte.
+                ++seg_;
+                pos_ = 0;
+                if (seg_ >= segments_.size() || segments_[seg_].second == 0)
+                    return false;
+                wide = segments_[seg_].first[pos_++] & 0x01;
+            }
+            const std::pair<const uint8_t*, size_t>& g = segments_[seg_];
+            if (wide) {
+                if (pos_ + 2 > g.second)
+                    return false;
+                s += QChar(char16_t(U16(g.first + pos_)));
+                pos_ += 2;
+            } else {
+                s += QChar(char16_t(g.first[pos_++]));
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::pair<const uint8_t*, size_t>> segments_;
+    size_t seg_ = 0, pos_ = 0;
 };
 
 }  // namespace
 
-bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, QString& error)
+bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
 {
     CompoundFile cf;
     if (!cf.Open(bytes, error))
@@ -437,8 +458,16 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
     std::unordered_map<int, QString> formatCodes;
     std::vector<int> xfFormat;
     bool ended = false;
+    SstReader sst;
+    bool inSst = false;
     while (rr.Next(r)) {
         const uint8_t* d = r.data;
+        if (r.type == 0x00FC || (inSst && r.type == 0x003C)) {
+            sst.Add(d, r.len);
+            inSst = true;
+            continue;
+        }
+        inSst = false;
         switch (r.type) {
         case 0x000A:
             ended = true;
@@ -461,14 +490,14 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
         case 0x0085:
             if (r.len >= 8) {
                 Sheet s{QString(), U32(d), d[5]};
-                s.name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6], codePage)
+                s.name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6])
                                : ByteString(d + 7, r.len - 7u, d[6], codePage);
                 sheets.push_back(s);
             }
             break;
         case 0x041E:
             if (biff8 && r.len >= 5)
-                formatCodes[U16(d)] = Biff8String(d + 4, r.len - 4u, U16(d + 2), codePage);
+                formatCodes[U16(d)] = Biff8String(d + 4, r.len - 4u, U16(d + 2));
             else if (!biff8 && r.len >= 3)
                 formatCodes[U16(d)] = ByteString(d + 3, r.len - 3u, d[2], codePage);
             break;
@@ -495,10 +524,11 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
         error = QStringLiteral("The active sheet of the workbook is not a worksheet (a chart or macro sheet).");
         return false;
     }
-    int ordinal = 0;
-    for (size_t i = 0; i < active; ++i)
-        if (sheets[i].type == 0)
-            ++ordinal;
+    std::vector<QString> strings;
+    if (!sst.Read(strings, WorkbookLimitsForTests().MaxSharedStringChars)) {
+        error = ErrCorrupt(QStringLiteral("shared strings"));
+        return false;
+    }
 
     // Number format per XF.
     std::vector<std::unique_ptr<NumberFormat>> formats;
@@ -523,8 +553,6 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
         error = ErrCorrupt(QStringLiteral("sheet offset"));
         return false;
     }
-    FreeXl fx;
-    bool fxOpen = false;
     RecordReader sr(stream, sheets[active].offset);
     if (!sr.Next(r) || r.type != 0x0809) {
         error = ErrCorrupt(QStringLiteral("sheet start"));
@@ -637,7 +665,7 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
                     while (look.Next(next)) {
                         if (next.type == 0x0207) {
                             if (biff8 && next.len >= 3)
-                                s = Biff8String(next.data + 2, next.len - 2u, U16(next.data), codePage);
+                                s = Biff8String(next.data + 2, next.len - 2u, U16(next.data));
                             else if (!biff8 && next.len >= 2)
                                 s = ByteString(next.data + 2, next.len - 2u, U16(next.data), codePage);
                             break;
@@ -654,20 +682,18 @@ bool ReadXls(const QByteArray& bytes, const QString& path, SheetWriter& writer, 
         case 0x00D6:  // RSTRING
             if (r.len >= 6) {
                 uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
-                if (!fxOpen) {
-                    if (!fx.Open(bytes, path, sheets[active].name, ordinal, error))
-                        return false;
-                    fxOpen = true;
-                }
-                if (!fx.Text(row, col, text)) {
-                    // freexl has nothing there: read a plain label directly.
-                    if (r.type == 0x00FD) {
-                        error = ErrCorrupt(QStringLiteral("shared strings"));
+                if (r.type == 0x00FD) {
+                    uint32_t index = r.len >= 10 ? U32(d + 6) : uint32_t(-1);
+                    if (index >= strings.size()) {
+                        error = ErrCorrupt(QStringLiteral("a cell refers to a missing shared string"));
                         return false;
                     }
-                    text = biff8 && r.len >= 9 ? Biff8String(d + 8, r.len - 8u, U16(d + 6), codePage)
-                                               : ByteString(d + 8, r.len >= 8 ? r.len - 8u : 0,
-                                                            r.len >= 8 ? U16(d + 6) : 0, codePage);
+                    text = strings[index];
+                } else if (r.len >= 8) {
+                    text = biff8 ? Biff8String(d + 8, r.len - 8u, U16(d + 6))
+                                 : ByteString(d + 8, r.len - 8u, U16(d + 6), codePage);
+                } else {
+                    text.clear();
                 }
                 ok = string(row, col, xf, text);
             }

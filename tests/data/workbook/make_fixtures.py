@@ -5,6 +5,9 @@ Run once from this folder with Debian's python3-xlsxwriter, python3-openpyxl
 and python3-xlwt (/usr/bin/python3 make_fixtures.py); the files it writes
 are committed with it. The expected texts live in
 tests/formats/workbook_test.cpp.
+
+fuzz_freexl_crash.xls is not written here: it is a damaged .xls that the
+fuzz target produced from journal.xls, kept as a regression case.
 """
 import datetime
 import struct
@@ -174,6 +177,18 @@ def journal_xls():
     wb.save("journal.xls")
 
 
+def long_strings_xls():
+    # Enough shared strings, some of them not Latin-1 and one longer than a
+    # record, for the table to run on into CONTINUE records.
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet("Journal")
+    for i in range(500):
+        ws.write(i, 0, i)
+        ws.write(i, 1, "Memo %d \u00fc\u20ac" % i)
+    ws.write(500, 1, "x" * 10000)
+    wb.save("long_strings.xls")
+
+
 def compound_file(streams):
     """A minimal compound file (512-byte sectors) holding the given
     streams; each stream is padded to 4096 bytes so none is a mini stream."""
@@ -239,4 +254,5 @@ if __name__ == "__main__":
     date1904_xlsx()
     openpyxl_xlsx()
     journal_xls()
+    long_strings_xls()
     encrypted_files()
