@@ -41,7 +41,7 @@ void AppendIIFField(std::u16string& line, QStringView field, bool tab = true)
     const std::size_t n = std::size_t(field.size());
     std::size_t i = 0;
     while (i < n && p[i] != u'\t' && p[i] != u'\r' && p[i] != u'\n') ++i;
-    line.append(p, i);
+    if (i > 0) line.append(p, i);
     for (; i < n; ++i) {
         const char16_t c = p[i];
         if (c == u'\t') continue;
@@ -74,7 +74,7 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
     }
     if (plain && (limit <= 0 || run <= std::size_t(limit))) {
         line.push_back(u'\t');
-        line.append(p, n);
+        if (n > 0) line.append(p, n);
         return;
     }
     AppendIIFField(line, CleanIIFText(s, limit));

@@ -127,6 +127,7 @@ private:
     // gives them (its canonical text is then never a whole integer);
     // kNoShape for every other text.
     static int CommonShape(const QString& s, QStringList& parts);
+    static int CommonShapeWithTime(const QString& s, QStringList& parts);
     static int CheckSeparators(const QStringList& parts);
     static bool RewriteDate(const QString& O, const QString& aDateFormat, int YearToUse, int Y0,
                             QString& S, QStringList& parts);

@@ -159,6 +159,25 @@ bool OrderPositions(const QString& order, int& dPos, int& mPos, int& yPos)
 
 }  // namespace
 
+// A common shape followed by a time ("2024-01-15 00:00:00", "1/15/2024
+// 12:00:00 AM", "2024-01-15T10:30:00Z"). For an ASCII text that none of the
+// first checks refuses, the full rewrite cuts the time first and then
+// treats the rest exactly as it treats that rest alone.
+int TDateHelper::CommonShapeWithTime(const QString& s, QStringList& parts)
+{
+    if (!s.contains(u':') || s.size() > 40) return kNoShape;
+    for (QChar c : s)
+        if (c.unicode() >= 128) return kNoShape;
+    const ReaderTables& tb = Tables();
+    TextWork W(rtl::AnsiUpperCase(s));
+    const QString& S = W.str();
+    if (W.Contains(tb.twoStars) || S.startsWith(u'#') || W.Contains(tb.balance)) return kNoShape;
+    const qsizetype before = S.size();
+    CutTrailingTime(W);
+    if (S.size() == before) return kNoShape;
+    return CommonShape(S, parts);
+}
+
 bool TDateHelper::IsDate(const QString& s)
 {
     TDate d = 0;
@@ -187,7 +206,12 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& 
 
     QStringList parts;
     bool wholeTextIsInteger = false;
-    if (!FUseFastPaths || CommonShape(s, parts) == kNoShape) {
+    int shape = kNoShape;
+    if (FUseFastPaths) {
+        shape = CommonShape(s, parts);
+        if (shape == kNoShape) shape = CommonShapeWithTime(s, parts);
+    }
+    if (shape == kNoShape) {
         QString S;
         if (!RewriteDate(s, aDateFormat, YearToUse, Y0, S, parts)) return false;
         int v = 0;

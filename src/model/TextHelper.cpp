@@ -63,15 +63,20 @@ QString RemoveDoubleSpaces(const QString& s)
 
 QString ReplaceControlChars(const QString& s)
 {
+    // Most lines hold nothing to change: give back the text itself.
+    auto changes = [](char16_t u) {
+        return u == 0 || u == 0x9D || u == 0xC2A0 || u == 0xA0 || (u <= 31 && !(u >= 9 && u <= 13));
+    };
+    qsizetype first = 0;
+    while (first < s.size() && !changes(s[first].unicode())) ++first;
+    if (first == s.size()) return s;
     QString r;
     r.reserve(s.size());
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
+    r.append(QStringView(s).left(first));
+    for (qsizetype i = first; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
         if (u == 0) continue;
-        if (u == 0x9D || u == 0xC2A0 || u == 0xA0 || (u >= 1 && u <= 31 && !(u >= 9 && u <= 13)))
-            r += u' ';
-        else
-            r += c;
+        r += changes(u) ? QChar(u' ') : s[i];
     }
     return r;
 }

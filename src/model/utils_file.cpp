@@ -3,6 +3,8 @@
 
 #include "model/rtl.h"
 
+#include <algorithm>
+
 uint8_t TFileHelper::WesternIndex = 255;
 uint8_t TFileHelper::ASCIIIndex = 255;
 uint8_t TFileHelper::UTF8Index = 255;
@@ -35,45 +37,93 @@ void TFileHelper::FillEncodings(QStringList& list)
     JapaneseIndex = add("Japanese");
 }
 
-bool TFileHelper::WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
-                              QString& ErrorMessage)
+namespace {
+
+// Encodes lines, each followed by CR LF, into the bytes of one output file,
+// a block of about a million characters at a time.
+class LineEncoder {
+public:
+    explicit LineEncoder(uint8_t encoding)
+    {
+        // 255 is never a remembered index: it writes the system ANSI code page.
+        if (encoding != 255) {
+            if (encoding == TFileHelper::ASCIIIndex) {
+                codePage_ = rtl::CP_ASCII;
+            } else if (encoding == TFileHelper::UTF8Index) {
+                codePage_ = rtl::CP_UTF8;
+                bytes_ = QByteArray("\xEF\xBB\xBF", 3);
+            } else if (encoding == TFileHelper::PolishIndex) {
+                codePage_ = 852;
+            } else if (encoding == TFileHelper::HebrewIndex) {
+                codePage_ = 1255;
+            } else if (encoding == TFileHelper::JapaneseIndex) {
+                codePage_ = 932;
+            }
+        }
+        block_.reserve(kBlock + 2);
+    }
+
+    void Add(const QStringList& lines)
+    {
+        qsizetype more = 0;
+        for (const QString& line : lines) more += line.size() + 2;
+        if (bytes_.capacity() - bytes_.size() < more) bytes_.reserve(std::max(bytes_.size() + more, bytes_.capacity() * 3 / 2));
+        for (const QString& line : lines) {
+            block_ += line;
+            block_ += QLatin1String("\r\n");
+            if (block_.size() >= kBlock) Flush();
+        }
+    }
+
+    const QByteArray& Finish()
+    {
+        Flush();
+        return bytes_;
+    }
+
+private:
+    void Flush()
+    {
+        bytes_ += rtl::EncodeText(block_, codePage_);
+        block_.resize(0);  // keeps the capacity
+    }
+
+    static constexpr qsizetype kBlock = 1 << 20;  // characters
+    int codePage_ = rtl::SystemAnsiCodePage();
+    QByteArray bytes_;
+    QString block_;
+};
+
+bool Save(const QString& filename, const QByteArray& bytes, QString& errorMessage)
 {
-    int codePage = rtl::SystemAnsiCodePage();
-    QByteArray bytes;
-    // 255 is never a remembered index: it writes the system ANSI code page.
-    if (Encoding != 255) {
-        if (Encoding == ASCIIIndex) codePage = rtl::CP_ASCII;
-        else if (Encoding == UTF8Index) {
-            codePage = rtl::CP_UTF8;
-            bytes = QByteArray("\xEF\xBB\xBF", 3);
-        }
-        else if (Encoding == PolishIndex) codePage = 852;
-        else if (Encoding == HebrewIndex) codePage = 1255;
-        else if (Encoding == JapaneseIndex) codePage = 932;
-    }
-
-    // Every line followed by CR LF, encoded a block of lines at a time so
-    // that a long journal never sits in memory as one more full copy.
-    qsizetype total = bytes.size();
-    for (const QString& line : Output) total += line.size() + 2;
-    bytes.reserve(total);
-    constexpr qsizetype kBlock = 1 << 20;  // characters
-    QString block;
-    block.reserve(kBlock + 2);
-    for (const QString& line : Output) {
-        block += line;
-        block += QLatin1String("\r\n");
-        if (block.size() >= kBlock) {
-            bytes += rtl::EncodeText(block, codePage);
-            block.resize(0);  // keeps the capacity
-        }
-    }
-    bytes += rtl::EncodeText(block, codePage);
-
-    const QString err = rtl::WriteFileAtomically(Filename, bytes);
+    const QString err = rtl::WriteFileAtomically(filename, bytes);
     if (!err.isEmpty()) {
-        ErrorMessage = err;
+        errorMessage = err;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool TFileHelper::WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
+                              QString& ErrorMessage)
+{
+    LineEncoder encoder(Encoding);
+    encoder.Add(Output);
+    return Save(Filename, encoder.Finish(), ErrorMessage);
+}
+
+bool TFileHelper::WriteToFile(const QString& Filename, const std::function<bool(QStringList& block)>& NextBlock,
+                              uint8_t Encoding, QString& ErrorMessage)
+{
+    LineEncoder encoder(Encoding);
+    QStringList block;
+    bool more = true;
+    while (more) {
+        block.clear();
+        more = NextBlock && NextBlock(block);
+        encoder.Add(block);
+    }
+    return Save(Filename, encoder.Finish(), ErrorMessage);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class TFileHelper {
 public:
@@ -20,6 +21,15 @@ public:
     // failure False with the reason in `ErrorMessage` (untouched on success).
     static bool WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
                             QString& ErrorMessage);
+
+    // The same file written from blocks of lines, so that a long journal
+    // need not be held as one list: NextBlock is called with an emptied list
+    // and fills it with the next lines, answering true while more may
+    // follow and false at the end (lines it put in the list are written
+    // either way). The file is written once, atomically, exactly as the
+    // list form writes it.
+    static bool WriteToFile(const QString& Filename, const std::function<bool(QStringList& block)>& NextBlock,
+                            uint8_t Encoding, QString& ErrorMessage);
 
     // List index of each choice; 255 until FillEncodings has run.
     static uint8_t WesternIndex;

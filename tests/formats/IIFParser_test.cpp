@@ -163,9 +163,9 @@ TEST_F(IIFWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
     for (int i = 0; i < 50000; ++i) {
         const QString e = QString::number(i / 2 + 1);
         if (i % 2 == 0)
-            Add({e, Day(2024, 1, 1) + i / 1000, 1 + i % 97, 0, "Bank", "1000", "Bank", "Name " + e, "Vendor"});
+            Add({e, Day(2024, 1, 1) + i / 1000, double(1 + i % 97), 0, "Bank", "1000", "Bank", "Name " + e, "Vendor"});
         else
-            Add({e, Day(2024, 1, 1) + i / 1000, 0, 1 + (i - 1) % 97, "Sales", "4000", "Income"});
+            Add({e, Day(2024, 1, 1) + i / 1000, 0, double(1 + (i - 1) % 97), "Sales", "4000", "Income"});
     }
     QStringList lines;
     TIIFParser::CreateQBJIIF(lines, "MM/DD/YYYY", Refs());

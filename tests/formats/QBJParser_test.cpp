@@ -237,9 +237,9 @@ TEST_F(QBJWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
     for (int i = 0; i < 12000; ++i) {
         const QString e = QString::number(i / 2 + 1);
         if (i % 2 == 0)
-            Add({e, Day(2024, 1, 1) + i / 1000, 1 + i % 97, 0, "Bank", "1000", "Bank", "Name " + QString::number(i % 50), "Vendor", "C"});
+            Add({e, Day(2024, 1, 1) + i / 1000, double(1 + i % 97), 0, "Bank", "1000", "Bank", "Name " + QString::number(i % 50), "Vendor", "C"});
         else
-            Add({e, Day(2024, 1, 1) + i / 1000, 0, 1 + (i - 1) % 97, "Sales", "4000", "Income", "", "", "", "memo"});
+            Add({e, Day(2024, 1, 1) + i / 1000, 0, double(1 + (i - 1) % 97), "Sales", "4000", "Income", "", "", "", "memo"});
     }
     const QString text = Write("Co", "ID");
     const QString path = Dir.filePath("big.qbj");

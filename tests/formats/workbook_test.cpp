@@ -288,6 +288,20 @@ TEST_F(WorkbookTest, Date1904AndActiveTabOfTheWorkbookView)
               Lines({"5"}));
 }
 
+TEST_F(WorkbookTest, LargeSheetStreamsThroughInOrder)
+{
+    // Many more cells than one hand-over between the reading threads holds.
+    std::string sheet;
+    QString expected;
+    for (int r = 1; r <= 30000; ++r) {
+        std::string n = std::to_string(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"C" + n +
+                 "\" t=\"inlineStr\"><is><t>m" + n + "</t></is></c></row>";
+        expected += QStringLiteral("%1,,m%1\r\n").arg(r);
+    }
+    EXPECT_EQ(ExportBytesOk(MakeXlsx(sheet)), expected);
+}
+
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)
 {
     EXPECT_EQ(ExportBytesOk(MakeXlsx("")), QString());

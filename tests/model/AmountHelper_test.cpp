@@ -17,6 +17,7 @@ protected:
         rtl::ResetSettingsForTests();
         rtl::SetClockForTests(rtl::EncodeDate(2026, 6, 15) + 0.5);
         ResetReaderStateForTests();
+        TDateHelper::SetPreferredDateFormat("m/d/y");
     }
     void TearDown() override
     {

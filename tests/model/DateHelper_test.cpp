@@ -531,6 +531,11 @@ TEST_F(DateReaderTest, ShortcutGivesWhatTheFullRulesGive)
             t = digits(1 + pick(4)) + sep + digits(1 + pick(3)) + sep2 + digits(1 + pick(5));
             break;
         }
+        // with a time after it, or something like one
+        static const char* const times[] = {" 10:30:00", " 12:00:00 AM", "T10:30:00Z", " 9:05 PM",
+                                            " 10:30", "t23:59:59", " 1:2:3", "  10:30:00",
+                                            " - 10:30:00", " 10:30:00 BALANCE", " 123:45:67"};
+        if (pick(3) == 0) t += QString::fromLatin1(times[pick(11)]);
         texts.push_back(t);
     }
     for (int dots = 0; dots < 2; ++dots) {

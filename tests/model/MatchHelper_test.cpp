@@ -1,3 +1,4 @@
+#include "model/DateHelper.h"
 #include "model/MatchHelper.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,11 @@ namespace {
 
 class MatchHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override { TMatchHelper::ResetForTests(); }
+    void SetUp() override
+    {
+        rtl::ResetSettingsForTests();
+        ResetReaderStateForTests();
+    }
 };
 
 struct MatchCase {

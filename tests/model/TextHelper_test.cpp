@@ -31,6 +31,11 @@ TEST(TextHelper, SpacesAndControlCharacters)
     const QString in = QString("a\tb\r\nc\v\f") + QChar(0) + "d" + QChar(0xA0) + QChar(0xC2A0) + QChar(0x9D) +
                        QChar(1) + QChar(0x1F) + QChar(0x7F) + "e";
     EXPECT_EQ(ReplaceControlChars(in), QString("a\tb\r\nc\v\fd     ") + QChar(0x7F) + "e");
+    EXPECT_EQ(ReplaceControlChars(QString("ab") + QChar(0)), "ab");
+    EXPECT_EQ(ReplaceControlChars(QString(1, QChar(1))), " ");
+    // A text with nothing to change comes back as it is, without a copy.
+    const QString clean = "plain\ttext\r\n";
+    EXPECT_EQ(ReplaceControlChars(clean).constData(), clean.constData());
 }
 
 TEST(TextHelper, ExtractCheckNumber)

@@ -120,6 +120,41 @@ TEST_F(FileHelper, LongOutputIsWrittenWhole)
     EXPECT_TRUE(got == want);
 }
 
+TEST_F(FileHelper, BlockFormWritesWhatTheListFormWrites)
+{
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i) lines << U(u"שלום ") + QString::number(i);
+    const QByteArray whole = WriteAndRead(lines, TFileHelper::HebrewIndex);
+
+    // Blocks of 300 lines; the last call answers false with the last lines.
+    int next = 0, calls = 0;
+    auto blocks = [&](QStringList& block) {
+        ++calls;
+        EXPECT_TRUE(block.isEmpty());
+        for (int k = 0; k < 300 && next < lines.size(); ++k) block << lines[next++];
+        return next < lines.size();
+    };
+    QString error = "untouched";
+    ASSERT_TRUE(TFileHelper::WriteToFile(Path("blocks.iif"), blocks, TFileHelper::HebrewIndex, error));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(calls, 4);
+    EXPECT_TRUE(Read(Path("blocks.iif")) == whole);
+
+    // No lines at all: only the byte-order mark of UTF8.
+    auto none = [](QStringList&) { return false; };
+    ASSERT_TRUE(TFileHelper::WriteToFile(Path("none.iif"), none, TFileHelper::UTF8Index, error));
+    EXPECT_EQ(Read(Path("none.iif")), "\xEF\xBB\xBF");
+
+    auto one = [](QStringList& block) {
+        block << "x";
+        return false;
+    };
+    EXPECT_FALSE(TFileHelper::WriteToFile(Path("missing/out.iif"), one, 0, error));
+    EXPECT_NE(error, "untouched");
+}
+
 TEST_F(FileHelper, FailureAnswersFalseWithAMessage)
 {
     QString error;
