@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -61,8 +62,17 @@ QStringView TrimView(QStringView s)
 
 bool HasHighBytes(const QByteArray& bytes)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) > 127)
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) > 127)
             return true;
     return false;
 }
@@ -230,10 +240,125 @@ QStringList TConverter::SplitTextLines(const QString& text)
     return result;
 }
 
+namespace {
+
+// How the bytes of a text file are turned into text.
+struct TDecodePlan {
+    enum Kind { Nothing, Latin1, Utf8, Utf16LE, Utf16BE, CodePage } kind = Nothing;
+    qsizetype skip = 0;  // bytes of a byte-order mark
+    int codePage = 0;
+};
+
+TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
+{
+    QString e = rtl::UpperCase(encoding);
+    if (e.isEmpty())
+        e = QStringLiteral("UTF8");
+    const int ansi = rtl::SystemAnsiCodePage();
+    TDecodePlan p;
+    auto codePage = [&](int cp) {
+        p.kind = TDecodePlan::CodePage;
+        p.codePage = cp;
+        return p;
+    };
+    if (e.contains(QStringLiteral("AUTO"))) {
+        // A byte-order mark decides; then a file that is valid UTF-8 and
+        // holds bytes above 127 is UTF-8; everything else is read in the
+        // system ANSI code page (pure ASCII reads the same either way).
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            p.kind = TDecodePlan::Utf8;
+            p.skip = 3;
+        } else if (bytes.startsWith("\xFF\xFE")) {
+            p.kind = TDecodePlan::Utf16LE;
+            p.skip = 2;
+        } else if (bytes.startsWith("\xFE\xFF")) {
+            p.kind = TDecodePlan::Utf16BE;
+            p.skip = 2;
+        } else if (!HasHighBytes(bytes)) {
+            p.kind = TDecodePlan::Latin1;
+        } else if (rtl::IsValidUtf8(bytes)) {
+            p.kind = TDecodePlan::Utf8;
+        } else {
+            return codePage(ansi);
+        }
+        return p;
+    }
+    if (e.contains(QStringLiteral("UTF8"))) {
+        // UTF-8; bytes that are not UTF-8 are read in the ANSI code page.
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        if (!HasHighBytes(bytes)) {
+            p.kind = TDecodePlan::Latin1;
+        } else if (rtl::IsValidUtf8(skip ? bytes.mid(skip) : bytes)) {
+            p.kind = TDecodePlan::Utf8;
+            p.skip = skip;
+        } else {
+            return codePage(ansi);
+        }
+        return p;
+    }
+    if (e.contains(QStringLiteral("WEST")))
+        return codePage(ansi);
+    if (e.contains(QStringLiteral("UNICODE"))) {
+        p.kind = TDecodePlan::Utf16LE;
+        p.skip = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+        return p;
+    }
+    if (e.contains(QStringLiteral("HEBREW")))
+        return codePage(1255);
+    if (e.contains(QStringLiteral("JAPAN")))
+        return codePage(932);
+    if (e.contains(QStringLiteral("POL")))
+        return codePage(1250);
+    return p;  // no known reading: nothing is read
+}
+
+QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
+{
+    const char* data = bytes.constData() + p.skip;
+    const qsizetype size = bytes.size() - p.skip;
+    switch (p.kind) {
+    case TDecodePlan::Latin1: return QString::fromLatin1(data, size);
+    case TDecodePlan::Utf8: return QString::fromUtf8(data, size);
+    case TDecodePlan::Utf16LE: return DecodeUtf16(bytes.mid(p.skip), false);
+    case TDecodePlan::Utf16BE: return DecodeUtf16(bytes.mid(p.skip), true);
+    case TDecodePlan::CodePage: return rtl::DecodeText(bytes, p.codePage);
+    case TDecodePlan::Nothing: break;
+    }
+    return QString();
+}
+
+// Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
+// each line on its own (no copy of the whole text).
+QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
+{
+    const char* d = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype count = 0;
+    for (qsizetype i = p.skip; i < n; ++i)
+        if (d[i] == '\n' || (d[i] == '\r' && (i + 1 >= n || d[i + 1] != '\n')))
+            ++count;
+    QStringList result;
+    result.reserve(count + 1);
+    qsizetype start = p.skip;
+    while (start < n) {
+        const char* lineStart = d + start;
+        qsizetype end = start;
+        while (end < n && d[end] != '\r' && d[end] != '\n')
+            ++end;
+        result.append(p.kind == TDecodePlan::Utf8 ? QString::fromUtf8(lineStart, end - start)
+                                                  : QString::fromLatin1(lineStart, end - start));
+        if (end < n && d[end] == '\r' && end + 1 < n && d[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
 bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                               bool& readNothing, QString* error)
 {
-    readNothing = false;
     QByteArray bytes;
     QString err;
     if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
@@ -241,55 +366,34 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
             *error = err;
         return false;
     }
-    QString e = rtl::UpperCase(encoding);
-    if (e.isEmpty())
-        e = QStringLiteral("UTF8");
-    const int ansi = rtl::SystemAnsiCodePage();
+    const TDecodePlan plan = PlanDecoding(bytes, encoding);
+    readNothing = plan.kind == TDecodePlan::Nothing;
+    if (!readNothing)
+        text = DecodeWhole(bytes, plan);
+    return true;
+}
 
-    if (e.contains(QStringLiteral("AUTO"))) {
-        // A byte-order mark decides; then a file that is valid UTF-8 and
-        // holds bytes above 127 is UTF-8; everything else is read in the
-        // system ANSI code page (pure ASCII reads the same either way).
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-        else if (bytes.startsWith("\xFF\xFE"))
-            text = DecodeUtf16(bytes.mid(2), false);
-        else if (bytes.startsWith("\xFE\xFF"))
-            text = DecodeUtf16(bytes.mid(2), true);
-        else if (HasHighBytes(bytes) && rtl::IsValidUtf8(bytes))
-            text = QString::fromUtf8(bytes);
-        else if (!HasHighBytes(bytes))
-            text = QString::fromLatin1(bytes);
-        else
-            text = rtl::DecodeText(bytes, ansi);
-        return true;
+bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
+                               bool& readNothing, QString* error)
+{
+    QByteArray bytes;
+    QString err;
+    if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
+        if (error)
+            *error = err;
+        return false;
     }
-    if (e.contains(QStringLiteral("UTF8"))) {
-        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        const QByteArray body = skip ? bytes.mid(skip) : bytes;
-        text = rtl::IsValidUtf8(body) ? QString::fromUtf8(body) : rtl::DecodeText(bytes, ansi);
+    const TDecodePlan plan = PlanDecoding(bytes, encoding);
+    readNothing = plan.kind == TDecodePlan::Nothing;
+    if (readNothing)
         return true;
+    if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
+        result = SplitByteLines(bytes, plan);
+    } else {
+        const QString text = DecodeWhole(bytes, plan);
+        bytes = QByteArray();
+        result = SplitTextLines(text);
     }
-    if (e.contains(QStringLiteral("WEST"))) {
-        text = rtl::DecodeText(bytes, ansi);
-        return true;
-    }
-    if (e.contains(QStringLiteral("UNICODE"))) {
-        text = DecodeUtf16(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes, false);
-        return true;
-    }
-    int cp = 0;
-    if (e.contains(QStringLiteral("HEBREW")))
-        cp = 1255;
-    else if (e.contains(QStringLiteral("JAPAN")))
-        cp = 932;
-    else if (e.contains(QStringLiteral("POL")))
-        cp = 1250;
-    if (cp == 0) {
-        readNothing = true;
-        return true;
-    }
-    text = rtl::DecodeText(bytes, cp);
     return true;
 }
 
@@ -350,17 +454,17 @@ TLoadResult TConverter::LoadSelectedFile(const QString& s)
 
 bool TConverter::ShowCSVFile(const QString& aFileName)
 {
-    SourceHasText = false;
+    ClearSourceView();
     {
-        QString text;
+        QStringList read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextFile(aFileName, InputEncoding, text, readNothing, &error)) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, &error)) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
         if (!readNothing)
-            lines = SplitTextLines(text);
+            lines = std::move(read);
     }
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
     JoinMultilineRecords(lines, sep);
@@ -497,7 +601,7 @@ void TConverter::LoadFiles(const QStringList& files)
             c->StillLoading = false;
         }
     } reset{this};
-    SourceHasText = false;
+    ClearSourceView();
     ClearListView();
     for (const QString& f : files)
         LoadSelectedFile(f);
@@ -730,8 +834,8 @@ TTransactionRefs TConverter::PrepareTransactionList() const
     for (TParsedTransaction* T : transactions)
         if (T->Selected())
             list.push_back(T);
-    // Most journals arrive in journal order already; the sort is stable,
-    // so a list in order stays as it is.
+    // Most journals arrive in journal order already: a check that needs no
+    // memory of its own spares the sort keys at the memory peak of a run.
     const bool inOrder = std::is_sorted(list.begin(), list.end(), [](const TParsedTransaction* a,
                                                                       const TParsedTransaction* b) {
         return CompareJournalLines(a, b) < 0;

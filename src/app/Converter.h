@@ -127,12 +127,17 @@ public:
     // Read and parse one file; false (reported) when it could not be read.
     bool ShowCSVFile(const QString& aFileName);
     bool ShowExcelFile(const QString& aFileName);
+    // The Source view was emptied.
+    void ClearSourceView() { SourceHasText = false; }
     // Parses pasted text (the previous transactions go first).
     void LoadFileFromSource(const QString& text);
     // Reads a file in an input encoding into text. False when it cannot be
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString* error = nullptr);
+    // The same, split into lines (see SplitTextLines).
+    static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
+                              bool& readNothing, QString* error = nullptr);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
     static QStringList SplitTextLines(const QString& text);
     // In a tab-free line, turns the first space of each run of two spaces

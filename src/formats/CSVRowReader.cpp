@@ -7,6 +7,7 @@
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -88,13 +89,18 @@ int MarkerType(const QString& Value)
 
 // The check-number column: "0" is ignored; quotes go; a marker word that is
 // not a number becomes empty; then the number is taken out of the text.
+// The keyword test drops a trailing number, so "CHECK #1234" would count as
+// the bare marker word: only a text without any digit is blanked, so the
+// check number is never lost.
 void ApplyCheckNumber(const QString& Value, TParsedTransaction& T)
 {
     if (Value == u"0") return;
     QString v = Value;
     v.remove(u'\'');
     v.remove(u'"');
-    if (!(rtl::StrToIntDef(v, 0) > 0) && TMatchHelper::MatchPrepared(v, CheckMarkers(), true, true))
+    const bool hasDigit = std::any_of(v.cbegin(), v.cend(), [](QChar c) { return c.isDigit(); });
+    if (!hasDigit && !(rtl::StrToIntDef(v, 0) > 0) &&
+        TMatchHelper::MatchPrepared(v, CheckMarkers(), true, true))
         v.clear();
     const QString extracted = ExtractCheckNumber(v);
     T.SetRawCheckNum(extracted.isEmpty() ? v : extracted);

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -108,7 +109,7 @@ public:
         AppendIIFField(line, QStringView(T.Entry()).left(11));
         AppendCleanField(line, T.MappedPayee(), 41);
         AppendCleanField(line, T.ClassTag(), 0);
-        AppendIIFField(line, rtl::FormatFloat(FAmountPattern, -T.Amount()));
+        AppendIIFField(line, AmountText(-T.Amount()));
         AppendCleanField(line, T.Memo(), 0);
         lines << ToQString(line);
     }
@@ -123,6 +124,23 @@ private:
         return it.value();
     }
 
+    // The amount by "0.00;-0.00". The lines of an entry mostly share one
+    // size, so the text of the last size is kept: a negative value is that
+    // text after "-" (the pattern's negative section), unless it rounds to
+    // zero, which both signs write alike.
+    const QString& AmountText(double v)
+    {
+        const double size = std::fabs(v);
+        if (!FHasAmount || size != FSize) {
+            if (FZeroText.isNull()) FZeroText = rtl::FormatFloat(FAmountPattern, 0.0);
+            FSizeText = rtl::FormatFloat(FAmountPattern, size);
+            FNegativeText = FSizeText == FZeroText ? FSizeText : u'-' + FSizeText;
+            FSize = size;
+            FHasAmount = !std::isnan(size);
+        }
+        return v < 0 ? FNegativeText : FSizeText;
+    }
+
     const QString& DateText(TDate d)
     {
         if (!FHasDate || d != FDate) {
@@ -134,6 +152,11 @@ private:
     }
 
     const QString FAmountPattern = QStringLiteral("0.00;-0.00");
+    bool FHasAmount = false;
+    double FSize = 0;
+    QString FSizeText;
+    QString FNegativeText;
+    QString FZeroText;
     std::u16string FBuffer;
     QHash<const TParsedAccount*, QString> FAccountTexts;
     QString FPattern;
@@ -188,14 +211,17 @@ private:
     const QString* FPrevEntry = nullptr;
 };
 
+// Lines handed to the file writer at a time: a long journal is never held
+// as one list.
+constexpr qsizetype kBlockLines = 65536;
+
 // Writes the IIF journal of `transactions` to one file.
 bool WriteIIFFile(const QString& filename, uint8_t encoding, const QString& aDateFormat,
                   const TTransactionRefs& transactions, QString& message)
 {
-    QStringList lines;
-    lines.reserve(qsizetype(transactions.size()) * 3 / 2 + 4);
-    TIIFJournalText(aDateFormat, transactions).Next(lines, std::numeric_limits<qsizetype>::max());
-    return TFileHelper::WriteToFile(filename, lines, encoding, message);
+    TIIFJournalText text(aDateFormat, transactions);
+    return TFileHelper::WriteToFile(
+        filename, [&](QStringList& block) { return text.Next(block, kBlockLines); }, encoding, message);
 }
 
 }  // namespace

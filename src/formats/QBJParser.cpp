@@ -1056,9 +1056,11 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
                    QString& ErrorMessage)
 {
     auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
-        QStringList lines;
-        CreateQBJ(group, lines, companyName, companyID);
-        return TFileHelper::WriteToFile(name, lines, encoding, message);
+        // Handed to the file writer 64K lines at a time: a long journal is
+        // never held as one list.
+        TQBJBuilder text(group, companyName, companyID);
+        return TFileHelper::WriteToFile(
+            name, [&](QStringList& block) { return text.Next(block, 65536); }, encoding, message);
     };
     if (ParsedMultipleFilesSeparately)
         return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), write,

@@ -1626,9 +1626,78 @@ int SystemAnsiCodePage()
 
 void SetSystemAnsiCodePageForTests(int codePage) { g_ansiOverride.store(codePage); }
 
+namespace {
+
+// Code pages whose first 128 codes are ASCII: text below 128 is copied
+// byte for byte and only the other runs go through iconv.
+bool AsciiCompatible(int cp)
+{
+    switch (cp) {
+    case CP_ASCII: case 437: case 850: case 852: case 855: case 857: case 858: case 860: case 861:
+    case 862: case 863: case 864: case 865: case 866: case 869: case 874: case 932: case 936:
+    case 949: case 950: case 20866: case 21866: case 28605: case 54936:
+        return true;
+    default:
+        return (cp >= 1250 && cp <= 1258) || (cp >= 28591 && cp <= 28599);
+    }
+}
+
+// Encodes p[0..n) through `cd` (from "WCHAR_T"), appending at `used` and
+// flushing the converter's state at the end. Lone surrogates hold no
+// character and become "?".
+void EncodeRun(iconv_t cd, const char16_t* p, qsizetype n, const QByteArray& replacement, QByteArray& out,
+               size_t& used)
+{
+    // Code points in blocks, so a long text needs no second full-size copy.
+    static_assert(sizeof(wchar_t) == 4, "WCHAR_T is UCS-4");
+    constexpr qsizetype kBlock = 4096;
+    wchar_t block[kBlock];
+    qsizetype i = 0;
+    do {
+        qsizetype k = 0;
+        while (i < n && k < kBlock) {
+            char32_t c = p[i++];
+            if (QChar::isHighSurrogate(c)) {
+                if (i < n && QChar::isLowSurrogate(p[i])) c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+                else c = u'?';
+            } else if (QChar::isLowSurrogate(c)) {
+                c = u'?';
+            }
+            block[k++] = wchar_t(c);
+        }
+        RunIconv(cd, reinterpret_cast<const char*>(block), size_t(k) * sizeof(wchar_t), sizeof(wchar_t),
+                 replacement, out, used, i >= n);
+    } while (i < n);
+}
+
+}  // namespace
+
 QByteArray EncodeText(const QString& text, int codePage)
 {
     if (text.isEmpty()) return QByteArray();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+
+    if (codePage == CP_UTF8) {
+        // Qt writes valid UTF-16 as UTF-8 directly; a lone surrogate
+        // becomes "?" first (Qt would write U+FFFD for it).
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!QChar::isSurrogate(p[i])) continue;
+            if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                ++i;
+                continue;
+            }
+            QString fixed = text;
+            char16_t* q = reinterpret_cast<char16_t*>(fixed.data());
+            for (qsizetype j = i; j < n; ++j) {
+                if (QChar::isHighSurrogate(q[j]) && j + 1 < n && QChar::isLowSurrogate(q[j + 1])) ++j;
+                else if (QChar::isSurrogate(q[j])) q[j] = u'?';
+            }
+            return fixed.toUtf8();
+        }
+        return text.toUtf8();
+    }
+
     // glibc converts from its internal UCS-4 ("WCHAR_T") in one step; from
     // UTF-16 it would take two, and every failing character would then cost
     // a re-conversion of a whole internal buffer.
@@ -1636,11 +1705,10 @@ QByteArray EncodeText(const QString& text, int codePage)
     if (!conv.ok()) {
         // an unknown code page: keep plain ASCII, everything else "?"
         QByteArray r;
-        r.reserve(text.size());
-        const qsizetype n = text.size();
+        r.reserve(n);
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) ++i;
+            const char16_t c = p[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) ++i;
             r.append(c < 128 ? char(c) : '?');
         }
         return r;
@@ -1651,30 +1719,33 @@ QByteArray EncodeText(const QString& text, int codePage)
     else if (codePage == 12000) replacement = QByteArray("?\0\0\0", 4);
     else if (codePage == 12001) replacement = QByteArray("\0\0\0?", 4);
 
-    // Code points in blocks, so a long text needs no second full-size copy.
-    static_assert(sizeof(wchar_t) == 4, "WCHAR_T is UCS-4");
-    constexpr qsizetype kBlock = 1 << 15;
-    std::vector<wchar_t> block;
-    block.reserve(size_t(kBlock) + 1);
     QByteArray out;
     size_t used = 0;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
+    if (!AsciiCompatible(codePage)) {
+        EncodeRun(conv.cd, p, n, replacement, out, used);
+        out.resize(qsizetype(used));
+        return out;
+    }
+    out.resize(n + 16);
     qsizetype i = 0;
     while (i < n) {
-        block.clear();
-        while (i < n && qsizetype(block.size()) < kBlock) {
-            char32_t c = p[i++];
-            if (QChar::isHighSurrogate(c)) {
-                if (i < n && QChar::isLowSurrogate(p[i])) c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
-                else c = u'?';  // a lone surrogate holds no character
-            } else if (QChar::isLowSurrogate(c)) {
-                c = u'?';
-            }
-            block.push_back(wchar_t(c));
+        // a run below 128, copied as it is
+        qsizetype j = i;
+        while (j < n && p[j] < 128) ++j;
+        if (j > i) {
+            if (size_t(out.size()) - used < size_t(j - i))
+                out.resize(qsizetype(std::max(size_t(out.size()) * 2, used + size_t(j - i) + 16)));
+            char* d = out.data() + used;
+            for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
+            used += size_t(j - i);
+            i = j;
         }
-        RunIconv(conv.cd, reinterpret_cast<const char*>(block.data()), block.size() * sizeof(wchar_t),
-                 sizeof(wchar_t), replacement, out, used, i >= n);
+        // a run of other characters, through iconv
+        while (j < n && p[j] >= 128) ++j;
+        if (j > i) {
+            EncodeRun(conv.cd, p + i, j - i, replacement, out, used);
+            i = j;
+        }
     }
     out.resize(qsizetype(used));
     return out;

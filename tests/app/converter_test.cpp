@@ -356,4 +356,27 @@ TEST_F(ConverterTest, ReviewedMappingIsStoredAndUsed)
     EXPECT_EQ(st.ReadInteger("outputtab", -1), 0);
 }
 
+
+TEST_F(ConverterTest, LinesReadStraightFromTheBytesMatchTheWholeText)
+{
+    const QByteArray inputs[] = {
+        "a,b\r\nc,d\r\n",          "a\rb\rc",         "a\n\nb\r\n\r\n",
+        "\xEF\xBB\xBFx\r\ny\xC3\xA9", "caf\xE9\r\nna\xEF" "ve", "\r\n\r\n",
+        "",                          QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10),
+    };
+    for (const QString& enc : TConverter::InputEncodingItems()) {
+        for (const QByteArray& bytes : inputs) {
+            const QString f = Write("l.csv", bytes);
+            QString text;
+            QStringList lines;
+            bool n1 = false, n2 = false;
+            ASSERT_TRUE(TConverter::ReadTextFile(f, enc, text, n1));
+            ASSERT_TRUE(TConverter::ReadTextLines(f, enc, lines, n2));
+            EXPECT_EQ(n1, n2);
+            EXPECT_EQ(lines, TConverter::SplitTextLines(text))
+                << enc.toStdString() << ": " << bytes.toHex().toStdString();
+        }
+    }
+}
+
 }  // namespace

@@ -144,10 +144,9 @@ TEST_F(RowReaderTest, CheckNumberRule)
         {"\"42\"", "42"},
         {"CHECK NO. 567", "567"},  // the number is taken out of the text
         {"#1234 CHQ", "1234"},
-        // A marker word followed by a number still counts as the marker word
-        // (the keyword test drops a trailing number), so it is blanked.
-        {"CHECK #1234", ""},
-        {"CHK 0045", ""},
+        // A marker word followed by a number keeps its number.
+        {"CHECK #1234", "1234"},
+        {"CHK 0045", "45"},
         {"00123", "00123"},        // no check word: the value itself
         {"Ref A7", "Ref A7"},
     };

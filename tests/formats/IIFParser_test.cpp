@@ -70,6 +70,24 @@ TEST_F(IIFWriter, DateFormatsAndCommaDecimalSeparator)
     }
 }
 
+TEST_F(IIFWriter, AmountsAreWrittenAsFormatFloatWritesThem)
+{
+    const std::vector<double> amounts = {100, -100, 0.004, -0.004, 0.005, -0.005, 0.015, -0.015, 1e15, -1e15,
+                                         12.345, -12.345, 1e-9, -1e-9, 0.1 + 0.2, -(0.1 + 0.2), 7, -7, -7, 7};
+    for (double a : amounts) {
+        TParsedTransaction* T = Add({"1", Day(2024, 1, 31), 0, 0, "Bank", "1000", "Bank"});
+        T->SetAmount(a);
+    }
+    for (const QChar decimal : {QChar(u'.'), QChar(u',')}) {
+        rtl::Settings().DecimalSeparator = decimal;
+        rtl::Settings().ThousandSeparator = decimal == u'.' ? u',' : u'.';
+        const QStringList lines = Write();
+        for (std::size_t i = 0; i < amounts.size(); ++i)
+            EXPECT_EQ(lines[3 + i].split(u'\t').value(7), rtl::FormatFloat("0.00;-0.00", -Lines[int(i)]->Amount()))
+                << amounts[i];
+    }
+}
+
 TEST(CleanIIFTextTest, Cases)
 {
     const QString l50(50, u'x'), l41(41, u'x');

@@ -3,6 +3,7 @@
 
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include "model/rtl.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 

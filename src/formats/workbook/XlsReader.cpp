@@ -9,6 +9,7 @@
 
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -305,7 +306,6 @@ QString ErrorText(uint8_t code)
 }
 
 struct Sheet {
-    QString name;
     uint32_t offset;
     uint8_t type;  // 0 worksheet
 };
@@ -488,12 +488,8 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 activeTab = U16(d + 10);
             break;
         case 0x0085:
-            if (r.len >= 8) {
-                Sheet s{QString(), U32(d), d[5]};
-                s.name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6])
-                               : ByteString(d + 7, r.len - 7u, d[6], codePage);
-                sheets.push_back(s);
-            }
+            if (r.len >= 6 && sheets.size() < 65536)
+                sheets.push_back(Sheet{U32(d), d[5]});
             break;
         case 0x041E:
             if (biff8 && r.len >= 5)

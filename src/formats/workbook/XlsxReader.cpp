@@ -15,13 +15,13 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <unordered_map>
 
 namespace workbook {
@@ -598,15 +598,13 @@ protected:
         case 'v':
             if (local[1] == 0 && inCell_) {
                 inValue_ = true;
-                hasValue_ = true;
-                value_.clear();
+                StartValue();
             }
             break;
         case 'i':
             if (inCell_ && std::strcmp(local, "is") == 0) {
                 inInline_ = true;
-                hasValue_ = true;
-                value_.clear();
+                StartValue();
             }
             break;
         case 't':
@@ -656,16 +654,28 @@ protected:
 
     void Text(const char* s, int len) override
     {
-        if (!inValue_)
+        if (!inValue_ || !hasValue_ || !batch_)
             return;
-        if (value_.size() + size_t(len) > (size_t(1) << 26)) {
+        if (batch_->arena.size() - valueStart_ + size_t(len) > (size_t(1) << 26)) {
             Fail(QStringLiteral("A cell of the workbook is too large to read."));
             return;
         }
-        value_.append(s, size_t(len));
+        batch_->arena.append(s, size_t(len));
     }
 
 private:
+    // The value's text goes straight into the batch; a second <v> or <is>
+    // in one cell replaces the first.
+    void StartValue()
+    {
+        if (!batch_)
+            return;
+        if (hasValue_)
+            batch_->arena.resize(valueStart_);
+        hasValue_ = true;
+        valueStart_ = batch_->arena.size();
+    }
+
     void Emit(const CellEvent& e)
     {
         if (!batch_)
@@ -676,6 +686,10 @@ private:
             batch_ = queue_.TakeFree();
             if (!batch_)
                 Fail(QStringLiteral("stopped"));
+            // A value being read (only in badly nested XML) stays behind.
+            hasValue_ = false;
+            inValue_ = false;
+            valueStart_ = 0;
         }
     }
 
@@ -733,11 +747,10 @@ private:
         inCell_ = false;
         inValue_ = false;
         lastCol_ = col_;
-        if (!hasValue_ || !batch_)
+        if (!hasValue_ || !batch_ || valueStart_ > batch_->arena.size())
             return;
-        uint32_t off = uint32_t(batch_->arena.size());
-        batch_->arena += value_;
-        Emit(CellEvent{CellEvent::Cell, type_, col_, style_, off, uint32_t(value_.size())});
+        Emit(CellEvent{CellEvent::Cell, type_, col_, style_, uint32_t(valueStart_),
+                       uint32_t(batch_->arena.size() - valueStart_)});
     }
 
     BatchQueue& queue_;
@@ -747,7 +760,7 @@ private:
     char type_ = 'n';
     uint32_t style_ = 0;
     uint32_t col_ = 0, lastCol_ = 0, lastRow_ = 0;
-    std::string value_;
+    size_t valueStart_ = 0;
 };
 
 // Formatting side: writes the events of a batch through the sheet writer.
@@ -946,7 +959,7 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
                 if (!chunk && !(chunk = pipe.TakeFree()))
                     return false;
                 chunk->data.append(d, size_t(n));
-                if (final || chunk->data.size() >= (size_t(1) << 18)) {
+                if (final || chunk->data.size() >= (size_t(1) << 16)) {
                     chunk->last = final;
                     pipe.PushFull(std::move(chunk));
                 }
