@@ -81,6 +81,21 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
     AppendIIFField(line, CleanIIFText(s, limit));
 }
 
+// The text as an IIF field holds it (no tabs, no line breaks).
+QString FieldText(const QString& s)
+{
+    std::u16string f;
+    AppendIIFField(f, s, false);
+    return f.size() == std::size_t(s.size()) ? s : QString(reinterpret_cast<const QChar*>(f.data()), qsizetype(f.size()));
+}
+
+// Appends a text that is already a field as it stands.
+void AppendField(std::u16string& line, const QString& s)
+{
+    line.push_back(u'\t');
+    if (!s.isEmpty()) line.append(reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
+}
+
 QString ToQString(const std::u16string& line)
 {
     return QString(reinterpret_cast<const QChar*>(line.data()), qsizetype(line.size()));
@@ -103,24 +118,24 @@ public:
         std::u16string& line = FBuffer;
         line.clear();
         line.append(first ? u"TRNS" : u"SPL");
-        AppendIIFField(line, DateText(T.Date()));
+        AppendField(line, DateText(T.Date()));
         line.append(u"\tGENERAL JOURNAL");
-        AppendIIFField(line, AccountText(acc));
+        AppendField(line, AccountText(acc));
         AppendIIFField(line, QStringView(T.Entry()).left(11));
         AppendCleanField(line, T.MappedPayee(), 41);
         AppendCleanField(line, T.ClassTag(), 0);
-        AppendIIFField(line, AmountText(-T.Amount()));
+        AppendField(line, AmountText(-T.Amount()));
         AppendCleanField(line, T.Memo(), 0);
         lines << ToQString(line);
     }
 
 private:
-    // The cleaned account name, made once per account.
+    // The account field, made once per account.
     const QString& AccountText(const TParsedAccount* acc)
     {
         auto it = FAccountTexts.constFind(acc);
         if (it == FAccountTexts.constEnd())
-            it = FAccountTexts.insert(acc, CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41));
+            it = FAccountTexts.insert(acc, FieldText(CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41)));
         return it.value();
     }
 
@@ -132,19 +147,23 @@ private:
     {
         const double size = std::fabs(v);
         if (!FHasAmount || size != FSize) {
-            if (FZeroText.isNull()) FZeroText = rtl::FormatFloat(FAmountPattern, 0.0);
-            FSizeText = rtl::FormatFloat(FAmountPattern, size);
-            FNegativeText = FSizeText == FZeroText ? FSizeText : u'-' + FSizeText;
+            FSizeText = FieldText(rtl::FormatFloat(FAmountPattern, size));
+            FNegativeText.clear();
             FSize = size;
             FHasAmount = !std::isnan(size);
         }
-        return v < 0 ? FNegativeText : FSizeText;
+        if (!(v < 0)) return FSizeText;
+        if (FNegativeText.isEmpty()) {
+            if (FZeroText.isNull()) FZeroText = FieldText(rtl::FormatFloat(FAmountPattern, 0.0));
+            FNegativeText = FSizeText == FZeroText ? FSizeText : u'-' + FSizeText;
+        }
+        return FNegativeText;
     }
 
     const QString& DateText(TDate d)
     {
         if (!FHasDate || d != FDate) {
-            FDateText = rtl::FormatDateTime(FPattern, d);
+            FDateText = FieldText(rtl::FormatDateTime(FPattern, d));
             FDate = d;
             FHasDate = true;
         }

@@ -163,7 +163,10 @@ TEST_F(IIFWriter, QBJAddTransactionWritesOneLine)
     TParsedTransaction* T = Add({"9", Day(2024, 12, 5), 0, 3, "Bank", "1000", "Bank"});
     QStringList lines;
     TIIFParser::QBJAddTransaction(lines, "YYYY-MM-DD", *T, false);
-    EXPECT_EQ(lines, QStringList{"SPL\t2024-12-05\tGENERAL JOURNAL\tBank\t9\t\t\t-3.00\t"});
+    // A tab in the date format cannot shift the fields either.
+    TIIFParser::QBJAddTransaction(lines, "MM\tDD/YYYY", *T, true);
+    EXPECT_EQ(lines, (QStringList{"SPL\t2024-12-05\tGENERAL JOURNAL\tBank\t9\t\t\t-3.00\t",
+                                  "TRNS\t1205/2024\tGENERAL JOURNAL\tBank\t9\t\t\t-3.00\t"}));
 }
 
 TEST_F(IIFWriter, WritingLeavesTheJournalAsItWas)
