@@ -333,23 +333,26 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
+    auto find = [&](char c, qsizetype from, qsizetype to) -> qsizetype {
+        const void* hit = from < to ? std::memchr(d + from, c, size_t(to - from)) : nullptr;
+        return hit ? static_cast<const char*>(hit) - d : to;
+    };
+    // The number of line feeds is a good guess at the number of lines.
     qsizetype count = 0;
-    for (qsizetype i = p.skip; i < n; ++i)
-        if (d[i] == '\n' || (d[i] == '\r' && (i + 1 >= n || d[i + 1] != '\n')))
-            ++count;
+    for (qsizetype i = find('\n', p.skip, n); i < n; i = find('\n', i + 1, n))
+        ++count;
     QStringList result;
     result.reserve(count + 1);
     qsizetype start = p.skip;
+    qsizetype nextLF = -1;  // the first line feed at or after start (n when none)
     while (start < n) {
+        if (nextLF < start)
+            nextLF = find('\n', start, n);
+        const qsizetype end = find('\r', start, nextLF);  // a CR before the LF ends the line
         const char* lineStart = d + start;
-        qsizetype end = start;
-        while (end < n && d[end] != '\r' && d[end] != '\n')
-            ++end;
         result.append(p.kind == TDecodePlan::Utf8 ? QString::fromUtf8(lineStart, end - start)
                                                   : QString::fromLatin1(lineStart, end - start));
-        if (end < n && d[end] == '\r' && end + 1 < n && d[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+        start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;
 }

@@ -103,9 +103,11 @@ using namespace csvparser_internal;
 
 // ------------------------------------------------------------ splitting
 
-void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator)
+void TCSVLineFields::Split(const QString& Line, QChar Separator)
 {
-    Fields.clear();
+    FRanges.clear();
+    FCopies.resize(0);  // keeps its capacity for the next line
+    FSource = nullptr;
     // N, the length of the line as given, bounds the scan even when the
     // steps below shorten the line; position N always ends the last field.
     const qsizetype N = Line.size();
@@ -129,29 +131,53 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
     qsizetype len = e - b;
     // A record wrapped in quotes as a whole: the text between the outer
     // quotes, each pair of quotes made one.
-    QString unwrapped;
     if (WholeLineQuoted(s, len, Separator)) {
-        unwrapped.reserve(len - 2);
+        FUnwrapped.resize(0);
+        FUnwrapped.reserve(len - 2);
         for (qsizetype i = 1; i < len - 1; ++i) {
-            unwrapped += s[i];
+            FUnwrapped += s[i];
             if (s[i] == kQuote && i + 1 < len - 1 && s[i + 1] == kQuote)
                 ++i;
         }
-        s = unwrapped.constData();
-        len = unwrapped.size();
+        s = FUnwrapped.constData();
+        len = FUnwrapped.size();
     }
+    FSource = s;
 
-    QString buffer;
-    qsizetype runStart = -1;  // start of plain characters not yet in the buffer
+    // The text of the field being read: a range of s as long as it is one
+    // stretch of s, else copied to the end of FCopies (from copyStart on)
+    // once quotes are taken out or added.
+    qsizetype viewStart = 0, viewLength = 0;
+    bool copied = false;
+    qsizetype copyStart = 0;
+    auto copyField = [&]() {
+        if (!copied) {
+            copyStart = FCopies.size();
+            FCopies.append(s + viewStart, viewLength);
+            copied = true;
+        }
+    };
+    auto addQuote = [&]() {
+        copyField();
+        FCopies += kQuote;
+    };
+    qsizetype runStart = -1;  // start of plain characters not yet in the field
     auto flush = [&](qsizetype upTo) {
         if (runStart >= 0) {
-            buffer.append(s + runStart, upTo - runStart);
+            if (!copied && viewLength == 0) {
+                viewStart = runStart;
+                viewLength = upTo - runStart;
+            } else {
+                copyField();
+                FCopies.append(s + runStart, upTo - runStart);
+            }
             runStart = -1;
         }
     };
     auto endField = [&]() {
-        const QChar* d = buffer.constData();
-        qsizetype fb = 0, fe = buffer.size();
+        const QChar* d = copied ? FCopies.constData() + copyStart : s + viewStart;
+        const qsizetype n = copied ? FCopies.size() - copyStart : viewLength;
+        qsizetype fb = 0, fe = n;
         auto trim = [&]() {
             while (fb < fe && IsBlank(d[fb]))
                 ++fb;
@@ -164,14 +190,16 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
             --fe;
         }
         trim();
-        const QString f(d + fb, fe - fb);
-        buffer.resize(0);  // keeps its capacity for the next field
-        Fields.append(f);
+        const qsizetype start = (copied ? copyStart : viewStart) + fb;
+        FRanges.push_back(TRange{start, fe - fb, copied});
+        const QStringView f(d + fb, fe - fb);
+        copied = false;
+        viewStart = viewLength = 0;
         // A date written with "/" or "-" shows that dots do not separate
         // dates in this file. The cheap tests go first: the date reader is
         // only asked about fields that could change the answer.
         if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
-            && TDateHelper::IsDate(f))
+            && TDateHelper::IsDate(f.toString()))
             TDateHelper::ConsiderDotAsSeparator(false);
     };
 
@@ -191,7 +219,7 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
             if (inQuote) {
                 if (i + 1 < N && i + 1 < len && s[i + 1] == kQuote) {
                     // An escaped quote; the next position is skipped.
-                    buffer += kQuote;
+                    addQuote();
                     if (i + 2 == N) {
                         // The skipped position is the last one: it still ends
                         // the field.
@@ -205,7 +233,7 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
             } else if (previous.isNull() || previous == Separator) {
                 inQuote = true;  // an opening quote
             } else {
-                buffer += kQuote;  // a quote inside text opens a quoted stretch
+                addQuote();  // a quote inside text opens a quoted stretch
                 inQuote = true;
             }
         } else if (c == Separator && !inQuote) {
@@ -220,7 +248,7 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
             if (!ended)
                 endField();
             if (c == Separator)
-                Fields.append(QString());
+                FRanges.push_back(TRange{});
         }
     }
     if (len < N) {
@@ -229,6 +257,21 @@ void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separato
         flush(len);
         endField();
     }
+}
+
+void TCSVLineFields::ToList(QStringList& Fields) const
+{
+    Fields.clear();
+    Fields.reserve(Count());
+    for (qsizetype i = 0; i < Count(); ++i)
+        Fields.append(Field(i).toString());
+}
+
+void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator)
+{
+    TCSVLineFields parts;
+    parts.Split(Line, Separator);
+    parts.ToList(Fields);
 }
 
 // ------------------------------------------------------------ separators

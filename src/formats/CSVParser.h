@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/ParsedTransaction.h"  // TConvertToContext
 
@@ -180,6 +182,42 @@ void SetAutoProfileName(const QString& Name);
 // dot-as-date-separator setting when a field is a date written with "/"
 // or "-".
 void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator);
+
+// The fields of one line split by the rules of SplitDelimitedLine (which
+// uses it), kept as ranges of the line instead of texts: a reader of many
+// rows makes a text only for the fields it reads, and one object split
+// line after line reuses its memory. Only a field whose quotes had to be
+// taken out is copied. The ranges point into the line: it must stay alive
+// and unchanged until the next Split.
+class TCSVLineFields {
+public:
+    // Splits Line at Separator (the same fields, and the same effect on the
+    // date reader's dot setting, as SplitDelimitedLine).
+    void Split(const QString& Line, QChar Separator);
+    qsizetype Count() const { return qsizetype(FRanges.size()); }
+    // The field at Index (0-based); empty past the last field.
+    QStringView Field(qsizetype Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            return {};
+        const TRange& r = FRanges[size_t(Index)];
+        return QStringView((r.InCopies ? FCopies.constData() : FSource) + r.Start, r.Length);
+    }
+    // The fields as texts, as SplitDelimitedLine gives them (Fields is
+    // cleared first).
+    void ToList(QStringList& Fields) const;
+
+private:
+    struct TRange {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        bool InCopies = false;  // in FCopies, else in FSource
+    };
+    const QChar* FSource = nullptr;  // the line, or FUnwrapped
+    QString FUnwrapped;  // a line wrapped in quotes as a whole, unwrapped
+    QString FCopies;     // the fields that needed quotes taken out, one after another
+    std::vector<TRange> FRanges;
+};
 
 // The process-wide separator candidates (",", tab, ";", "|" at first use).
 QStringList& DefaultSeparators();

@@ -57,13 +57,42 @@ bool IsMapped(int Column)
     return Column != NotMapped;
 }
 
-// The trimmed field at a resolved column; empty for a missing column or a
-// row too short to hold it.
-QString Cell(const QStringList& Row, int Column)
+// A text without the characters up to code 32 at both ends (rtl::Trim).
+QStringView TrimmedView(QStringView s)
 {
-    if (Column < 0 || Column >= Row.size()) return QString();
-    return rtl::Trim(Row.at(Column));
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
 }
+
+// The two forms a data row comes in, read alike by the mapping: Text gives
+// the trimmed field at a resolved column, View the same without making a
+// text; both are empty for a missing column or a row too short to hold it.
+
+// A row given as a list of texts.
+struct TListRow {
+    const QStringList& Fields;
+    QString Text(int Column) const
+    {
+        if (Column < 0 || Column >= Fields.size()) return QString();
+        return rtl::Trim(Fields.at(Column));
+    }
+    QStringView View(int Column) const
+    {
+        if (Column < 0 || Column >= Fields.size()) return {};
+        return TrimmedView(Fields.at(Column));
+    }
+};
+
+// A row given as the ranges of a split line: a text is made only for a
+// field that is read, through the columns' memo of recent texts.
+struct TLineRow {
+    const TCSVLineFields& Fields;
+    const TCSVRowColumns& Columns;
+    QString Text(int Column) const { return Columns.CellText(Column, View(Column)); }
+    QStringView View(int Column) const { return TrimmedView(Fields.Field(Column)); }
+};
 
 bool IsTrue(const QString& Value)
 {
@@ -116,18 +145,19 @@ void SetSignedAmount(double a, TParsedTransaction& T)
         T.SetAmountOut(-a);
 }
 
-void ApplyAmounts(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+template <class TRow>
+void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
     double d = 0;
     switch (C.AmountMode) {
     case TCSVRowColumns::TAmountMode::None:
         break;
     case TCSVRowColumns::TAmountMode::Separate:
-        if (ReadAmount(Cell(Row, C.AmountIn), d)) T.SetAmountIn(d);
-        if (ReadAmount(Cell(Row, C.AmountOut), d)) T.SetAmountOut(d);
+        if (ReadAmount(Row.Text(C.AmountIn), d)) T.SetAmountIn(d);
+        if (ReadAmount(Row.Text(C.AmountOut), d)) T.SetAmountOut(d);
         break;
     case TCSVRowColumns::TAmountMode::Single:
-        if (ReadAmount(Cell(Row, C.Amount), d)) {
+        if (ReadAmount(Row.Text(C.Amount), d)) {
             if (T.TransactionType() == 1)
                 d = -std::fabs(d);
             else if (T.TransactionType() == 2)
@@ -136,7 +166,7 @@ void ApplyAmounts(const TCSVRowColumns& C, const QStringList& Row, TParsedTransa
         }
         break;
     case TCSVRowColumns::TAmountMode::SameColumn:
-        if (ReadAmount(Cell(Row, C.Amount), d)) {
+        if (ReadAmount(Row.Text(C.Amount), d)) {
             if (T.TransactionType() == 1) d = -std::fabs(d);
             SetSignedAmount(d, T);
         }
@@ -144,39 +174,41 @@ void ApplyAmounts(const TCSVRowColumns& C, const QStringList& Row, TParsedTransa
     }
 }
 
-void ApplyAccount(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+template <class TRow>
+void ApplyAccount(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
-    const QString bankID = Cell(Row, C.BankID);
-    const QString name = Cell(Row, C.Account);
-    const QString accountID = Cell(Row, C.AccountID);
-    QString currency = Cell(Row, C.Currency);
+    // The parts are compared with what the account holds and become texts
+    // only when they are written.
+    const QStringView bankID = Row.View(C.BankID);
+    const QStringView name = Row.View(C.Account);
+    const QStringView accountID = Row.View(C.AccountID);
+    QStringView currency = Row.View(C.Currency);
     int asInteger = 0;
-    if (currency.size() != 3 || rtl::TryStrToInt(currency, asInteger)) currency.clear();
-    const QString typeText = Cell(Row, C.AccountType);
+    if (currency.size() != 3 || rtl::TryStrToInt(currency.toString(), asInteger)) currency = {};
+    const QStringView typeText = Row.View(C.AccountType);
 
     if (bankID.isEmpty() && name.isEmpty() && accountID.isEmpty() && currency.isEmpty() &&
         typeText.isEmpty()) {
         T.AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()));
         return;
     }
-    QString label;
     uint8_t type = 0;
-    C.AccountLabelAndType(name, accountID, typeText, label, type);
-    TParsedAccount* A = T.AssignAccount(label);
+    TParsedAccount* A = C.AssignRowAccount(name, accountID, typeText, T, type);
     // Every row writes its values into the account, empty ones too. A write
     // of the value the account already holds changes nothing and is left
     // out (the account's label is then not made again).
-    if (A->AccountName() != name) A->SetAccountName(name);
-    if (A->AccountRawType() != typeText) A->SetAccountRawType(typeText);
+    if (A->AccountName() != name) A->SetAccountName(name.toString());
+    if (A->AccountRawType() != typeText) A->SetAccountRawType(typeText.toString());
     A->SetAccountType(type);
-    if (A->BankID() != bankID) A->SetBankID(bankID);
-    if (A->AccountID() != accountID) A->SetAccountID(accountID);
+    if (A->BankID() != bankID) A->SetBankID(bankID.toString());
+    if (A->AccountID() != accountID) A->SetAccountID(accountID.toString());
     // A name without a middle dot only sets the name, which it already is.
-    if (name.contains(QChar(0x00B7))) A->PopulateAccountIDName(name);
-    if (A->Currency() != currency) A->SetCurrency(currency);
+    if (name.contains(QChar(0x00B7))) A->PopulateAccountIDName(name.toString());
+    if (A->Currency() != currency) A->SetCurrency(currency.toString());
 }
 
-void ApplySplits(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+template <class TRow>
+void ApplySplits(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
     for (const TCSVRowColumns::TSplitColumns& group : C.Splits) {
         auto S = std::make_unique<TParsedTransaction>();
@@ -184,10 +216,10 @@ void ApplySplits(const TCSVRowColumns& C, const QStringList& Row, TParsedTransac
         S->SetRawName(T.RawName());
         S->SetRawCategory(group.DefaultCategory);
         double d = 0;
-        if (ReadAmount(Cell(Row, group.Amount), d)) S->SetAmount(d);
-        if (IsMapped(group.Category)) S->SetRawCategory(Cell(Row, group.Category));
+        if (ReadAmount(Row.Text(group.Amount), d)) S->SetAmount(d);
+        if (IsMapped(group.Category)) S->SetRawCategory(Row.Text(group.Category));
         if (IsMapped(group.Memo)) {
-            const QString memo = Cell(Row, group.Memo);
+            const QString memo = Row.Text(group.Memo);
             if (!memo.isEmpty()) S->SetRawMemo(memo);
         }
         if (S->Amount() != 0) T.AddSplitTransaction(S.release());
@@ -252,7 +284,7 @@ bool TryGetRowValue(const QString& Name, const QStringList& Header, const QStrin
     if (Name.isEmpty()) return false;
     const int i = rtl::IndexOfText(Header, Name);
     if (i < 0) return false;
-    Value = Cell(Row, i);
+    Value = TListRow{Row}.Text(i);
     return true;
 }
 
@@ -334,9 +366,18 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
     }
 }
 
-void TCSVRowColumns::AccountLabelAndType(const QString& AName, const QString& AId,
-                                         const QString& ARawType, QString& Label,
-                                         uint8_t& Type) const
+QString TCSVRowColumns::CellText(int Column, QStringView Value) const
+{
+    if (Value.isEmpty() || Column < 0) return QString();
+    if (size_t(Column) >= FLastTexts.size()) FLastTexts.resize(size_t(Column) + 1);
+    QString& last = FLastTexts[size_t(Column)];
+    if (last != Value) last = Value.toString();
+    return last;
+}
+
+TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView AId,
+                                                 QStringView ARawType, TParsedTransaction& T,
+                                                 uint8_t& Type) const
 {
     auto same = [&](const TAccountMemo& m) {
         return m.Name == AName && m.Id == AId && m.RawType == ARawType;
@@ -346,24 +387,31 @@ void TCSVRowColumns::AccountLabelAndType(const QString& AName, const QString& AI
         mix = mix * 31 + AName.front().unicode() * 7 + AName.back().unicode() +
               AName.at(AName.size() / 2).unicode() * 3;
     TAccountMemo& recent = FRecent[mix % FRecent.size()];
-    if (same(recent) && !recent.Label.isEmpty()) {
-        Label = recent.Label;
-        Type = recent.Type;
-        return;
+    if (!same(recent) || recent.Label.isEmpty()) {
+        const QString name = AName.toString();
+        const auto found = FAccounts.constFind(name);
+        if (found != FAccounts.constEnd() && same(*found)) {
+            recent = *found;
+        } else {
+            const QString id = AId.toString(), rawType = ARawType.toString();
+            recent = TAccountMemo{name, id, rawType,
+                                  TParsedAccount::GetAccountLabel(name, id, rawType),
+                                  TParsedAccount::GetAccountType(rawType)};
+            if (recent.Type == 0) recent.Type = TParsedAccount::GetAccountType(name);
+            if (found != FAccounts.constEnd() || FAccounts.size() < 4096)  // a bounded memory
+                FAccounts.insert(name, recent);
+        }
     }
-    const auto found = FAccounts.constFind(AName);
-    if (found != FAccounts.constEnd() && same(*found)) {
-        recent = *found;
-    } else {
-        recent = TAccountMemo{AName, AId, ARawType,
-                              TParsedAccount::GetAccountLabel(AName, AId, ARawType),
-                              TParsedAccount::GetAccountType(ARawType)};
-        if (recent.Type == 0) recent.Type = TParsedAccount::GetAccountType(AName);
-        if (found != FAccounts.constEnd() || FAccounts.size() < 4096)  // a bounded memory
-            FAccounts.insert(AName, recent);
-    }
-    Label = recent.Label;
     Type = recent.Type;
+
+    // The account found for the label stays the one to find as long as the
+    // account list and its labels have not changed since.
+    const uint64_t listState = ParsedAccounts().ChangeCount();
+    if (recent.Account && recent.ListState == listState) return T.SwitchAccount(recent.Account);
+    recent.Account = TParsedAccount::FindAccount(recent.Label);
+    recent.ListState = listState;
+    if (recent.Account) return T.SwitchAccount(recent.Account);
+    return T.AssignAccount(recent.Label);  // a new account
 }
 
 // ------------------------------------------------------------ mapping
@@ -374,20 +422,23 @@ bool MapRowToTransaction(const QStringList& Header, const QStringList& Row,
     return MapRowToTransaction(TCSVRowColumns(Header, Config), Row, T);
 }
 
-bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+namespace {
+
+template <class TRow>
+bool MapRow(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
     QString v;
     // Sets a text property from a column when the column is mapped and its
     // value is not empty.
     auto text = [&](int column, auto setter) {
         if (!IsMapped(column)) return;
-        v = Cell(Row, column);
+        v = Row.Text(column);
         if (!v.isEmpty()) (T.*setter)(v);
     };
 
     // 1. date
     if (IsMapped(C.Date)) {
-        v = Cell(Row, C.Date);
+        v = Row.Text(C.Date);
         T.SetRawDate(v);
         TDate d = 0;
         if (TDateHelper::ConvertDate(v, d, C.DateFormat, 0)) T.SetTransDate(d);
@@ -396,7 +447,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
     }
     // 2. debit/credit marker
     if (IsMapped(C.ColumnType)) {
-        v = Cell(Row, C.ColumnType);
+        v = Row.Text(C.ColumnType);
         if (!v.isEmpty()) {
             T.SetTransType(v);
             const int marker = MarkerType(v);
@@ -404,7 +455,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
         }
     }
     // 3. check number
-    if (IsMapped(C.Check)) ApplyCheckNumber(Cell(Row, C.Check), T);
+    if (IsMapped(C.Check)) ApplyCheckNumber(Row.Text(C.Check), T);
     // 4, 5. references
     text(C.Reference, &TParsedTransaction::SetReference);
     text(C.Reference2, &TParsedTransaction::SetReference2);
@@ -414,17 +465,17 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
     text(C.Name, &TParsedTransaction::SetRawName);
     text(C.SplitName, &TParsedTransaction::SetRawSplitName);
     if (IsMapped(C.Name2)) {
-        v = Cell(Row, C.Name2);
+        v = Row.Text(C.Name2);
         if (!v.isEmpty()) T.SetRawName(T.RawName() + u' ' + v);
     }
     // 10, 11. memo with its continuation columns, second memo
     if (IsMapped(C.Memo)) {
-        v = Cell(Row, C.Memo);
+        v = Row.Text(C.Memo);
         if (!v.isEmpty()) T.SetRawMemo(RemoveDoubleSpaces(v));
-        for (int column : C.MemoContinuation) T.SetRawMemo(T.RawMemo() + u' ' + Cell(Row, column));
+        for (int column : C.MemoContinuation) T.SetRawMemo(T.RawMemo() + u' ' + Row.Text(column));
     }
     if (IsMapped(C.Memo2)) {
-        v = Cell(Row, C.Memo2);
+        v = Row.Text(C.Memo2);
         if (!v.isEmpty()) T.SetRawMemo(T.RawMemo() + u' ' + v);
     }
     // 12-20. plain texts
@@ -439,7 +490,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
     text(C.InvestmentAction, &TParsedTransaction::SetInvestmentAction);
     // 21, 22. security
     if (IsMapped(C.SecurityName)) {
-        v = Cell(Row, C.SecurityName);
+        v = Row.Text(C.SecurityName);
         if (!v.isEmpty()) {
             T.SetSecurityName(v);
             T.SetSecurityType(QStringLiteral("INTERNAL"));
@@ -447,25 +498,25 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
         }
     }
     if (IsMapped(C.Ticker)) {
-        v = Cell(Row, C.Ticker);
+        v = Row.Text(C.Ticker);
         if (!v.isEmpty()) {
             T.SetTicker(v);
             T.RegisterSecurityByName();
         }
     }
     // 23-27. numbers, written also when the value does not read
-    if (IsMapped(C.Price)) T.SetPrice(TAmountHelper::ConvertAmount(Cell(Row, C.Price)));
-    if (IsMapped(C.Quantity)) T.SetQuantity(TAmountHelper::ConvertAmount(Cell(Row, C.Quantity)));
+    if (IsMapped(C.Price)) T.SetPrice(TAmountHelper::ConvertAmount(Row.Text(C.Price)));
+    if (IsMapped(C.Quantity)) T.SetQuantity(TAmountHelper::ConvertAmount(Row.Text(C.Quantity)));
     if (IsMapped(C.Commission))
-        T.SetCommission(std::fabs(TAmountHelper::ConvertAmount(Cell(Row, C.Commission))));
+        T.SetCommission(std::fabs(TAmountHelper::ConvertAmount(Row.Text(C.Commission))));
     if (IsMapped(C.AmountTransferred))
-        T.SetAmountTransferred(TAmountHelper::ConvertAmount(Cell(Row, C.AmountTransferred)));
-    if (IsMapped(C.Balance)) T.SetBalance(TAmountHelper::ConvertAmount(Cell(Row, C.Balance)));
+        T.SetAmountTransferred(TAmountHelper::ConvertAmount(Row.Text(C.AmountTransferred)));
+    if (IsMapped(C.Balance)) T.SetBalance(TAmountHelper::ConvertAmount(Row.Text(C.Balance)));
     // 28, 29. name type and payee: "VENDOR/Acme Ltd" without a name-type
     // column gives the type VENDOR and the payee Acme Ltd.
-    if (IsMapped(C.NameType)) T.SetNameType(Cell(Row, C.NameType));
+    if (IsMapped(C.NameType)) T.SetNameType(Row.Text(C.NameType));
     if (IsMapped(C.Name)) {
-        v = Cell(Row, C.Name);
+        v = Row.Text(C.Name);
         if (!v.isEmpty()) {
             const qsizetype slash = v.indexOf(u'/');
             if (IsMapped(C.NameType) || slash < 0) {
@@ -477,13 +528,13 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
         }
     }
     // 30-32. journal fields
-    if (IsMapped(C.Entry)) T.SetEntry(Cell(Row, C.Entry));
+    if (IsMapped(C.Entry)) T.SetEntry(Row.Text(C.Entry));
     if (IsMapped(C.Adjustment)) {
-        v = Cell(Row, C.Adjustment);
+        v = Row.Text(C.Adjustment);
         if (!v.isEmpty()) T.SetIsAdjustment(IsTrue(v));
     }
     if (IsMapped(C.Billable)) {
-        v = Cell(Row, C.Billable);
+        v = Row.Text(C.Billable);
         if (!v.isEmpty()) T.SetBillable(IsTrue(v));
     }
     // 33-35. account, splits, investments
@@ -492,6 +543,18 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParse
     InvestmentCleanup(T);
 
     return T.isTouched() && (T.TransDate() != 0 || T.Amount() != 0 || T.Quantity() != 0);
+}
+
+}  // namespace
+
+bool MapRowToTransaction(const TCSVRowColumns& C, const QStringList& Row, TParsedTransaction& T)
+{
+    return MapRow(C, TListRow{Row}, T);
+}
+
+bool MapRowToTransaction(const TCSVRowColumns& C, const TCSVLineFields& Row, TParsedTransaction& T)
+{
+    return MapRow(C, TLineRow{Row, C}, T);
 }
 
 // ------------------------------------------------------------ reading
@@ -505,7 +568,8 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
 
     QStringList Header;
-    QStringList Row;
+    QStringList Row;  // the row as texts, made only for the callback and the TOTAL: test
+    TCSVLineFields Fields;
     if (LoadCallback) LoadCallback(0, 0, nullptr);
 
     RemoveLeadingEmptyLines(Lines);
@@ -529,26 +593,34 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     for (int i = FirstDataLine; i < LineCount; ++i) {
         const QString& Line = Lines.at(i);
         if (!Line.contains(Separator)) continue;
-        SplitDelimitedLine(Line, Row, Separator);
-        while (Row.size() < Header.size()) Row.append(QString());
+        Fields.Split(Line, Separator);
         bool AllEmpty = true;
-        for (const QString& field : Row)
-            if (!field.isEmpty()) {
+        for (qsizetype k = 0; k < Fields.Count(); ++k)
+            if (!Fields.Field(k).isEmpty()) {
                 AllEmpty = false;
                 break;
             }
         if (AllEmpty) continue;
+        // The row as texts, with empty fields up to the header's width.
+        auto makeRow = [&]() {
+            Fields.ToList(Row);
+            while (Row.size() < Header.size()) Row.append(QString());
+        };
         // A closing "TOTAL:" line under a table that starts further down
         // is no transaction.
-        if (i == LineCount - 1 && FirstDataLine > 1 &&
-            rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:")))
-            break;
-        if (RowCallback && !RowCallback(uint32_t(i), Header, Row, Config, ALabel)) break;
+        if (i == LineCount - 1 && FirstDataLine > 1) {
+            makeRow();
+            if (rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"))) break;
+        }
+        if (RowCallback) {
+            makeRow();
+            if (!RowCallback(uint32_t(i), Header, Row, Config, ALabel)) break;
+        }
         if (!Transactions) continue;
 
         auto NewT = std::make_unique<TParsedTransaction>();
         NewT->SetParsedFileIndex(FileIndex);
-        if (!MapRowToTransaction(Columns, Row, *NewT)) continue;
+        if (!MapRowToTransaction(Columns, Fields, *NewT)) continue;
 
         TParsedTransaction* T = NewT.release();
         ++Count;

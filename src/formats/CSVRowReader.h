@@ -98,12 +98,18 @@ public:
     int SplitCount = 0;  // SplitCount of the configuration
     std::vector<TSplitColumns> Splits;  // the groups whose amount field is set
 
-    // The account label of a row's account name, number and type text
-    // (TParsedAccount::GetAccountLabel) and the account type they give (the
-    // type of the type text, else the type of the name), remembered for
-    // the rows that follow: the same few accounts come back on every row.
-    void AccountLabelAndType(const QString& AName, const QString& AId, const QString& ARawType,
-                             QString& Label, uint8_t& Type) const;
+    // Moves T to the account of a row's account name, number and type
+    // text, as T.AssignAccount(TParsedAccount::GetAccountLabel(...)) does,
+    // and gives the account type they give (the type of the type text, else
+    // the type of the name). The same few accounts come back on every row:
+    // their labels and types are remembered, and so is the account found,
+    // as long as the account list has not changed since.
+    TParsedAccount* AssignRowAccount(QStringView AName, QStringView AId, QStringView ARawType,
+                                     TParsedTransaction& T, uint8_t& Type) const;
+    // The text of a trimmed field of Column: the text made for the same
+    // column before when it is equal (neighbouring rows share most values,
+    // and then their transactions share the memory), else a new one.
+    QString CellText(int Column, QStringView Value) const;
 
 private:
     struct TAccountMemo {
@@ -112,11 +118,14 @@ private:
         QString RawType;
         QString Label;
         uint8_t Type = 0;
+        TParsedAccount* Account = nullptr;  // found for Label while the list was at ListState
+        uint64_t ListState = 0;
     };
     // A few recent accounts in slots picked by a cheap mix of the name,
     // in front of the table of every account seen (bounded).
     mutable std::array<TAccountMemo, 16> FRecent;
     mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
+    mutable std::vector<QString> FLastTexts;        // by column
 };
 
 // ------------------------------------------------------------ mapping
@@ -127,8 +136,12 @@ private:
 // amount or a quantity.
 bool MapRowToTransaction(const QStringList& Header, const QStringList& Row,
                          const TCSVConfig& Config, TParsedTransaction& T);
-// The same with the columns resolved beforehand (the row reader's way).
+// The same with the columns resolved beforehand.
 bool MapRowToTransaction(const TCSVRowColumns& Columns, const QStringList& Row,
+                         TParsedTransaction& T);
+// The same for a split line (the row reader's way): texts are made only
+// for the fields read.
+bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Row,
                          TParsedTransaction& T);
 
 // ------------------------------------------------------------ reading

@@ -9,7 +9,6 @@
 #include <QHash>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace {
@@ -110,13 +109,20 @@ public:
     {
     }
 
+    // Appends the line of T to `lines`.
     void Add(QStringList& lines, const TParsedTransaction& T, bool first)
     {
-        const TParsedAccount* acc = T.Account();
         // Built in a buffer that keeps its capacity, then stored at its
         // exact size: a large journal keeps a million of these lines.
-        std::u16string& line = FBuffer;
-        line.clear();
+        FBuffer.clear();
+        Append(FBuffer, T, first);
+        lines << ToQString(FBuffer);
+    }
+
+    // Appends the text of T's line (without a line break) to `line`.
+    void Append(std::u16string& line, const TParsedTransaction& T, bool first)
+    {
+        const TParsedAccount* acc = T.Account();
         line.append(first ? u"TRNS" : u"SPL");
         AppendField(line, DateText(T.Date()));
         line.append(u"\tGENERAL JOURNAL");
@@ -126,7 +132,6 @@ public:
         AppendCleanField(line, T.ClassTag(), 0);
         AppendField(line, AmountText(-T.Amount()));
         AppendCleanField(line, T.Memo(), 0);
-        lines << ToQString(line);
     }
 
 private:
@@ -184,12 +189,73 @@ private:
     QString FDateText;
 };
 
-void AddEndTrns(QStringList& lines)
+const QString& EndTrns()
 {
-    lines << QStringLiteral("ENDTRNS");
+    static const QString e = QStringLiteral("ENDTRNS");
+    return e;
 }
 
-// The lines of one IIF journal, made block by block: the header, then
+// Where the IIF journal goes: a list of lines (one QString each), or one
+// text in which every line ends with CR LF (TFileHelper::WriteTextToFile).
+class TIIFLineList {
+public:
+    explicit TIIFLineList(QStringList& lines) : FLines(lines) {}
+    void AddHeader() { TIIFParser::QBJTransactionsHeader(FLines); }
+    void AddLine(TIIFLineWriter& writer, const TParsedTransaction& T, bool first) { writer.Add(FLines, T, first); }
+    void AddEndTrns() { FLines << EndTrns(); }
+
+private:
+    QStringList& FLines;
+};
+
+class TIIFText {
+public:
+    explicit TIIFText(std::u16string& text) : FText(text) {}
+    void AddHeader()
+    {
+        QStringList header;
+        TIIFParser::QBJTransactionsHeader(header);
+        for (const QString& line : header) AddLine(line);
+    }
+    void AddLine(TIIFLineWriter& writer, const TParsedTransaction& T, bool first)
+    {
+        writer.Append(FText, T, first);
+        EndLine();
+    }
+    void AddEndTrns() { AddLine(EndTrns()); }
+
+private:
+    void AddLine(const QString& line)
+    {
+        FText.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
+        EndLine();
+    }
+    void EndLine() { FText.append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size())); }
+
+    std::u16string& FText;
+};
+
+void PrefetchLine(const TParsedTransaction* T)
+{
+    if (!T) return;
+    __builtin_prefetch(&T->Entry());
+    __builtin_prefetch(&T->Memo());
+    __builtin_prefetch(&T->MappedPayee());
+    __builtin_prefetch(&T->RawClass());
+    __builtin_prefetch(&T->RawTag());
+    __builtin_prefetch(reinterpret_cast<const char*>(T) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(T));
+}
+void PrefetchTexts(const TParsedTransaction* T)
+{
+    if (!T) return;
+    __builtin_prefetch(T->Entry().constData());
+    __builtin_prefetch(T->Memo().constData());
+    __builtin_prefetch(T->MappedPayee().constData());
+    __builtin_prefetch(T->ClassTag().constData());
+}
+
+// The lines of one IIF journal, made piece by piece: the header, then
 // each entry's lines with "ENDTRNS" after it. An entry is a run of lines
 // with the same entry text.
 class TIIFJournalText {
@@ -199,25 +265,28 @@ public:
     {
     }
 
-    // Appends lines until `lines` holds at least `maxLines` or the journal
-    // is complete; false once it is complete.
-    bool Next(QStringList& lines, qsizetype maxLines)
+    // Adds lines to `out` (a TIIFLineList or a TIIFText) until `full`
+    // answers true or the journal is complete; false once it is complete.
+    template <class TOut, class TFull>
+    bool Next(TOut& out, const TFull& full)
     {
         if (!FHeaderDone) {
-            TIIFParser::QBJTransactionsHeader(lines);
+            out.AddHeader();
             FHeaderDone = true;
         }
         const std::size_t n = FTransactions.size();
-        while (FPos < n && lines.size() < maxLines) {
+        while (FPos < n && !full()) {
+            if (FPos + 16 < n) PrefetchLine(FTransactions[FPos + 16]);
+            if (FPos + 8 < n) PrefetchTexts(FTransactions[FPos + 8]);
             const TParsedTransaction* T = FTransactions[FPos++];
             if (!T) continue;
             const bool first = !FPrevEntry || T->Entry() != *FPrevEntry;
-            if (first && FPrevEntry) AddEndTrns(lines);
-            FWriter.Add(lines, *T, first);
+            if (first && FPrevEntry) out.AddEndTrns();
+            out.AddLine(FWriter, *T, first);
             FPrevEntry = &T->Entry();
         }
         if (FPos < n) return true;
-        if (FPrevEntry) AddEndTrns(lines);
+        if (FPrevEntry) out.AddEndTrns();
         FPrevEntry = nullptr;
         return false;
     }
@@ -230,17 +299,22 @@ private:
     const QString* FPrevEntry = nullptr;
 };
 
-// Lines handed to the file writer at a time: a long journal is never held
-// as one list.
-constexpr qsizetype kBlockLines = 65536;
+// Characters of IIF text handed to the file writer at a time: a long
+// journal is never held whole.
+constexpr std::size_t kBlockChars = std::size_t(1) << 20;
 
 // Writes the IIF journal of `transactions` to one file.
 bool WriteIIFFile(const QString& filename, uint8_t encoding, const QString& aDateFormat,
                   const TTransactionRefs& transactions, QString& message)
 {
-    TIIFJournalText text(aDateFormat, transactions);
-    return TFileHelper::WriteToFile(
-        filename, [&](QStringList& block) { return text.Next(block, kBlockLines); }, encoding, message);
+    TIIFJournalText journal(aDateFormat, transactions);
+    return TFileHelper::WriteTextToFile(
+        filename,
+        [&](std::u16string& text) {
+            TIIFText out(text);
+            return journal.Next(out, [&] { return text.size() >= kBlockChars; });
+        },
+        encoding, message);
 }
 
 }  // namespace
@@ -334,7 +408,8 @@ bool TIIFParser::CreateQBJIIF(QStringList& lines, const QString& aDateFormat,
                               const TTransactionRefs& transactions)
 {
     lines.reserve(lines.size() + qsizetype(transactions.size()) * 3 / 2 + 4);
-    TIIFJournalText(aDateFormat, transactions).Next(lines, std::numeric_limits<qsizetype>::max());
+    TIIFLineList out(lines);
+    TIIFJournalText(aDateFormat, transactions).Next(out, [] { return false; });
     return true;
 }
 

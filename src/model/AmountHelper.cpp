@@ -380,14 +380,14 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     // Dots used as thousands separators: 1.234.567.89 and 234.567.89.
     {
         const qsizetype n = s.size();
-        if (n >= 11 && s[n - 3] == u'.' && s[n - 7] == u'.' && s[n - 11] == u'.') {
+        if (n >= 11 && s.at(n - 3) == u'.' && s.at(n - 7) == u'.' && s.at(n - 11) == u'.') {
             s.remove(n - 7, 1);
             s.remove(n - 11, 1);
         }
     }
     {
         const qsizetype n = s.size();
-        if (n >= 8 && s[n - 3] == u'.' && s[n - 7] == u'.') s.remove(n - 7, 1);
+        if (n >= 8 && s.at(n - 3) == u'.' && s.at(n - 7) == u'.') s.remove(n - 7, 1);
     }
 
     // A decimal point before the last two characters while both a "." and a
@@ -407,7 +407,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     if (!keepalphas) {
         qsizetype i = 0;
         while (i < s.size()) {
-            const char16_t c = s[i].unicode();
+            const char16_t c = s.at(i).unicode();
             if (c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9')) break;
             ++i;
         }
@@ -445,7 +445,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     if (!keepalphas) {
         qsizetype n = s.size();
         while (n > 0) {
-            const char16_t c = s[n - 1].unicode();
+            const char16_t c = s.at(n - 1).unicode();
             if (c == u'-' || c == u'.' || c == u'e' || c == u'E' || (c >= u'0' && c <= u'9')) break;
             --n;
         }

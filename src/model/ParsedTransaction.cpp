@@ -1156,6 +1156,7 @@ int TParsedAccountList::IndexOf(const TParsedAccount* A) const
 
 void TParsedAccountList::Append(TParsedAccount* A)
 {
+    ++FChanges;
     FItems.push_back(A);
     A->FListed = true;
     FByLabel[A->FLabel].push_back(A);
@@ -1186,6 +1187,7 @@ void TParsedAccountList::Remove(TParsedAccount* A)
     if (pos == FItems.end() || *pos != A)
         return;
     FItems.erase(pos);
+    ++FChanges;
     auto it = FByLabel.find(A->FLabel);
     if (it != FByLabel.end()) {
         EraseFromBack(it.value(), A);
@@ -1197,6 +1199,7 @@ void TParsedAccountList::Remove(TParsedAccount* A)
 
 void TParsedAccountList::Clear()
 {
+    ++FChanges;
     for (TParsedAccount* A : FItems)
         A->FListed = false;
     FItems.clear();
@@ -1207,6 +1210,7 @@ void TParsedAccountList::LabelChanged(TParsedAccount* A, const QString& oldLabel
 {
     if (!A->FListed)
         return;
+    ++FChanges;
     auto it = FByLabel.find(oldLabel);
     if (it != FByLabel.end()) {
         EraseFromBack(it.value(), A);
@@ -1676,6 +1680,11 @@ TParsedAccount* TParsedAccount::FindOrCreateAccount(const QString& aLabel)
 {
     TParsedAccount* A = ParsedAccounts().FindFirstByLabel(aLabel);
     return A ? A : new TParsedAccount;
+}
+
+TParsedAccount* TParsedAccount::FindAccount(const QString& aLabel)
+{
+    return ParsedAccounts().FindFirstByLabel(aLabel);
 }
 
 void TParsedAccount::ClearAccounts()

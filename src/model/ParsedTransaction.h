@@ -598,6 +598,9 @@ public:
     int IndexOf(const TParsedAccount* A) const;
     std::vector<TParsedAccount*>::const_iterator begin() const { return FItems.begin(); }
     std::vector<TParsedAccount*>::const_iterator end() const { return FItems.end(); }
+    // Grows with every change of the list or of a listed account's label:
+    // while it stays the same, a search by label finds the same account.
+    uint64_t ChangeCount() const { return FChanges; }
 
 private:
     friend class TParsedAccount;
@@ -611,6 +614,7 @@ private:
     std::vector<TParsedAccount*> FItems;  // ascending creation number
     // label -> listed accounts with that label, ascending creation number
     QHash<QString, std::vector<TParsedAccount*>> FByLabel;
+    uint64_t FChanges = 0;
 };
 
 // The process-wide account list.
@@ -746,6 +750,8 @@ public:
                                    const QString& ARawType);
     // First listed account with exactly that label, else a new account.
     static TParsedAccount* FindOrCreateAccount(const QString& aLabel);
+    // First listed account with exactly that label, nullptr when none.
+    static TParsedAccount* FindAccount(const QString& aLabel);
     // Empties the account list without freeing the accounts.
     static void ClearAccounts();
     // Frees every listed account, last first (clearing the loaded data;

@@ -1672,30 +1672,84 @@ void EncodeRun(iconv_t cd, const char16_t* p, qsizetype n, const QByteArray& rep
 
 }  // namespace
 
+namespace {
+
+// Length of the run of characters below 128 at the start of p[0..n),
+// looked at 16 at a time (a loop the compiler makes into vector code).
+qsizetype AsciiRun(const char16_t* p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        char16_t bits = 0;
+        for (int k = 0; k < 16; ++k) bits |= p[i + k];
+        if (bits >= 128) break;
+    }
+    while (i < n && p[i] < 128) ++i;
+    return i;
+}
+
+// Copies n characters below 128 as bytes.
+void NarrowAscii(const char16_t* p, qsizetype n, char* d)
+{
+    for (qsizetype k = 0; k < n; ++k) d[k] = char(p[k]);
+}
+
+// UTF-8 of p[0..n), appended to `out`. Pairs of surrogates give their
+// character; a lone surrogate holds none and becomes "?".
+void AppendUtf8(QByteArray& out, const char16_t* p, qsizetype n)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 3 * n);  // a unit gives at most 3 bytes, a pair 4
+    char* const begin = out.data();
+    char* d = begin + start;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype ascii = AsciiRun(p + i, n - i);
+        NarrowAscii(p + i, ascii, d);
+        d += ascii;
+        i += ascii;
+        // then the characters up to the next one below 128
+        while (i < n && p[i] >= 128) {
+            const char16_t c = p[i++];
+            if (c < 0x800) {
+                *d++ = char(0xC0 | (c >> 6));
+                *d++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *d++ = char(0xE0 | (c >> 12));
+                *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                *d++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i])) {
+                const char32_t u = QChar::surrogateToUcs4(c, p[i++]);
+                *d++ = char(0xF0 | (u >> 18));
+                *d++ = char(0x80 | ((u >> 12) & 0x3F));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                *d++ = char(0x80 | (u & 0x3F));
+            } else {
+                *d++ = '?';
+            }
+        }
+    }
+    out.resize(d - begin);
+}
+
+}  // namespace
+
 QByteArray EncodeText(const QString& text, int codePage)
 {
-    if (text.isEmpty()) return QByteArray();
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    QByteArray out;
+    AppendEncodedText(out, text, codePage);
+    return out;
+}
+
+void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
+{
+    if (text.isEmpty()) return;
+    const char16_t* p = text.utf16();
     const qsizetype n = text.size();
 
     if (codePage == CP_UTF8) {
-        // Qt writes valid UTF-16 as UTF-8 directly; a lone surrogate
-        // becomes "?" first (Qt would write U+FFFD for it).
-        for (qsizetype i = 0; i < n; ++i) {
-            if (!QChar::isSurrogate(p[i])) continue;
-            if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-                ++i;
-                continue;
-            }
-            QString fixed = text;
-            char16_t* q = reinterpret_cast<char16_t*>(fixed.data());
-            for (qsizetype j = i; j < n; ++j) {
-                if (QChar::isHighSurrogate(q[j]) && j + 1 < n && QChar::isLowSurrogate(q[j + 1])) ++j;
-                else if (QChar::isSurrogate(q[j])) q[j] = u'?';
-            }
-            return fixed.toUtf8();
-        }
-        return text.toUtf8();
+        AppendUtf8(out, p, n);
+        return;
     }
 
     // glibc converts from its internal UCS-4 ("WCHAR_T") in one step; from
@@ -1704,14 +1758,13 @@ QByteArray EncodeText(const QString& text, int codePage)
     Iconv conv(IconvName(codePage), "WCHAR_T");
     if (!conv.ok()) {
         // an unknown code page: keep plain ASCII, everything else "?"
-        QByteArray r;
-        r.reserve(n);
+        out.reserve(out.size() + n);
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) ++i;
-            r.append(c < 128 ? char(c) : '?');
+            out.append(c < 128 ? char(c) : '?');
         }
-        return r;
+        return;
     }
     QByteArray replacement("?");
     if (codePage == CP_UTF16LE) replacement = QByteArray("?\0", 2);
@@ -1719,28 +1772,26 @@ QByteArray EncodeText(const QString& text, int codePage)
     else if (codePage == 12000) replacement = QByteArray("?\0\0\0", 4);
     else if (codePage == 12001) replacement = QByteArray("\0\0\0?", 4);
 
-    QByteArray out;
-    size_t used = 0;
+    size_t used = size_t(out.size());
     if (!AsciiCompatible(codePage)) {
         EncodeRun(conv.cd, p, n, replacement, out, used);
         out.resize(qsizetype(used));
-        return out;
+        return;
     }
-    out.resize(n + 16);
+    out.resize(qsizetype(used) + n + 16);
     qsizetype i = 0;
     while (i < n) {
         // a run below 128, copied as it is
-        qsizetype j = i;
-        while (j < n && p[j] < 128) ++j;
-        if (j > i) {
-            if (size_t(out.size()) - used < size_t(j - i))
-                out.resize(qsizetype(std::max(size_t(out.size()) * 2, used + size_t(j - i) + 16)));
-            char* d = out.data() + used;
-            for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
-            used += size_t(j - i);
-            i = j;
+        const qsizetype ascii = AsciiRun(p + i, n - i);
+        if (ascii > 0) {
+            if (size_t(out.size()) - used < size_t(ascii))
+                out.resize(qsizetype(std::max(size_t(out.size()) * 2, used + size_t(ascii) + 16)));
+            NarrowAscii(p + i, ascii, out.data() + used);
+            used += size_t(ascii);
+            i += ascii;
         }
         // a run of other characters, through iconv
+        qsizetype j = i;
         while (j < n && p[j] >= 128) ++j;
         if (j > i) {
             EncodeRun(conv.cd, p + i, j - i, replacement, out, used);
@@ -1748,7 +1799,6 @@ QByteArray EncodeText(const QString& text, int codePage)
         }
     }
     out.resize(qsizetype(used));
-    return out;
 }
 
 QString DecodeText(const QByteArray& bytes, int codePage)
@@ -1879,7 +1929,27 @@ QString CreateError(const QString& path, int err)
 
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty()) return CreateError(path, ENOENT);
+    AtomicFileWriter file;
+    QString err = file.Open(path);
+    if (err.isEmpty()) err = file.Write(bytes.constData(), size_t(bytes.size()));
+    if (err.isEmpty()) err = file.Commit();
+    return err;
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tempName_.constData());
+    }
+}
+
+QString AtomicFileWriter::Open(const QString& path)
+{
+    if (!error_.isEmpty()) return error_;
+    if (fd_ >= 0) return Fail(EALREADY);  // one file per writer
+    path_ = path;
+    if (path.isEmpty()) return error_ = CreateError(path, ENOENT);
     // Write through a symbolic link to the file it names.
     QString target = path;
     const QFileInfo fi(path);
@@ -1887,61 +1957,76 @@ QString WriteFileAtomically(const QString& path, const QByteArray& bytes)
         const QString t = fi.symLinkTarget();
         if (!t.isEmpty()) target = t;
     }
-    if (QFileInfo(target).isDir()) return CreateError(path, EISDIR);
-    const QByteArray targetName = QFile::encodeName(target);
-    const QString dir = ExtractFilePath(target);
+    if (QFileInfo(target).isDir()) return error_ = CreateError(path, EISDIR);
+    targetName_ = QFile::encodeName(target);
+    dir_ = ExtractFilePath(target);
     // The temporary name must stay within the file-name limit of the folder.
     const QString base = ExtractFileName(target).left(180);
 
     static std::mutex rngMutex;
     static std::mt19937_64 rng{std::random_device{}()};
-    int fd = -1;
-    QByteArray tempName;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         quint64 r;
         {
             std::lock_guard<std::mutex> lock(rngMutex);
             r = rng();
         }
-        tempName = QFile::encodeName(dir + u'.' + base + u'.' + QString::number(r, 36) + QStringLiteral(".tmp"));
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return CreateError(path, errno);
+        tempName_ = QFile::encodeName(dir_ + u'.' + base + u'.' + QString::number(r, 36) + QStringLiteral(".tmp"));
+        fd_ = ::open(tempName_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) return error_ = CreateError(path, errno);
     }
-    if (fd < 0) return CreateError(path, EEXIST);
-
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tempName.constData());
-        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
-    };
+    if (fd_ < 0) return error_ = CreateError(path, EEXIST);
     // Keep the mode of the file being replaced.
     struct stat st;
-    if (::stat(targetName.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(targetName_.constData(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
+    return QString();
+}
 
-    const char* p = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, left);
+QString AtomicFileWriter::Fail(int err)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(tempName_.constData());
+    }
+    return error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path_), ErrnoText(err));
+}
+
+QString AtomicFileWriter::Write(const char* data, size_t size)
+{
+    if (!error_.isEmpty()) return error_;
+    if (fd_ < 0) return Fail(EBADF);  // not open
+    while (size > 0) {
+        const ssize_t w = ::write(fd_, data, size);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return Fail(errno);
         }
-        p += w;
-        left -= size_t(w);
+        data += w;
+        size -= size_t(w);
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    return QString();
+}
+
+QString AtomicFileWriter::Commit()
+{
+    if (!error_.isEmpty()) return error_;
+    if (fd_ < 0) return Fail(EBADF);  // not open, or committed already
+    if (::fsync(fd_) != 0) return Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
-        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
+        ::unlink(tempName_.constData());
+        return error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path_), ErrnoText(err));
     }
-    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+    if (::rename(tempName_.constData(), targetName_.constData()) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
-        return CreateError(path, err);
+        ::unlink(tempName_.constData());
+        return error_ = CreateError(path_, err);
     }
     // Make the rename itself durable.
-    const QByteArray dirName = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const QByteArray dirName = QFile::encodeName(dir_.isEmpty() ? QStringLiteral(".") : dir_);
     const int dfd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

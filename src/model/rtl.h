@@ -232,6 +232,9 @@ void SetSystemAnsiCodePageForTests(int codePage);
 // Encodes text in a code page through iconv. A character the code page
 // cannot hold becomes "?". 65001 is UTF-8 (no byte-order mark here).
 QByteArray EncodeText(const QString& text, int codePage);
+// The same bytes appended to `out` (whose capacity a caller encoding text
+// piece by piece can keep between pieces).
+void AppendEncodedText(QByteArray& out, QStringView text, int codePage);
 // Decodes bytes of a code page; bytes that do not decode become U+FFFD.
 QString DecodeText(const QByteArray& bytes, int codePage);
 // True when the bytes are valid UTF-8.
@@ -252,6 +255,35 @@ QString IncludeTrailingPathDelimiter(const QString& path);
 // a rename: a failed write leaves an existing file untouched. Answers ""
 // on success, else a message naming the file and the reason.
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The same write made piece by piece, for a file too large to be held in
+// memory first: Open creates the temporary file, Write appends bytes to it
+// and Commit puts it in place of `path`. Each answers "" or the message
+// WriteFileAtomically would give; after a failure the later steps do
+// nothing and answer that message again. Until Commit succeeds an existing
+// file stays untouched; a writer dropped before that removes its
+// temporary file.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    QString Open(const QString& path);
+    QString Write(const char* data, size_t size);
+    QString Commit();
+
+private:
+    QString Fail(int err);  // "Cannot write file ..."; removes the temporary file
+
+    QString path_;
+    QString dir_;
+    QByteArray targetName_;
+    QByteArray tempName_;
+    int fd_ = -1;
+    QString error_;
+};
 // Reads a whole file; false with a message when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
 

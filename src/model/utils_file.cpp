@@ -3,7 +3,7 @@
 
 #include "model/rtl.h"
 
-#include <algorithm>
+#include <string>
 
 uint8_t TFileHelper::WesternIndex = 255;
 uint8_t TFileHelper::ASCIIIndex = 255;
@@ -39,91 +39,130 @@ void TFileHelper::FillEncodings(QStringList& list)
 
 namespace {
 
-// Encodes lines, each followed by CR LF, into the bytes of one output file,
-// a block of about a million characters at a time.
-class LineEncoder {
+// Writes an output file piece by piece: text, encoded in the code page of
+// an output-encoding index, goes to the file as it comes, so that a long
+// journal is never held whole in memory.
+class TEncodedFile {
 public:
-    explicit LineEncoder(uint8_t encoding)
+    explicit TEncodedFile(uint8_t encoding)
     {
         // 255 is never a remembered index: it writes the system ANSI code page.
-        if (encoding != 255) {
-            if (encoding == TFileHelper::ASCIIIndex) {
-                codePage_ = rtl::CP_ASCII;
-            } else if (encoding == TFileHelper::UTF8Index) {
-                codePage_ = rtl::CP_UTF8;
-                bytes_ = QByteArray("\xEF\xBB\xBF", 3);
-            } else if (encoding == TFileHelper::PolishIndex) {
-                codePage_ = 852;
-            } else if (encoding == TFileHelper::HebrewIndex) {
-                codePage_ = 1255;
-            } else if (encoding == TFileHelper::JapaneseIndex) {
-                codePage_ = 932;
-            }
+        if (encoding == 255) return;
+        if (encoding == TFileHelper::ASCIIIndex) {
+            codePage_ = rtl::CP_ASCII;
+        } else if (encoding == TFileHelper::UTF8Index) {
+            codePage_ = rtl::CP_UTF8;
+            bom_ = true;
+        } else if (encoding == TFileHelper::PolishIndex) {
+            codePage_ = 852;
+        } else if (encoding == TFileHelper::HebrewIndex) {
+            codePage_ = 1255;
+        } else if (encoding == TFileHelper::JapaneseIndex) {
+            codePage_ = 932;
         }
-        block_.reserve(kBlock + 2);
     }
 
-    void Add(const QStringList& lines)
+    // Opens the file; false with the reason in `message` when it cannot be made.
+    bool Open(const QString& filename, QString& message)
     {
-        qsizetype more = 0;
-        for (const QString& line : lines) more += line.size() + 2;
-        if (bytes_.capacity() - bytes_.size() < more) bytes_.reserve(std::max(bytes_.size() + more, bytes_.capacity() * 3 / 2));
+        if (!Check(file_.Open(filename), message)) return false;
+        return !bom_ || Check(file_.Write("\xEF\xBB\xBF", 3), message);
+    }
+
+    // Encodes and writes whole lines (each with its CR LF already).
+    bool Write(QStringView text, QString& message)
+    {
+        bytes_.resize(0);  // keeps the capacity
+        rtl::AppendEncodedText(bytes_, text, codePage_);
+        return Check(file_.Write(bytes_.constData(), size_t(bytes_.size())), message);
+    }
+
+    // Puts the finished file in place.
+    bool Commit(QString& message) { return Check(file_.Commit(), message); }
+
+private:
+    static bool Check(const QString& error, QString& message)
+    {
+        if (error.isEmpty()) return true;
+        message = error;
+        return false;
+    }
+
+    int codePage_ = rtl::SystemAnsiCodePage();
+    bool bom_ = false;
+    rtl::AtomicFileWriter file_;
+    QByteArray bytes_;
+};
+
+// Characters of text encoded and written at a time.
+constexpr qsizetype kTextBlock = 1 << 20;
+
+// Writes lines, each followed by CR LF, gathering them into blocks of
+// about kTextBlock characters.
+class TLineWriter {
+public:
+    explicit TLineWriter(TEncodedFile& file) : file_(file) {}
+
+    bool Add(const QStringList& lines, QString& message)
+    {
         for (const QString& line : lines) {
-            block_ += line;
-            block_ += QLatin1String("\r\n");
-            if (block_.size() >= kBlock) Flush();
+            text_.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
+            text_.append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
+            if (qsizetype(text_.size()) >= kTextBlock && !Flush(message)) return false;
         }
+        return true;
     }
 
-    const QByteArray& Finish()
+    bool Flush(QString& message)
     {
-        Flush();
-        return bytes_;
+        const bool ok = file_.Write(text_, message);
+        text_.clear();
+        return ok;
     }
 
 private:
-    void Flush()
-    {
-        bytes_ += rtl::EncodeText(block_, codePage_);
-        block_.resize(0);  // keeps the capacity
-    }
-
-    static constexpr qsizetype kBlock = 1 << 20;  // characters
-    int codePage_ = rtl::SystemAnsiCodePage();
-    QByteArray bytes_;
-    QString block_;
+    TEncodedFile& file_;
+    std::u16string text_;
 };
-
-bool Save(const QString& filename, const QByteArray& bytes, QString& errorMessage)
-{
-    const QString err = rtl::WriteFileAtomically(filename, bytes);
-    if (!err.isEmpty()) {
-        errorMessage = err;
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
 bool TFileHelper::WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
                               QString& ErrorMessage)
 {
-    LineEncoder encoder(Encoding);
-    encoder.Add(Output);
-    return Save(Filename, encoder.Finish(), ErrorMessage);
+    TEncodedFile file(Encoding);
+    if (!file.Open(Filename, ErrorMessage)) return false;
+    TLineWriter writer(file);
+    return writer.Add(Output, ErrorMessage) && writer.Flush(ErrorMessage) && file.Commit(ErrorMessage);
 }
 
 bool TFileHelper::WriteToFile(const QString& Filename, const std::function<bool(QStringList& block)>& NextBlock,
                               uint8_t Encoding, QString& ErrorMessage)
 {
-    LineEncoder encoder(Encoding);
+    TEncodedFile file(Encoding);
+    if (!file.Open(Filename, ErrorMessage)) return false;
+    TLineWriter writer(file);
     QStringList block;
     bool more = true;
     while (more) {
         block.clear();
         more = NextBlock && NextBlock(block);
-        encoder.Add(block);
+        if (!writer.Add(block, ErrorMessage)) return false;
     }
-    return Save(Filename, encoder.Finish(), ErrorMessage);
+    return writer.Flush(ErrorMessage) && file.Commit(ErrorMessage);
+}
+
+bool TFileHelper::WriteTextToFile(const QString& Filename, const std::function<bool(std::u16string& text)>& NextText,
+                                  uint8_t Encoding, QString& ErrorMessage)
+{
+    TEncodedFile file(Encoding);
+    if (!file.Open(Filename, ErrorMessage)) return false;
+    std::u16string text;
+    bool more = true;
+    while (more) {
+        text.clear();  // keeps the capacity
+        more = NextText && NextText(text);
+        if (!file.Write(text, ErrorMessage)) return false;
+    }
+    return file.Commit(ErrorMessage);
 }

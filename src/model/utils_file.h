@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TFileHelper {
 public:
@@ -26,10 +27,22 @@ public:
     // need not be held as one list: NextBlock is called with an emptied list
     // and fills it with the next lines, answering true while more may
     // follow and false at the end (lines it put in the list are written
-    // either way). The file is written once, atomically, exactly as the
-    // list form writes it.
+    // either way). Each block is encoded and written as it comes; the
+    // file is replaced atomically, with the bytes the list form writes.
     static bool WriteToFile(const QString& Filename, const std::function<bool(QStringList& block)>& NextBlock,
                             uint8_t Encoding, QString& ErrorMessage);
+
+    // The text form of the same write, for writers that make their lines
+    // straight into one text: NextText is called with an emptied text (its
+    // capacity kept) and appends whole lines, each followed by LineBreak,
+    // answering true while more may follow and false at the end (text it
+    // appended is written either way). A piece of about a million
+    // characters at a time keeps memory low. Same bytes as the list forms.
+    static bool WriteTextToFile(const QString& Filename, const std::function<bool(std::u16string& text)>& NextText,
+                                uint8_t Encoding, QString& ErrorMessage);
+
+    // The end of every line of an output file: CR LF.
+    static constexpr QStringView LineBreak = u"\r\n";
 
     // List index of each choice; 255 until FillEncodings has run.
     static uint8_t WesternIndex;
