@@ -28,6 +28,17 @@ LinesState& State()
 
 inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
+// What a field of a split line tells the date reader: a date written with
+// "/" or "-" shows that dots do not separate dates in this file. The cheap
+// tests go first: the date reader is only asked about fields that could
+// change the answer.
+void NoteField(QStringView Field)
+{
+    if (TDateHelper::IsDotConsideredAsSeparator() && (Field.contains(u'/') || Field.contains(u'-'))
+        && TDateHelper::IsDate(Field.toString()))
+        TDateHelper::ConsiderDotAsSeparator(false);
+}
+
 }  // namespace
 
 namespace csvparser_internal {
@@ -144,6 +155,26 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
     }
     FSource = s;
 
+    // Without quotes the rules come down to cutting at each separator and
+    // trimming the blanks of each piece.
+    if (!QStringView(s, len).contains(kQuote)) {
+        qsizetype from = 0;
+        for (;;) {
+            qsizetype to = QStringView(s + from, len - from).indexOf(Separator);
+            to = to < 0 ? len : from + to;
+            qsizetype fb = from, fe = to;
+            while (fb < fe && IsBlank(s[fb]))
+                ++fb;
+            while (fe > fb && IsBlank(s[fe - 1]))
+                --fe;
+            FRanges.push_back(TRange{fb, fe - fb, false});
+            NoteField(QStringView(s + fb, fe - fb));
+            if (to == len)
+                return;
+            from = to + 1;
+        }
+    }
+
     // The text of the field being read: a range of s as long as it is one
     // stretch of s, else copied to the end of FCopies (from copyStart on)
     // once quotes are taken out or added.
@@ -192,15 +223,9 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
         trim();
         const qsizetype start = (copied ? copyStart : viewStart) + fb;
         FRanges.push_back(TRange{start, fe - fb, copied});
-        const QStringView f(d + fb, fe - fb);
         copied = false;
         viewStart = viewLength = 0;
-        // A date written with "/" or "-" shows that dots do not separate
-        // dates in this file. The cheap tests go first: the date reader is
-        // only asked about fields that could change the answer.
-        if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
-            && TDateHelper::IsDate(f.toString()))
-            TDateHelper::ConsiderDotAsSeparator(false);
+        NoteField(QStringView(d + fb, fe - fb));
     };
 
     bool inQuote = false;

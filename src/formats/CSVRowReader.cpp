@@ -382,11 +382,7 @@ TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView 
     auto same = [&](const TAccountMemo& m) {
         return m.Name == AName && m.Id == AId && m.RawType == ARawType;
     };
-    size_t mix = size_t(AName.size());
-    if (!AName.isEmpty())
-        mix = mix * 31 + AName.front().unicode() * 7 + AName.back().unicode() +
-              AName.at(AName.size() / 2).unicode() * 3;
-    TAccountMemo& recent = FRecent[mix % FRecent.size()];
+    TAccountMemo& recent = FRecent[qHash(AName) % FRecent.size()];
     if (!same(recent) || recent.Label.isEmpty()) {
         const QString name = AName.toString();
         const auto found = FAccounts.constFind(name);
@@ -410,6 +406,11 @@ TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView 
     if (recent.Account && recent.ListState == listState) return T.SwitchAccount(recent.Account);
     recent.Account = TParsedAccount::FindAccount(recent.Label);
     recent.ListState = listState;
+    const auto kept = FAccounts.find(recent.Name);  // for when the slot is taken by another name
+    if (kept != FAccounts.end() && same(*kept)) {
+        kept->Account = recent.Account;
+        kept->ListState = listState;
+    }
     if (recent.Account) return T.SwitchAccount(recent.Account);
     return T.AssignAccount(recent.Label);  // a new account
 }

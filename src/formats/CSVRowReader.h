@@ -121,9 +121,9 @@ private:
         TParsedAccount* Account = nullptr;  // found for Label while the list was at ListState
         uint64_t ListState = 0;
     };
-    // A few recent accounts in slots picked by a cheap mix of the name,
-    // in front of the table of every account seen (bounded).
-    mutable std::array<TAccountMemo, 16> FRecent;
+    // Recent accounts in slots picked by the hash of the name, in front of
+    // the table of every account seen (bounded).
+    mutable std::array<TAccountMemo, 64> FRecent;
     mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
     mutable std::vector<QString> FLastTexts;        // by column
 };

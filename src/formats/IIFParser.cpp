@@ -58,6 +58,10 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
     std::size_t run = 0;
     bool plain = true;
     for (std::size_t i = 0; i < n && plain; ++i) {
+        if (p[i] > u']') {  // lower-case letters and beyond: never special
+            ++run;
+            continue;
+        }
         switch (p[i]) {
         case u'[':
         case u']':
@@ -130,7 +134,7 @@ public:
         AppendIIFField(line, QStringView(T.Entry()).left(11));
         AppendCleanField(line, T.MappedPayee(), 41);
         AppendCleanField(line, T.ClassTag(), 0);
-        AppendField(line, AmountText(-T.Amount()));
+        AppendAmount(line, -T.Amount());
         AppendCleanField(line, T.Memo(), 0);
     }
 
@@ -144,25 +148,23 @@ private:
         return it.value();
     }
 
-    // The amount by "0.00;-0.00". The lines of an entry mostly share one
-    // size, so the text of the last size is kept: a negative value is that
-    // text after "-" (the pattern's negative section), unless it rounds to
-    // zero, which both signs write alike.
-    const QString& AmountText(double v)
+    // Appends the amount field, by "0.00;-0.00". The lines of an entry
+    // mostly share one size, so the text of the last size is kept: a
+    // negative value is that text after "-" (the pattern's negative
+    // section), unless it rounds to zero, which both signs write alike.
+    void AppendAmount(std::u16string& line, double v)
     {
         const double size = std::fabs(v);
         if (!FHasAmount || size != FSize) {
             FSizeText = FieldText(rtl::FormatFloat(FAmountPattern, size));
-            FNegativeText.clear();
+            if (FZeroText.isNull()) FZeroText = FieldText(rtl::FormatFloat(FAmountPattern, 0.0));
+            FSizeIsZero = FSizeText == FZeroText;
             FSize = size;
             FHasAmount = !std::isnan(size);
         }
-        if (!(v < 0)) return FSizeText;
-        if (FNegativeText.isEmpty()) {
-            if (FZeroText.isNull()) FZeroText = FieldText(rtl::FormatFloat(FAmountPattern, 0.0));
-            FNegativeText = FSizeText == FZeroText ? FSizeText : u'-' + FSizeText;
-        }
-        return FNegativeText;
+        line.push_back(u'\t');
+        if (v < 0 && !FSizeIsZero) line.push_back(u'-');
+        line.append(reinterpret_cast<const char16_t*>(FSizeText.constData()), std::size_t(FSizeText.size()));
     }
 
     const QString& DateText(TDate d)
@@ -179,7 +181,7 @@ private:
     bool FHasAmount = false;
     double FSize = 0;
     QString FSizeText;
-    QString FNegativeText;
+    bool FSizeIsZero = false;
     QString FZeroText;
     std::u16string FBuffer;
     QHash<const TParsedAccount*, QString> FAccountTexts;
@@ -235,26 +237,6 @@ private:
     std::u16string& FText;
 };
 
-void PrefetchLine(const TParsedTransaction* T)
-{
-    if (!T) return;
-    __builtin_prefetch(&T->Entry());
-    __builtin_prefetch(&T->Memo());
-    __builtin_prefetch(&T->MappedPayee());
-    __builtin_prefetch(&T->RawClass());
-    __builtin_prefetch(&T->RawTag());
-    __builtin_prefetch(reinterpret_cast<const char*>(T) + 64);
-    __builtin_prefetch(reinterpret_cast<const char*>(T));
-}
-void PrefetchTexts(const TParsedTransaction* T)
-{
-    if (!T) return;
-    __builtin_prefetch(T->Entry().constData());
-    __builtin_prefetch(T->Memo().constData());
-    __builtin_prefetch(T->MappedPayee().constData());
-    __builtin_prefetch(T->ClassTag().constData());
-}
-
 // The lines of one IIF journal, made piece by piece: the header, then
 // each entry's lines with "ENDTRNS" after it. An entry is a run of lines
 // with the same entry text.
@@ -276,8 +258,7 @@ public:
         }
         const std::size_t n = FTransactions.size();
         while (FPos < n && !full()) {
-            if (FPos + 16 < n) PrefetchLine(FTransactions[FPos + 16]);
-            if (FPos + 8 < n) PrefetchTexts(FTransactions[FPos + 8]);
+            PrefetchJournalLines(FTransactions, FPos);
             const TParsedTransaction* T = FTransactions[FPos++];
             if (!T) continue;
             const bool first = !FPrevEntry || T->Entry() != *FPrevEntry;

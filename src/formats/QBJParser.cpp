@@ -52,21 +52,43 @@ double WholeDay(TDate d)
     return std::isfinite(d) ? std::trunc(d) : 0.0;
 }
 
+// The first four code units of a text, the first one highest (0 for the
+// missing ones of a shorter text): two texts whose heads differ compare as
+// their heads do.
+uint64_t TextHead(const QString& s)
+{
+    uint64_t head = 0;
+    for (qsizetype i = 0; i < 4; ++i) head = head << 16 | (i < s.size() ? s.at(i).unicode() : 0u);
+    return head;
+}
+
 // The sort key of one journal line, taken once before a sort.
 struct TJournalKey {
     int File;
     int EntryNumber;
     const QString* Entry;
+    uint64_t EntryHead;  // TextHead of Entry: most compares need not read the text
     double Day;
     int Row;
     std::size_t Index;  // position before the sort: equal keys keep their order
 };
 
+// Entry texts compared ordinally, read only when their heads do not decide.
+int CompareEntries(const TJournalKey& a, const TJournalKey& b)
+{
+    if (a.Entry == b.Entry) return 0;
+    if (int c = Compare3(a.EntryHead, b.EntryHead)) return c;
+    const qsizetype na = a.Entry->size();
+    const qsizetype nb = b.Entry->size();
+    if (na <= 4 && nb <= 4) return Compare3(na, nb);  // the heads hold both texts
+    return CompareTexts(*a.Entry, *b.Entry);
+}
+
 int CompareKeys(const TJournalKey& a, const TJournalKey& b)
 {
     if (int c = Compare3(a.File, b.File)) return c;
     if (int c = Compare3(a.EntryNumber, b.EntryNumber)) return c;
-    if (int c = CompareTexts(*a.Entry, *b.Entry)) return c;
+    if (int c = CompareEntries(a, b)) return c;
     if (int c = Compare3(a.Day, b.Day)) return c;
     return Compare3(a.Row, b.Row);
 }
@@ -87,24 +109,59 @@ TParsedTransactionComparer QBJTransactionComparer()
     return &CompareJournalLines;
 }
 
+namespace {
+
+// Takes the keys of journal lines one after the other. The lines of an
+// entry follow each other, so an entry's number is read once per run.
+class TJournalKeyReader {
+public:
+    TJournalKey Key(const TParsedTransaction* T, std::size_t index)
+    {
+        const QString& entry = T->Entry();
+        if (!FLastEntry || entry != *FLastEntry) {
+            FLastEntry = &entry;
+            FLastNumber = EntryNumber(entry);
+            FLastHead = TextHead(entry);
+        }
+        // The lines of a run share the first one's text: one look at the
+        // pointers tells that their entries are equal.
+        return {T->ParsedFileIndex(), FLastNumber, FLastEntry, FLastHead, WholeDay(T->Date()), T->Row(), index};
+    }
+
+private:
+    const QString* FLastEntry = nullptr;  // the first text of the current run
+    int FLastNumber = 0;
+    uint64_t FLastHead = 0;
+};
+
+// True when the lines are in journal order already (the usual case: a
+// journal as it was loaded); looked at without keeping the keys.
+bool InJournalOrder(const TTransactionRefs& lines)
+{
+    TJournalKeyReader reader;
+    TJournalKey previous{};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PrefetchJournalKeys(lines, i);
+        const TJournalKey key = reader.Key(lines[i], i);
+        if (i > 0 && CompareKeys(previous, key) > 0) return false;
+        previous = key;
+    }
+    return true;
+}
+
+}  // namespace
+
 void SortJournalLines(TTransactionRefs& lines)
 {
+    if (InJournalOrder(lines)) return;
     const std::size_t n = lines.size();
     std::vector<TJournalKey> keys;
     keys.reserve(n);
-    const QString* lastEntry = nullptr;
-    int lastNumber = 0;
-    bool ordered = true;
+    TJournalKeyReader reader;
     for (std::size_t i = 0; i < n; ++i) {
-        const TParsedTransaction* T = lines[i];
-        const QString& entry = T->Entry();
-        // Lines of one entry follow each other: read its number once.
-        if (!lastEntry || entry != *lastEntry) lastNumber = EntryNumber(entry);
-        lastEntry = &entry;
-        keys.push_back({T->ParsedFileIndex(), lastNumber, &entry, WholeDay(T->Date()), T->Row(), i});
-        if (ordered && i > 0 && CompareKeys(keys[i - 1], keys[i]) > 0) ordered = false;
+        PrefetchJournalKeys(lines, i);
+        keys.push_back(reader.Key(lines[i], i));
     }
-    if (ordered) return;  // a journal in its own order (as loaded) stays as it is
     std::sort(keys.begin(), keys.end(), [](const TJournalKey& a, const TJournalKey& b) {
         const int c = CompareKeys(a, b);
         return c != 0 ? c < 0 : a.Index < b.Index;
@@ -201,6 +258,18 @@ bool IsAllowedNameType(const QString& nameType)
     return lastAnswer;
 }
 
+// True when the type text names a QBJ account type. The last answer is
+// kept: the lines of a journal share a handful of accounts.
+bool IsKnownAccountType(const QString& type)
+{
+    static QString lastType;
+    static bool lastAnswer = false;
+    if (!lastType.isNull() && type == lastType) return lastAnswer;
+    lastAnswer = !QBJAccountType(type, QString()).isEmpty();
+    lastType = type.isNull() ? QStringLiteral("") : type;
+    return lastAnswer;
+}
+
 const TDate kFirstOf1900 = 2.0;  // 1 January 1900
 
 QString Quoted(const QString& s)
@@ -259,7 +328,7 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
         const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
         if (type.isEmpty())
             add(kCritical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
-        else if (QBJAccountType(type, QString()).isEmpty())
+        else if (!IsKnownAccountType(type))
             add(kCritical, QStringLiteral("Account Type ") + Quoted(type) +
                                QStringLiteral(" is not recognized"));
     }
@@ -302,7 +371,9 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         }
     };
 
-    for (const TParsedTransaction* T : transactions) {
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        PrefetchJournalLines(transactions, i);
+        const TParsedTransaction* T = transactions[i];
         if (!T) continue;
         if (prevEntry) {
             const bool sameEntry = T->Entry() == *prevEntry;
@@ -637,7 +708,10 @@ public:
             WriteLists();
         }
         const std::size_t n = FTransactions.size();
-        while (FPos < n && lines.size() < maxLines) WriteEntryLine(FTransactions[FPos++]);
+        while (FPos < n && lines.size() < maxLines) {
+            PrefetchJournalLines(FTransactions, FPos);
+            WriteEntryLine(FTransactions[FPos++]);
+        }
         if (FPos < n) return true;
         if (!FFinished) {
             FFinished = true;

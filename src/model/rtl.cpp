@@ -315,6 +315,28 @@ struct Decimal {
     int point = 0;
 };
 
+// Keeps the first `k` digits (k < size), rounding half away from zero on
+// the next one, and drops trailing zeros.
+void KeepDigits(Decimal& d, size_t k)
+{
+    const bool up = d.digits[k] >= '5';
+    d.digits.resize(k);
+    if (up) {
+        long long i = (long long)k - 1;
+        while (i >= 0 && d.digits[size_t(i)] == '9') {
+            d.digits[size_t(i)] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.prepend_one();
+            d.point++;
+        } else {
+            d.digits[size_t(i)]++;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
 // Shortest round-trip digits, capped at 15 significant digits (half away
 // from zero), the precision the run-time library keeps for a double.
 Decimal ToDecimal(double v)
@@ -332,24 +354,7 @@ Decimal ToDecimal(double v)
     d.point = exp + 1;
     // strip leading zeros (none expected) and trailing zeros
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-    if (d.digits.size() > 15) {
-        const bool up = d.digits[15] >= '5';
-        d.digits.resize(15);
-        if (up) {
-            int i = 14;
-            while (i >= 0 && d.digits[size_t(i)] == '9') {
-                d.digits[size_t(i)] = '0';
-                --i;
-            }
-            if (i < 0) {
-                d.digits.prepend_one();
-                d.point++;
-            } else {
-                d.digits[size_t(i)]++;
-            }
-        }
-        while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-    }
+    if (d.digits.size() > 15) KeepDigits(d, 15);
     return d;
 }
 
@@ -364,23 +369,39 @@ void RoundDecimal(Decimal& d, int decimals)
         d.point = 0;
         return;
     }
-    const bool up = d.digits[size_t(k)] >= '5';
-    d.digits.resize(size_t(k));
-    if (up) {
-        long long i = k - 1;
-        while (i >= 0 && d.digits[size_t(i)] == '9') {
-            d.digits[size_t(i)] = '0';
-            --i;
-        }
-        if (i < 0) {
-            d.digits.prepend_one();
-            d.point++;
-        } else {
-            d.digits[size_t(i)]++;
-        }
-    }
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    KeepDigits(d, size_t(k));
     if (d.digits.empty()) d.point = 0;
+}
+
+// |v| rounded to `decimals` places, exactly as ToDecimal and RoundDecimal
+// give it, made with one multiplication: false (leaving `d` alone) when a
+// rounding boundary lies too close to the value to decide that way. The
+// decimal text of v differs from v by less than 1e-14 of it (15
+// significant digits at most, and the shortest text that reads back as
+// v), so when the scaled value is farther than that from the nearest
+// half, both round it to the same whole number.
+std::atomic<bool> g_quickRounding{true};
+
+bool QuickRoundedDecimal(double v, int decimals, Decimal& d)
+{
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals < 0 || decimals > 8) return false;
+    const double x = std::fabs(v) * kScale[decimals];
+    if (!(x < 1e15)) return false;  // beyond exact whole numbers here; NaN too
+    const double whole = std::floor(x);
+    const double frac = x - whole;  // exact
+    if (std::fabs(frac - 0.5) <= 1e-14 * x) return false;
+    const uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    d = Decimal();
+    if (n == 0) return true;
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, n);
+    const int len = int(res.ptr - buf);
+    int kept = len;
+    while (buf[kept - 1] == '0') --kept;
+    for (int i = 0; i < kept; ++i) d.digits.push_back(buf[i]);
+    d.point = len - decimals;
+    return true;
 }
 
 // Digit at place `pos` counted from the first digit of the integer part
@@ -1013,7 +1034,7 @@ void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatS
 bool FormatSection(QString& out, const NumSection& ns, double value, bool addMinus, bool zeroFails,
                    const FormatSettings& fs)
 {
-    out.clear();
+    out.truncate(0);  // keeps the capacity
     if (!ns.placeholders) {
         if (zeroFails && value == 0) return false;
         for (const auto& t : ns.tokens)
@@ -1026,8 +1047,11 @@ bool FormatSection(QString& out, const NumSection& ns, double value, bool addMin
         ApplyScientific(out, ns, value, fs);
         return true;
     }
-    Decimal d = ToDecimal(value);
-    RoundDecimal(d, ns.maxDecimals);
+    Decimal d;
+    if (!g_quickRounding.load(std::memory_order_relaxed) || !QuickRoundedDecimal(value, ns.maxDecimals, d)) {
+        d = ToDecimal(value);
+        RoundDecimal(d, ns.maxDecimals);
+    }
     if (zeroFails && d.digits.empty()) return false;
     if (addMinus && !d.digits.empty()) out += u'-';
     ApplyFixed(out, ns, d, fs);
@@ -1035,6 +1059,8 @@ bool FormatSection(QString& out, const NumSection& ns, double value, bool addMin
 }
 
 }  // namespace
+
+void SetQuickRoundingForTests(bool on) { g_quickRounding.store(on); }
 
 QString FormatFloat(const QString& pattern, double v) { return FormatFloat(pattern, v, Settings()); }
 

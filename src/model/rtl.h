@@ -170,6 +170,10 @@ double RoundTo(double v, int decimals);
 // to zero is written with the zero (or positive) section, never as "-0.00".
 QString FormatFloat(const QString& pattern, double v);
 QString FormatFloat(const QString& pattern, double v, const FormatSettings& fs);
+// FormatFloat rounds most values with one multiplication and takes the
+// decimal text only near a rounding boundary; off, it always takes the
+// text (tests compare the two ways).
+void SetQuickRoundingForTests(bool on);
 
 // ------------------------------------------------------------- dates
 

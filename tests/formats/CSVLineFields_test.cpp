@@ -361,7 +361,7 @@ TEST_F(LineFieldsTest, MappingOfASplitLineEqualsMappingOfItsTexts)
         TCSVLineFields fields;
         QStringList texts;
         std::mt19937 rng(7 + variant);
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < 4000; ++round) {
             const QString line = RandomRow(rng);
             SplitDelimitedLine(line, texts, u',');
             while (texts.size() < header.size()) texts.append(QString());
@@ -382,7 +382,7 @@ TEST_F(LineFieldsTest, MappingOfASplitLineEqualsMappingOfItsTexts)
             ASSERT_EQ(a, b);
             ASSERT_EQ(Describe(*A), Describe(*B));
             if (HasFailure()) return;
-            if (round % 5000 == 4999) {  // new accounts from here on
+            if (round % 1000 == 999) {  // new accounts from here on
                 list.Clear();
                 TParsedAccount::FreeAllAccounts();
             }

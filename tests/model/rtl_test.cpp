@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <iomanip>
+#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -336,6 +339,46 @@ TEST_F(Rtl, FormatFloatKeepsManyPatternsApart)
         }
 }
 
+TEST_F(Rtl, FormatFloatQuickRoundingGivesTheTextOfTheDecimalRounding)
+{
+    // Many values through both ways of rounding: amounts in cents, values
+    // on and next to a half (1.005, 2.675, x.xx5 +- an ulp), long and tiny
+    // values, in the patterns the writers and the grid use.
+    const QStringList patterns = {"0.00;-0.00", ",0.00;-,0.00", "0.00", "#,##0.00", "0", "0.0",
+                                  "0.000", "0.####", "0.00000000", "#.##;(#.##);zero"};
+    std::mt19937_64 rng(20261214);
+    std::vector<double> values = {0.0, 0.005, 0.015, 1.005, 2.675, 1.115, 1e-300, 4.35, 0.125, 1e15, 9.999999999999999e14};
+    for (int i = 0; i < 5000; ++i) {
+        const double cents = double(int64_t(rng() % 2000000000) - 1000000000);
+        values.push_back(cents / 100.0);
+        const double half = (cents + 0.5) / 100.0;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+        values.push_back((cents + 0.5) / 1000.0);
+        values.push_back(std::ldexp(double(rng() >> 11), int(rng() % 80) - 100));
+        values.push_back(double(rng() % 100000000000000000ull) / 100.0);
+    }
+    QStringList quick;
+    for (const QString& p : patterns)
+        for (double v : values) quick << FormatFloat(p, v) << FormatFloat(p, -v);
+    SetQuickRoundingForTests(false);
+    qsizetype k = 0;
+    int differences = 0;
+    for (const QString& p : patterns)
+        for (double v : values) {
+            for (double w : {v, -v}) {
+                const QString text = FormatFloat(p, w);
+                if (text != quick[k] && ++differences < 10)
+                    ADD_FAILURE() << p.toStdString() << " " << std::setprecision(17) << w << ": " << quick[k].toStdString()
+                                  << " instead of " << text.toStdString();
+                ++k;
+            }
+        }
+    SetQuickRoundingForTests(true);
+    EXPECT_EQ(differences, 0);
+}
+
 TEST_F(Rtl, FormatFloatWithCommaDecimalSettings)
 {
     FormatSettings fs = Settings();
@@ -520,6 +563,40 @@ TEST_F(Rtl, EncodeTextInCodePages)
     EXPECT_EQ(EncodeText(QString(), 1252), "");
 }
 
+TEST_F(Rtl, EncodeTextUtf8MatchesQtOnMixedText)
+{
+    // Random runs of ASCII, two- and three-byte characters, surrogate pairs
+    // and lone surrogates; Qt's UTF-8 of the text with lone surrogates made
+    // "?" is the reference.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int n = int(rng() % 300);
+        for (int i = 0; i < n; ++i) {
+            switch (rng() % 6) {
+            case 0: case 1: text += QString(int(rng() % 40), QChar(char16_t(32 + rng() % 95))); break;
+            case 2: text += QChar(char16_t(0x80 + rng() % 0x780)); break;
+            case 3: text += QChar(char16_t(0x800 + rng() % (0xD800 - 0x800))); break;
+            case 4: text += QChar(char16_t(0xD800 + rng() % 0x400)); text += QChar(char16_t(0xDC00 + rng() % 0x400)); break;
+            default: text += QChar(char16_t(0xD800 + rng() % 0x800)); break;  // lone, high or low
+            }
+        }
+        QString fixed = text;
+        for (qsizetype i = 0; i < fixed.size(); ++i) {
+            if (fixed[i].isHighSurrogate() && i + 1 < fixed.size() && fixed[i + 1].isLowSurrogate()) ++i;
+            else if (fixed[i].isSurrogate()) fixed[i] = u'?';
+        }
+        ASSERT_EQ(EncodeText(text, CP_UTF8), fixed.toUtf8()) << round;
+        // Appending keeps what the bytes held.
+        QByteArray bytes("head");
+        AppendEncodedText(bytes, text, CP_UTF8);
+        ASSERT_EQ(bytes, "head" + fixed.toUtf8());
+        bytes = "head";
+        AppendEncodedText(bytes, text, 1250);
+        ASSERT_EQ(bytes, "head" + EncodeText(text, 1250));
+    }
+}
+
 TEST_F(Rtl, EncodeTextIsLinearOnUnrepresentableText)
 {
     // Every character fails the conversion: a quadratic retry would not end
@@ -639,6 +716,44 @@ TEST_F(Rtl, WriteFileAtomically)
     EXPECT_NE(WriteFileAtomically(dir.path() + "/adir", "x"), "");
     EXPECT_TRUE(DirectoryExists(dir.path() + "/adir"));
     EXPECT_NE(WriteFileAtomically("", "x"), "");
+}
+
+TEST_F(Rtl, AtomicFileWriterWritesInPieces)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/out.iif";
+    ASSERT_EQ(WriteFileAtomically(path, "old"), "");
+    QByteArray bytes;
+    {
+        AtomicFileWriter file;
+        ASSERT_EQ(file.Open(path), "");
+        EXPECT_EQ(file.Write("new ", 4), "");
+        EXPECT_EQ(file.Write("text", 4), "");
+        // Nothing is replaced before Commit.
+        ASSERT_TRUE(ReadWholeFile(path, bytes));
+        EXPECT_EQ(bytes, "old");
+        EXPECT_EQ(file.Commit(), "");
+        EXPECT_NE(file.Write("x", 1), "");  // committed: nothing more goes in
+    }
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "new text");
+    {
+        // Dropped before Commit: the file stays, the temporary file goes.
+        AtomicFileWriter file;
+        ASSERT_EQ(file.Open(path), "");
+        EXPECT_EQ(file.Write("lost", 4), "");
+    }
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "new text");
+    EXPECT_EQ(EntriesOf(dir.path()), QStringList{"out.iif"});
+
+    // A failed Open is answered again by every later step.
+    AtomicFileWriter bad;
+    const QString error = bad.Open(dir.path() + "/nofolder/out.iif");
+    EXPECT_NE(error, "");
+    EXPECT_EQ(bad.Write("x", 1), error);
+    EXPECT_EQ(bad.Commit(), error);
 }
 
 TEST_F(Rtl, FailedWriteLeavesTheOldFileUntouched)

@@ -155,6 +155,37 @@ TEST_F(FileHelper, BlockFormWritesWhatTheListFormWrites)
     EXPECT_NE(error, "untouched");
 }
 
+TEST_F(FileHelper, TextFormWritesWhatTheListFormWrites)
+{
+    QStringList list;
+    TFileHelper::FillEncodings(list);
+    // Pieces of several hundred lines each, past the size of one encoding
+    // block, with Polish letters and a character outside code page 852.
+    QStringList lines;
+    for (int i = 0; i < 150000; ++i) lines << U(u"Zażółć € ") + QString::number(i);
+    for (uint8_t encoding : {TFileHelper::UTF8Index, TFileHelper::PolishIndex}) {
+        const QByteArray whole = WriteAndRead(lines, encoding);
+        qsizetype next = 0;
+        auto pieces = [&](std::u16string& text) {
+            EXPECT_TRUE(text.empty());
+            for (int k = 0; k < 700 && next < lines.size(); ++k) {
+                const QString& line = lines[next++];
+                text.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
+                text.append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
+            }
+            return next < lines.size();
+        };
+        QString error = "untouched";
+        ASSERT_TRUE(TFileHelper::WriteTextToFile(Path("text.iif"), pieces, encoding, error));
+        EXPECT_EQ(error, "untouched");
+        EXPECT_TRUE(Read(Path("text.iif")) == whole) << int(encoding);
+    }
+    QString error;
+    EXPECT_FALSE(TFileHelper::WriteTextToFile(Path("missing/out.iif"), [](std::u16string&) { return false; },
+                                              TFileHelper::UTF8Index, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(FileHelper, FailureAnswersFalseWithAMessage)
 {
     QString error;
