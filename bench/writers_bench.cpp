@@ -177,19 +177,3 @@ BENCHMARK(BM_CreateQBJIIF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJIIFFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortValidateWriteIIF)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJ)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-namespace {
-void BM_TmpSmallIIFFile(benchmark::State& state)
-{
-    TBigJournal& j = Journal();
-    TTransactionRefs few(j.Sorted.begin(), j.Sorted.begin() + 20000);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("small.iif"));
-    for (auto _ : state) {
-        QString message;
-        TIIFParser::CreateQBJIIFFile(path, TFileHelper::UTF8Index, QStringLiteral("MM/DD/YYYY"), few, false, {}, message);
-    }
-    state.SetItemsProcessed(state.iterations() * 20000);
-}
-}
-BENCHMARK(BM_TmpSmallIIFFile)->Unit(benchmark::kMillisecond);

@@ -375,6 +375,19 @@ QString TCSVRowColumns::CellText(int Column, QStringView Value) const
     return last;
 }
 
+void TCSVRowColumns::SplitNameAtSlash(const QString& AName, QString& NameType,
+                                      QString& Payee) const
+{
+    if (AName != FSplitName) {
+        const qsizetype slash = AName.indexOf(u'/');
+        FSplitName = AName;
+        FSplitNameType = rtl::Trim(AName.left(slash));
+        FSplitPayee = rtl::Trim(AName.mid(slash + 1));
+    }
+    NameType = FSplitNameType;
+    Payee = FSplitPayee;
+}
+
 TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView AId,
                                                  QStringView ARawType, TParsedTransaction& T,
                                                  uint8_t& Type) const
@@ -523,8 +536,10 @@ bool MapRow(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
             if (IsMapped(C.NameType) || slash < 0) {
                 T.SetPayee(v);
             } else {
-                T.SetNameType(rtl::Trim(v.left(slash)));
-                T.SetPayee(rtl::Trim(v.mid(slash + 1)));
+                QString nameType, payee;
+                C.SplitNameAtSlash(v, nameType, payee);
+                T.SetNameType(nameType);
+                T.SetPayee(payee);
             }
         }
     }

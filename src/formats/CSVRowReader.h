@@ -110,6 +110,9 @@ public:
     // column before when it is equal (neighbouring rows share most values,
     // and then their transactions share the memory), else a new one.
     QString CellText(int Column, QStringView Value) const;
+    // The trimmed texts before and after the first "/" of a name ("VENDOR/
+    // Acme Ltd"), remembered for the rows that follow with the same name.
+    void SplitNameAtSlash(const QString& AName, QString& NameType, QString& Payee) const;
 
 private:
     struct TAccountMemo {
@@ -126,6 +129,7 @@ private:
     mutable std::array<TAccountMemo, 64> FRecent;
     mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
     mutable std::vector<QString> FLastTexts;        // by column
+    mutable QString FSplitName, FSplitNameType, FSplitPayee;
 };
 
 // ------------------------------------------------------------ mapping

@@ -141,7 +141,7 @@ bool InJournalOrder(const TTransactionRefs& lines)
     TJournalKeyReader reader;
     TJournalKey previous{};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        PrefetchJournalKeys(lines, i);
+        PrefetchJournalLines(lines, i);
         const TJournalKey key = reader.Key(lines[i], i);
         if (i > 0 && CompareKeys(previous, key) > 0) return false;
         previous = key;
@@ -159,7 +159,7 @@ void SortJournalLines(TTransactionRefs& lines)
     keys.reserve(n);
     TJournalKeyReader reader;
     for (std::size_t i = 0; i < n; ++i) {
-        PrefetchJournalKeys(lines, i);
+        PrefetchJournalLines(lines, i);
         keys.push_back(reader.Key(lines[i], i));
     }
     std::sort(keys.begin(), keys.end(), [](const TJournalKey& a, const TJournalKey& b) {
@@ -246,28 +246,48 @@ const QStringList& NameTypeKeywords()
     return k;
 }
 
-// True when the name type begins with one of the allowed kinds. The last
-// answer is kept: the lines of a journal repeat a handful of name types.
+// The answers of a check on texts, kept for the last few distinct texts:
+// the lines of a journal repeat a handful of name and account types, most
+// often as shared copies of one text, which one look at the characters'
+// address finds.
+class TTextAnswers {
+public:
+    template <class TCheck>
+    bool Get(const QString& text, const TCheck& check)
+    {
+        for (const TEntry& e : FEntries)
+            if (e.Used && e.Text.size() == text.size() && (e.Text.constData() == text.constData() || e.Text == text))
+                return e.Answer;
+        TEntry& e = FEntries[FNext++ % kEntries];
+        e = {text, check(text), true};
+        return e.Answer;
+    }
+
+private:
+    struct TEntry {
+        QString Text;
+        bool Answer = false;
+        bool Used = false;
+    };
+    static constexpr unsigned kEntries = 8;
+    TEntry FEntries[kEntries];
+    unsigned FNext = 0;
+};
+
+// True when the name type begins with one of the allowed kinds.
 bool IsAllowedNameType(const QString& nameType)
 {
-    static QString lastType;
-    static bool lastAnswer = false;
-    if (!lastType.isNull() && nameType == lastType) return lastAnswer;
-    lastAnswer = TMatchHelper::MatchPrepared(nameType, NameTypeKeywords(), false, true);
-    lastType = nameType.isNull() ? QStringLiteral("") : nameType;
-    return lastAnswer;
+    static TTextAnswers answers;
+    return answers.Get(nameType, [](const QString& t) {
+        return TMatchHelper::MatchPrepared(t, NameTypeKeywords(), false, true);
+    });
 }
 
-// True when the type text names a QBJ account type. The last answer is
-// kept: the lines of a journal share a handful of accounts.
+// True when the type text names a QBJ account type.
 bool IsKnownAccountType(const QString& type)
 {
-    static QString lastType;
-    static bool lastAnswer = false;
-    if (!lastType.isNull() && type == lastType) return lastAnswer;
-    lastAnswer = !QBJAccountType(type, QString()).isEmpty();
-    lastType = type.isNull() ? QStringLiteral("") : type;
-    return lastAnswer;
+    static TTextAnswers answers;
+    return answers.Get(type, [](const QString& t) { return !QBJAccountType(t, QString()).isEmpty(); });
 }
 
 const TDate kFirstOf1900 = 2.0;  // 1 January 1900

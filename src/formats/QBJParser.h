@@ -43,31 +43,17 @@ void SortJournalLines(TTransactionRefs& lines);
 
 // The journal routines read a few fields and texts of every line, and in
 // a journal sorted from a shuffled grid the lines lie all over memory.
-// Called at position i of a walk over `lines`, these ask the processor to
+// Called at position i of a walk over `lines`, this asks the processor to
 // start loading the fields of the line 16 places ahead and the characters
-// of the texts of the line 8 places ahead (whose fields have arrived by
-// then), so that the walk seldom waits for memory. PrefetchJournalKeys
-// loads what the journal order reads (the entry text), PrefetchJournalLines
-// what validation and the writers read (entry, name, class and memo).
-inline void PrefetchJournalKeys(const TTransactionRefs& lines, std::size_t i)
+// of the texts (entry, name, class, memo) of the line 8 places ahead, whose
+// fields have arrived by then, so that the walk seldom waits for memory.
+inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
 {
     if (i + 16 < lines.size()) {
         if (const TParsedTransaction* T = lines[i + 16]) {
             __builtin_prefetch(T);
             __builtin_prefetch(reinterpret_cast<const char*>(T) + 64);
             __builtin_prefetch(&T->Entry());
-        }
-    }
-    if (i + 8 < lines.size()) {
-        if (const TParsedTransaction* T = lines[i + 8]) __builtin_prefetch(T->Entry().constData());
-    }
-}
-
-inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
-{
-    PrefetchJournalKeys(lines, i);
-    if (i + 16 < lines.size()) {
-        if (const TParsedTransaction* T = lines[i + 16]) {
             __builtin_prefetch(&T->MappedPayee());
             __builtin_prefetch(&T->RawClass());
             __builtin_prefetch(&T->RawTag());
@@ -76,6 +62,7 @@ inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
     }
     if (i + 8 < lines.size()) {
         if (const TParsedTransaction* T = lines[i + 8]) {
+            __builtin_prefetch(T->Entry().constData());
             __builtin_prefetch(T->MappedPayee().constData());
             __builtin_prefetch(T->ClassTag().constData());
             __builtin_prefetch(T->Memo().constData());

@@ -31,15 +31,18 @@ bool IsPositiveWhole(const QString& s)
 
 QString NormalizeSpecialChars(const QString& s)
 {
-    // Most texts hold none of the characters the replacements start with.
-    bool any = false;
+    // Most texts hold none of the characters the replacements start with,
+    // and an "&" alone ("Smith & Sons") is left as it is.
+    bool any = false, ampersand = false;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (u == u'&' || u == 0x00B7 || u == 0x2022 || u == 0x2018) {
+        if (u == 0x00B7 || u == 0x2022 || u == 0x2018) {
             any = true;
             break;
         }
+        ampersand = ampersand || u == u'&';
     }
+    if (!any && ampersand) any = s.contains(QStringLiteral("&amp;"), Qt::CaseInsensitive);
     if (!any) return s;
     QString r = ReplaceAllNoCase(s, QStringLiteral(u"\u00B7"), QStringLiteral("-"));
     r = ReplaceAllNoCase(r, QStringLiteral(" &amp; "), QStringLiteral(" and "));

@@ -8,6 +8,7 @@
 
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
+#include "model/TextHelper.h"
 #include "model/rtl.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,30 @@ TEST_F(LineFieldsTest, EqualValuesOfNeighbouringRowsShareTheirText)
     EXPECT_TRUE(list[0]->RawDate().isSharedWith(list[1]->RawDate()));
     EXPECT_EQ(list[2]->RawMemo(), "Rent for June");
     EXPECT_EQ(list[2]->RawDate(), "01/03/2024");
+}
+
+// The setters' normalisation looks for the replaced texts before it
+// replaces: random texts give what the replacements themselves give.
+TEST(NormalizeSpecialCharsTest, ShortcutGivesWhatTheReplacementsGive)
+{
+    auto replaceAll = [](const QString& s, const QString& from, const QString& to) {
+        return rtl::StringReplace(s, from, to, rtl::rfReplaceAll | rtl::rfIgnoreCase);
+    };
+    const char16_t* pieces[] = {u"&", u"amp;", u"AMP;", u"Amp", u";", u" ", u"\u00B7", u"\u2022",
+                                u"\u2018", u"a", u"Smith", u"\u00E9"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20000; ++round) {
+        QString s;
+        for (int n = int(rng() % 8); n > 0; --n) s += QString::fromUtf16(pieces[rng() % std::size(pieces)]);
+        QString want = replaceAll(s, QStringLiteral(u"\u00B7"), QStringLiteral("-"));
+        want = replaceAll(want, QStringLiteral(" &amp; "), QStringLiteral(" and "));
+        want = replaceAll(want, QStringLiteral("&amp;"), QStringLiteral("and"));
+        want = replaceAll(want, QStringLiteral(u"\u2022"), QStringLiteral("-"));
+        want = replaceAll(want, QStringLiteral(u"\u2018"), QStringLiteral("'"));
+        ASSERT_EQ(NormalizeSpecialChars(s), want) << s.toStdString();
+    }
+    const QString plain = QString::fromLatin1("Smith & Sons");
+    EXPECT_TRUE(NormalizeSpecialChars(plain).isSharedWith(plain));  // no copy
 }
 
 }  // namespace

@@ -79,6 +79,32 @@ TEST_F(JournalValidation, OrderHandlesExtremeEntryNumbersAndKeepsEqualLinesInPla
     EXPECT_EQ(amountsInInput, amountsSorted);
 }
 
+TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
+{
+    // Entry texts that share long beginnings, prefixes of each other, texts
+    // with NUL and high code units, in runs of equal entries and apart.
+    const QStringList texts = {"INV-2024-0001", "INV-2024-0002", "INV-2024", "INV-", "INV", "IN", "A",
+                               QString("A") + QChar(0), QString("A") + QChar(0) + QChar(0) + QChar(0) + QChar(0),
+                               QString(QChar(0xFFFF)), QString(QChar(0xFFFF)) + "x", QString::fromUtf16(u"ÄB"),
+                               "007", "7", "0007x", ""};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 600; ++i) {
+        const QString& e = texts[rng() % texts.size()];
+        const int run = 1 + int(rng() % 3);
+        for (int k = 0; k < run; ++k)
+            Add({e, Day(2024, 1, 1 + int(rng() % 3)), 1, 0, "A", "1", "Bank", "", "", "", "", int(rng() % 5), int(rng() % 2)});
+    }
+    const TTransactionRefs input = Refs();  // random order, with runs
+    TTransactionRefs sorted = input;
+    SortJournalLines(sorted);
+    // The same order as a stable sort by the comparer.
+    TTransactionRefs expected = input;
+    std::stable_sort(expected.begin(), expected.end(), [](const TParsedTransaction* a, const TParsedTransaction* b) {
+        return CompareJournalLines(a, b) < 0;
+    });
+    EXPECT_TRUE(sorted == expected);
+}
+
 // --------------------------------------------------------- balancing
 
 TEST_F(JournalValidation, EmptyJournalIsValid)
