@@ -837,14 +837,10 @@ TTransactionRefs TConverter::PrepareTransactionList() const
     for (TParsedTransaction* T : transactions)
         if (T->Selected())
             list.push_back(T);
-    // Most journals arrive in journal order already: a check that needs no
-    // memory of its own spares the sort keys at the memory peak of a run.
-    const bool inOrder = std::is_sorted(list.begin(), list.end(), [](const TParsedTransaction* a,
-                                                                      const TParsedTransaction* b) {
-        return CompareJournalLines(a, b) < 0;
-    });
-    if (!inOrder)
-        SortJournalLines(list);
+    // Most journals arrive in journal order already: the sort looks first,
+    // without keys of its own (reading each entry's number once per run of
+    // lines), and leaves such a list as it is.
+    SortJournalLines(list);
     return list;
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using rtl::rfIgnoreCase;
@@ -54,7 +55,9 @@ QString NormalizeSpecialChars(const QString& s)
 
 QString RemoveDoubleSpaces(const QString& s)
 {
-    if (!s.contains(QStringLiteral("  "))) return s;
+    const QStringView v(s);
+    const auto pair = std::adjacent_find(v.begin(), v.end(), [](QChar a, QChar b) { return a == u' ' && b == u' '; });
+    if (pair == v.end()) return s;  // no two spaces in a row: the text itself
     QString r;
     r.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {

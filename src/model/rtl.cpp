@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -1288,10 +1289,13 @@ void AppendDateTime(QString& out, const QString& p, TDate date, const FormatSett
     int year, month, day, hour, minute, second, msec;
     DecodeDate(date, year, month, day);
     DecodeTime(date, hour, minute, second, msec);
-    // 12-hour clock when the pattern holds an am/pm marker.
-    const bool twelve = p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
-                        p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
-                        p.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    // 12-hour clock when the pattern holds an am/pm marker. Each marker
+    // starts with an "a": a pattern without one (most date patterns) holds
+    // none of them.
+    const bool maybeTwelve = std::any_of(p.cbegin(), p.cend(), [](QChar c) { return c == u'a' || c == u'A'; });
+    const bool twelve = maybeTwelve && (p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                                        p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+                                        p.contains(QLatin1String("ampm"), Qt::CaseInsensitive));
     QChar lastToken;
     const qsizetype n = p.size();
     qsizetype i = 0;

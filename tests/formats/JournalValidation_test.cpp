@@ -103,6 +103,20 @@ TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
         return CompareJournalLines(a, b) < 0;
     });
     EXPECT_TRUE(sorted == expected);
+
+    // A list already in order is left as it is, and one with a single pair
+    // of neighbours out of order is sorted: the look for an ordered list
+    // agrees with the comparer.
+    TTransactionRefs again = expected;
+    SortJournalLines(again);
+    EXPECT_TRUE(again == expected);
+    for (std::size_t i = 0; i + 1 < expected.size(); i += 37) {
+        if (CompareJournalLines(expected[i], expected[i + 1]) == 0) continue;
+        TTransactionRefs swapped = expected;
+        std::swap(swapped[i], swapped[i + 1]);
+        SortJournalLines(swapped);
+        EXPECT_TRUE(swapped == expected) << i;
+    }
 }
 
 // --------------------------------------------------------- balancing

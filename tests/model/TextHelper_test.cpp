@@ -27,6 +27,11 @@ TEST(TextHelper, SpacesAndControlCharacters)
     EXPECT_EQ(RemoveDoubleSpaces("  a  b  "), " a b ");
     EXPECT_EQ(RemoveDoubleSpaces("a\t\tb"), "a\t\tb");
     EXPECT_EQ(RemoveDoubleSpaces(""), "");
+    EXPECT_EQ(RemoveDoubleSpaces(" "), " ");
+    EXPECT_EQ(RemoveDoubleSpaces("a b "), "a b ");
+    EXPECT_EQ(RemoveDoubleSpaces("ab  "), "ab ");
+    const QString single = QString::fromLatin1("Entry 12 memo text");  // shared data, not a literal
+    EXPECT_TRUE(RemoveDoubleSpaces(single).isSharedWith(single));  // nothing to change: no copy
 
     const QString in = QString("a\tb\r\nc\v\f") + QChar(0) + "d" + QChar(0xA0) + QChar(0xC2A0) + QChar(0x9D) +
                        QChar(1) + QChar(0x1F) + QChar(0x7F) + "e";

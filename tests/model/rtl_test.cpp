@@ -489,6 +489,9 @@ TEST_F(Rtl, FormatDateTimePatterns)
         {"h:nn am/pm", "2:07 pm"},
         {"h:nn AM/PM", "2:07 PM"},
         {"h a/p", "2 p"},
+        {"h ampm", "2 PM"},
+        {"h:nn Am/pM", "2:07 pM"},
+        {"hh \"at\" nn", "14 at 07"},  // an "a" that starts no marker: 24-hour clock
         {"ddddd", "3/5/2024"},
         {"\"unterminated", "unterminated"},
     };
