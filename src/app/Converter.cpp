@@ -359,17 +359,31 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
 
 }  // namespace
 
-bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
-                              bool& readNothing, QString* error)
+namespace {
+
+// Reads a whole file and decides how its bytes decode.
+bool ReadAndPlan(const QString& fileName, const QString& encoding, QByteArray& bytes,
+                 TDecodePlan& plan, QString* error)
 {
-    QByteArray bytes;
     QString err;
     if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
         if (error)
             *error = err;
         return false;
     }
-    const TDecodePlan plan = PlanDecoding(bytes, encoding);
+    plan = PlanDecoding(bytes, encoding);
+    return true;
+}
+
+}  // namespace
+
+bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
+                              bool& readNothing, QString* error)
+{
+    QByteArray bytes;
+    TDecodePlan plan;
+    if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
+        return false;
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (!readNothing)
         text = DecodeWhole(bytes, plan);
@@ -380,13 +394,9 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
                                bool& readNothing, QString* error)
 {
     QByteArray bytes;
-    QString err;
-    if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
-        if (error)
-            *error = err;
+    TDecodePlan plan;
+    if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
         return false;
-    }
-    const TDecodePlan plan = PlanDecoding(bytes, encoding);
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (readNothing)
         return true;
