@@ -352,10 +352,8 @@ QString TAmountHelper::AmountCleanup(const QString& sAmount)
 
 bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas)
 {
-    rtl::SeparatorGuard guard;
-    rtl::Settings().DecimalSeparator = u'.';
-    rtl::Settings().ThousandSeparator = u',';
-
+    // The conversion reads "." as the decimal point on its own (TextToDouble)
+    // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
 
     {

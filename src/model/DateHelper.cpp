@@ -34,8 +34,6 @@ void TDateHelper::InitState()
 {
     FInitialized = true;
     FYearOfNowRead = false;
-    FDateFormatsMade = false;
-    FDateFormats.clear();
     FDateSeparatorsMade = false;
     FDateSeparators.clear();
     FDotAsSeparator = false;
@@ -70,11 +68,9 @@ void ResetReaderStateForTests()
 
 const QStringList& TDateHelper::GetDefaultDateFormats()
 {
-    if (!FDateFormatsMade) {
-        FDateFormats = QStringLiteral("m/d/y,d/m/y,y/m/d").split(u',');
-        FDateFormatsMade = true;
-    }
-    return FDateFormats;
+    static const QStringList formats = {QStringLiteral("m/d/y"), QStringLiteral("d/m/y"),
+                                        QStringLiteral("y/m/d")};
+    return formats;
 }
 
 const QStringList& TDateHelper::GetDateSeparators()

@@ -155,8 +155,6 @@ private:
     static inline bool FQuickenDates = false;
     static inline int FCurrentYear = 0;
     static inline int FDefaultYear = 0;
-    static inline bool FDateFormatsMade = false;      // FDateFormats made
-    static inline QStringList FDateFormats;
     static inline bool FDateSeparatorsMade = false;   // FDateSeparators made
     static inline QStringList FDateSeparators;
     static inline bool FDateSeparatorsUsual = false;  // only "/", "-", "." and "'"

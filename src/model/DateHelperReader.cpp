@@ -4,11 +4,13 @@
 #include "model/DateHelper.h"
 
 #include "model/AmountHelper.h"
+#include "model/DateHelperText.h"
 #include "model/ReaderText.h"
 
 #include <QVarLengthArray>
 #include <cmath>
 
+using namespace datetext;
 using namespace readertext;
 
 namespace {
@@ -52,18 +54,7 @@ const ReaderTables& Tables()
 inline int Pos1(const QString& s, QChar c) { return int(s.indexOf(c)) + 1; }
 inline int Pos1(const QString& s, const QString& sub) { return int(s.indexOf(sub)) + 1; }
 inline int IntDef(const QString& s, int def) { return rtl::StrToIntDef(s, def); }
-inline bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-inline bool IsAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
 inline bool NoSlashNoComma(const QString& s) { return !s.contains(u'/') && !s.contains(u','); }
-inline bool IsNonNegativeInt(const QString& s)
-{
-    int v = 0;
-    return rtl::TryStrToInt(s, v) && v >= 0;
-}
 
 bool MonthWord(const QString& s) { return TDateHelper::MonthMatch(s, true, true, QString()); }
 // A month name, or a number up to 12 of at most two characters.

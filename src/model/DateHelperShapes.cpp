@@ -4,15 +4,11 @@
 // (and generated texts of these shapes) through both and compare.
 #include "model/DateHelper.h"
 
+#include "model/DateHelperText.h"
+
+using namespace datetext;
 
 namespace {
-
-inline bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-inline bool IsAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
 
 // English month words that pass the rewrite unchanged ("AUGUST" does not:
 // its "ST" is removed with the day suffixes).

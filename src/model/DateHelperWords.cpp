@@ -2,11 +2,13 @@
 // day and dates inside longer texts.
 #include "model/DateHelper.h"
 
-#include "model/ReaderText.h"
+#include "model/DateHelperText.h"
 #include "model/MatchHelper.h"
+#include "model/ReaderText.h"
 
 #include <vector>
 
+using namespace datetext;
 using namespace readertext;
 
 namespace {
@@ -148,13 +150,6 @@ bool StartsWithName(const QString& t, const QString& name)
     return !name.isEmpty() && t.startsWith(name);
 }
 
-bool IsNonNegativeInt(const QString& s)
-{
-    int v = 0;
-    return rtl::TryStrToInt(s, v) && v >= 0;
-}
-
-bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 }  // namespace
 
@@ -271,8 +266,6 @@ bool ReadPair(const QString& s, int p, int wordLen, TDate& d1, TDate& d2, bool r
     return (f1 && f2) || (f1 && IsDayNumber(after));
 }
 
-int PosOf(const QString& s, const QString& word) { return int(s.indexOf(word)) + 1; }
-
 }  // namespace
 
 bool TDateHelper::FindDateRange(const QString& s0, TDate& d1, TDate& d2)
@@ -282,26 +275,26 @@ bool TDateHelper::FindDateRange(const QString& s0, TDate& d1, TDate& d2)
     d2 = 0;
     bool success = false;
 
-    int p = PosOf(s, QStringLiteral("FROM"));
+    int p = rtl::Pos(QStringLiteral("FROM"), s);
     if (p > 0) s = rtl::Trim(s.mid(p + 3));
-    p = PosOf(s, QStringLiteral("TO "));
+    p = rtl::Pos(QStringLiteral("TO "), s);
     if (p >= 2) success = ReadPair(s, p, 3, d1, d2, true);
 
-    p = PosOf(s, QStringLiteral("VOM"));
+    p = rtl::Pos(QStringLiteral("VOM"), s);
     if (p > 0) s = rtl::Trim(s.mid(p + 3));
-    p = PosOf(s, QStringLiteral("BIS "));
+    p = rtl::Pos(QStringLiteral("BIS "), s);
     if (p >= 2) success = ReadPair(s, p, 4, d1, d2, true);
 
-    p = PosOf(s, QStringLiteral("DU "));
+    p = rtl::Pos(QStringLiteral("DU "), s);
     if (p > 0) s = rtl::Trim(s.mid(p + 2));
-    p = PosOf(s, QStringLiteral("AU "));
+    p = rtl::Pos(QStringLiteral("AU "), s);
     if (p >= 2) success = ReadPair(s, p, 3, d1, d2, false);
 
     if (!success) {
         static const char* const words[] = {"THROUGH ", "THRU ", "TOT "};
         for (const char* w : words) {
             const QString word = QString::fromLatin1(w);
-            p = PosOf(s, word);
+            p = rtl::Pos(word, s);
             if (p >= 2) {
                 const bool f1 = Found(s.left(p - 1), d1);
                 const bool f2 = Found(s.mid(p - 1 + word.size()), d2);
@@ -310,7 +303,7 @@ bool TDateHelper::FindDateRange(const QString& s0, TDate& d1, TDate& d2)
         }
     }
     if (!success) {
-        p = PosOf(s, QStringLiteral("-"));
+        p = rtl::Pos(QStringLiteral("-"), s);
         if (p >= 2) {
             const QString before = s.left(p - 1);
             bool f1 = Found(before, d1);
@@ -321,14 +314,14 @@ bool TDateHelper::FindDateRange(const QString& s0, TDate& d1, TDate& d2)
         }
     }
     if (!success) {
-        p = PosOf(s, QStringLiteral("AU "));
+        p = rtl::Pos(QStringLiteral("AU "), s);
         if (p >= 2) success = ReadPair(s, p, 3, d1, d2, false);
     }
     if (!success) {
-        p = PosOf(s, QStringLiteral("DE "));
+        p = rtl::Pos(QStringLiteral("DE "), s);
         if (p > 0) s = rtl::Trim(s.mid(p + 2));
-        p = PosOf(s, QStringLiteral("AT\u00C9"));
-        if (p == 0) p = PosOf(s, QStringLiteral(" A "));
+        p = rtl::Pos(QStringLiteral("AT\u00C9"), s);
+        if (p == 0) p = rtl::Pos(QStringLiteral(" A "), s);
         d1 = 0;
         d2 = 0;
         if (p >= 2) success = ReadPair(s, p, 3, d1, d2, false);

@@ -1164,15 +1164,24 @@ void TParsedAccountList::Append(TParsedAccount* A)
 
 namespace {
 
-void EraseFromBack(std::vector<TParsedAccount*>& v, const TParsedAccount* A)
+// Takes `A` out of the accounts filed under `label` (searching from the
+// back), dropping the entry when it becomes empty.
+void EraseFromLabel(QHash<QString, std::vector<TParsedAccount*>>& byLabel, const QString& label,
+                    const TParsedAccount* A)
 {
+    auto entry = byLabel.find(label);
+    if (entry == byLabel.end())
+        return;
+    std::vector<TParsedAccount*>& v = entry.value();
     for (auto it = v.end(); it != v.begin();) {
         --it;
         if (*it == A) {
             v.erase(it);
-            return;
+            break;
         }
     }
+    if (v.empty())
+        byLabel.erase(entry);
 }
 
 }  // namespace
@@ -1188,12 +1197,7 @@ void TParsedAccountList::Remove(TParsedAccount* A)
         return;
     FItems.erase(pos);
     ++FChanges;
-    auto it = FByLabel.find(A->FLabel);
-    if (it != FByLabel.end()) {
-        EraseFromBack(it.value(), A);
-        if (it.value().empty())
-            FByLabel.erase(it);
-    }
+    EraseFromLabel(FByLabel, A->FLabel, A);
     A->FListed = false;
 }
 
@@ -1211,12 +1215,7 @@ void TParsedAccountList::LabelChanged(TParsedAccount* A, const QString& oldLabel
     if (!A->FListed)
         return;
     ++FChanges;
-    auto it = FByLabel.find(oldLabel);
-    if (it != FByLabel.end()) {
-        EraseFromBack(it.value(), A);
-        if (it.value().empty())
-            FByLabel.erase(it);
-    }
+    EraseFromLabel(FByLabel, oldLabel, A);
     std::vector<TParsedAccount*>& same = FByLabel[A->FLabel];
     auto pos = std::upper_bound(same.begin(), same.end(), A->FSeq,
                                 [](uint64_t seq, const TParsedAccount* x) { return seq < x->FSeq; });
@@ -1549,12 +1548,8 @@ TParsedAccount* TParsedAccount::AssignParentAccount(const QString& anAccountLabe
                                                     const QString& AFileName)
 {
     (void)AFileName;
-    TParsedAccount* A = ParsedAccounts().FindFirstByLabel(anAccountLabel);
-    if (!A)
-        A = new TParsedAccount;
-    if (A != FParentAccount)
-        FParentAccount = A;
-    return A;
+    FParentAccount = FindOrCreateAccount(anAccountLabel);
+    return FParentAccount;
 }
 
 // --- balances

@@ -1,6 +1,7 @@
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/rtl.h"
+#include "support/ModelTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,8 @@ namespace {
 
 class AmountHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2026, 6, 15) + 0.5);
-        ResetReaderStateForTests();
-        TDateHelper::SetPreferredDateFormat("m/d/y");
-    }
-    void TearDown() override
-    {
-        ResetReaderStateForTests();
-        rtl::SetClockForTests(std::nullopt);
-    }
+    void SetUp() override { StartReaderTest(); }
+    void TearDown() override { EndReaderTest(); }
 };
 
 struct AmountCase {

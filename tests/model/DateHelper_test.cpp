@@ -1,6 +1,7 @@
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/rtl.h"
+#include "support/ModelTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,10 @@ class DateReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2026, 6, 15) + 0.5);
-        ResetReaderStateForTests();
-        TDateHelper::SetPreferredDateFormat("m/d/y");
+        StartReaderTest();
         TDateHelper::ConsiderDotAsSeparator(true);
     }
-    void TearDown() override
-    {
-        rtl::SetClockForTests(std::nullopt);
-        rtl::ResetSettingsForTests();
-        ResetReaderStateForTests();
-    }
+    void TearDown() override { EndReaderTest(); }
 };
 
 std::string Ymd(TDate d)

@@ -2,6 +2,7 @@
 // the date range, balances, and ownership when transactions, accounts and
 // loaded lists are freed (run under AddressSanitizer).
 #include "model/ParsedTransaction.h"
+#include "support/ModelTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,8 @@ namespace {
 
 class AccountTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset()
-    {
-        rtl::ResetSettingsForTests();
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
-    }
+    void SetUp() override { ResetTransactionModelForTests(); }
+    void TearDown() override { ResetTransactionModelForTests(); }
 };
 
 TEST_F(AccountTest, ListIdCountsFromTenMillionAndOne)

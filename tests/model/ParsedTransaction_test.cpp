@@ -1,6 +1,7 @@
 // Transactions: defaults, the touched flag, coupled setters, computed
 // reads, splits, issue lines, the security registry, orderings.
 #include "model/ParsedTransaction.h"
+#include "support/ModelTestState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@ namespace {
 
 class TransactionTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset()
-    {
-        rtl::ResetSettingsForTests();
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
-        TParsedTransaction::SetSplitsAmountFormat(QStringLiteral(",0.00;-,0.00"));
-    }
+    void SetUp() override { ResetTransactionModelForTests(); }
+    void TearDown() override { ResetTransactionModelForTests(); }
 };
 
 TEST_F(TransactionTest, FixedSizeStaysLean)
