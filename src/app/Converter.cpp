@@ -33,22 +33,6 @@ int ComboIndex(const QStringList& items, const QString& value)
     return i >= 0 ? int(i) : 0;
 }
 
-QString TwoDigits(int v)
-{
-    return v < 10 ? u'0' + QString::number(v) : QString::number(v);
-}
-
-// A date as four-digit year, two-digit month and two-digit day joined by "-".
-QString EntryDateText(TDate d)
-{
-    int y = 0, m = 0, day = 0;
-    rtl::DecodeDate(d, y, m, day);
-    QString ys = QString::number(y);
-    if (y >= 0 && ys.size() < 4)
-        ys = QString(4 - ys.size(), u'0') + ys;
-    return ys + u'-' + TwoDigits(m) + u'-' + TwoDigits(day);
-}
-
 // rtl::Trim on a view: drops the codes <= 32 at both ends.
 QStringView TrimView(QStringView s)
 {
@@ -505,7 +489,6 @@ bool TConverter::ShowExcelFile(const QString& aFileName)
     }
     lines = SplitTextLines(text);
     text.clear();
-    text.squeeze();
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
     SourceHasText = !lines.isEmpty();
@@ -714,7 +697,7 @@ void TConverter::PostParse()
         // from the date as finally read (after the row reader's rescan).
         ResetParsedValues(*T);
         if (T->Entry().isEmpty())
-            T->SetEntry(EntryDateText(T->Date()));
+            T->SetEntry(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), T->Date()));
         if (!T->CheckNum().isEmpty()) {
             const QString clean = CleanCheckNumber(T->CheckNum());
             if (clean != T->CheckNum())

@@ -301,8 +301,9 @@ TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
         const RunResult r = Run(c.args);
         EXPECT_NE(r.code, 0) << c.what;
         EXPECT_TRUE(r.err.contains(c.reason)) << c.what << ": " << r.err.toStdString();
-        if (!c.output.isEmpty())
+        if (!c.output.isEmpty()) {
             EXPECT_EQ(ReadAll(c.output), old) << c.what;
+        }
     }
     EXPECT_FALSE(QFile::exists(Path("no/such/folder/out.iif")));
     EXPECT_EQ(QDir(Path("no")).exists(), false);

@@ -366,11 +366,6 @@ QString BuiltinFormatCode(int id)
     }
 }
 
-bool IsBuiltinDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
-}
-
 // ------------------------------------------------------------- sections
 
 struct NumberFormat::Section {
@@ -1128,11 +1123,6 @@ NumberFormat::NumberFormat(const QString& code)
 }
 
 NumberFormat::~NumberFormat() = default;
-
-bool NumberFormat::IsDate() const
-{
-    return !general_ && !sections_.empty() && sections_[0]->isDate;
-}
 
 void NumberFormat::AppendNumber(double v, bool date1904, QString& out) const
 {

@@ -16,9 +16,6 @@ namespace workbook {
 // Id 14 is the system's short date and 22 that date with "h:mm".
 QString BuiltinFormatCode(int id);
 
-// True for the ids that the spreadsheet treats as dates or times.
-bool IsBuiltinDateFormat(int id);
-
 // The text of a number in the "General" format (at most 11 characters
 // besides the sign; scientific notation beyond that).
 void AppendGeneral(double v, QString& out);
@@ -36,8 +33,6 @@ public:
     NumberFormat& operator=(const NumberFormat&) = delete;
 
     bool IsGeneral() const { return general_; }
-    // True when the format shows numbers as dates or times.
-    bool IsDate() const;
 
     // Appends the text of a number; `date1904` picks the date system.
     void AppendNumber(double v, bool date1904, QString& out) const;

@@ -82,7 +82,6 @@ public:
         return true;
     }
     const QString& Error() const { return error_; }
-    bool Failed() const { return !error_.isEmpty(); }
     // True when a handler stopped the parse with its own message.
     bool Refused() const { return refused_; }
 
@@ -135,6 +134,14 @@ private:
 
 // --------------------------------------------------------------- package
 
+// The message for a package that does not open.
+QString OpenError(zip_error_t& ze)
+{
+    const int code = zip_error_code_zip(&ze);
+    return code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? ErrCorrupt(QStringLiteral("broken zip package"))
+                                                         : ErrCorrupt(QString::fromUtf8(zip_error_strerror(&ze)));
+}
+
 class Package {
 public:
     ~Package()
@@ -154,9 +161,7 @@ public:
         if (!zip_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, code);
-            error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
-                        ? ErrCorrupt(QStringLiteral("broken zip package"))
-                        : ErrCorrupt(QString::fromUtf8(zip_error_strerror(&ze)));
+            error = OpenError(ze);
             zip_error_fini(&ze);
             return false;
         }
@@ -175,10 +180,7 @@ public:
         }
         zip_ = zip_open_from_source(source_, ZIP_RDONLY, &ze);
         if (!zip_) {
-            int code = zip_error_code_zip(&ze);
-            error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
-                        ? ErrCorrupt(QStringLiteral("broken zip package"))
-                        : ErrCorrupt(QString::fromUtf8(zip_error_strerror(&ze)));
+            error = OpenError(ze);
             zip_error_fini(&ze);
             return false;
         }
@@ -499,75 +501,77 @@ struct Batch {
     }
 };
 
-// Hands batches from the parser thread to the formatting thread, with a
-// fixed number of batches in flight so that memory stays flat.
-class BatchQueue {
+// Hands items from a producer thread to a consumer thread, with a fixed
+// number of items in flight so that memory stays flat.
+template <class T>
+class Pipe {
 public:
-    static constexpr size_t kBatches = 4;
-    BatchQueue()
+    static constexpr size_t kItems = 4;
+    Pipe()
     {
-        for (size_t i = 0; i < kBatches; ++i)
-            free_.push_back(std::make_unique<Batch>());
+        for (size_t i = 0; i < kItems; ++i)
+            free_.push_back(std::make_unique<T>());
     }
-    // Parser side: an empty batch, or null when the consumer gave up.
-    std::unique_ptr<Batch> TakeFree()
+    // Producer side: an empty item, or null when the consumer gave up.
+    std::unique_ptr<T> TakeFree()
     {
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [&] { return !free_.empty() || stopped_; });
         if (stopped_)
             return nullptr;
-        auto b = std::move(free_.front());
+        auto item = std::move(free_.front());
         free_.pop_front();
-        return b;
+        return item;
     }
-    void PushFull(std::unique_ptr<Batch> b)
+    void PushFull(std::unique_ptr<T> item)
     {
         std::lock_guard<std::mutex> lock(m_);
-        full_.push_back(std::move(b));
+        full_.push_back(std::move(item));
         cv_.notify_all();
     }
-    void Finish()
+    // Producer side: no more items will come.
+    void End()
     {
         std::lock_guard<std::mutex> lock(m_);
-        finished_ = true;
+        ended_ = true;
         cv_.notify_all();
     }
-    // Consumer side: the next batch, null at the end.
-    std::unique_ptr<Batch> TakeFull()
+    // Consumer side: the next item, null at the end.
+    std::unique_ptr<T> TakeFull()
     {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return !full_.empty() || finished_; });
+        cv_.wait(lock, [&] { return !full_.empty() || ended_; });
         if (full_.empty())
             return nullptr;
-        auto b = std::move(full_.front());
+        auto item = std::move(full_.front());
         full_.pop_front();
-        return b;
+        return item;
     }
-    void GiveBack(std::unique_ptr<Batch> b)
+    // Either side: returns an item, cleared, to the free ones.
+    void GiveBack(std::unique_ptr<T> item)
     {
-        b->Clear();
+        item->Clear();
         std::lock_guard<std::mutex> lock(m_);
-        free_.push_back(std::move(b));
+        free_.push_back(std::move(item));
         cv_.notify_all();
     }
+    // Consumer side: gives up; the producer's TakeFree returns null.
     void Stop()
     {
         std::lock_guard<std::mutex> lock(m_);
         stopped_ = true;
         cv_.notify_all();
     }
-    bool Stopped()
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        return stopped_;
-    }
 
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::unique_ptr<Batch>> free_, full_;
-    bool finished_ = false, stopped_ = false;
+    std::deque<std::unique_ptr<T>> free_, full_;
+    bool ended_ = false, stopped_ = false;
 };
+
+// Batches of cell events from the parser thread to the formatting thread.
+using BatchQueue = Pipe<Batch>;
 
 // Parser side of the sheet: turns the XML into cell events.
 class SheetCollector : public XmlHandler {
@@ -875,72 +879,18 @@ private:
     bool date1904_;
 };
 
-// Inflated chunks of a part on their way from the inflating thread to the
-// parsing thread; a fixed number of chunks is in flight.
-class ChunkPipe {
-public:
-    static constexpr size_t kChunks = 4;
-    struct Chunk {
-        std::string data;
-        bool last = false;
-    };
-    ChunkPipe()
+// An inflated piece of a part on its way from the inflating thread to the
+// parsing thread.
+struct Chunk {
+    std::string data;
+    bool last = false;
+    void Clear()
     {
-        for (size_t i = 0; i < kChunks; ++i)
-            free_.push_back(std::make_unique<Chunk>());
+        data.clear();
+        last = false;
     }
-    std::unique_ptr<Chunk> TakeFree()
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return !free_.empty() || stopped_; });
-        if (stopped_)
-            return nullptr;
-        auto c = std::move(free_.front());
-        free_.pop_front();
-        return c;
-    }
-    void PushFull(std::unique_ptr<Chunk> c)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        full_.push_back(std::move(c));
-        cv_.notify_all();
-    }
-    // Null when the producer ended without a last chunk (an error).
-    std::unique_ptr<Chunk> TakeFull()
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return !full_.empty() || ended_; });
-        if (full_.empty())
-            return nullptr;
-        auto c = std::move(full_.front());
-        full_.pop_front();
-        return c;
-    }
-    void GiveBack(std::unique_ptr<Chunk> c)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        free_.push_back(std::move(c));
-        cv_.notify_all();
-    }
-    void End()
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void Stop()
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stopped_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::unique_ptr<Chunk>> free_, full_;
-    bool ended_ = false, stopped_ = false;
 };
+using ChunkPipe = Pipe<Chunk>;
 
 // Streams the sheet part through three threads: one inflates, one parses
 // the XML into cell events, this one formats the cells.
@@ -952,7 +902,7 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
     QString inflateError, parseError;
     bool inflated = false, parsed = false;
     std::thread inflater([&] {
-        std::unique_ptr<ChunkPipe::Chunk> chunk;
+        std::unique_ptr<Chunk> chunk;
         inflated = pkg.Stream(
             part, limit,
             [&](const char* d, int n, bool final) {
@@ -978,7 +928,6 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
                 last = chunk->last;
                 ok = collector.Feed(chunk->data.data(), int(chunk->data.size()), last);
             }
-            chunk->data.clear();
             pipe.GiveBack(std::move(chunk));
             if (!ok)
                 pipe.Stop();
@@ -988,7 +937,7 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
             parseError = collector.Refused() ? collector.Error()
                                              : ErrCorrupt(QStringLiteral("%1: %2").arg(QString::fromStdString(part),
                                                                                         collector.Error()));
-        queue.Finish();
+        queue.End();
     });
     bool ok = true;
     while (auto batch = queue.TakeFull()) {
