@@ -91,43 +91,8 @@ bool TextWork::ReplaceChar(QChar from, QChar to)
 
 QStringList SplitDelimited(const QString& text, QChar delimiter)
 {
-    QStringList out;
-    qsizetype n = text.indexOf(QChar(0));
-    if (n < 0) n = text.size();
-    const QChar* t = text.constData();
-    auto low = [&](qsizetype i) { return t[i].unicode() >= 1 && t[i].unicode() <= 32; };
-    qsizetype i = 0;
-    while (i < n && low(i)) ++i;
-    while (i < n) {
-        QString item;
-        if (t[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (t[i] == u'"') {
-                    if (i + 1 < n && t[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += t[i++];
-            }
-        } else {
-            const qsizetype b = i;
-            while (i < n && t[i].unicode() > 32 && t[i] != delimiter) ++i;
-            item = text.mid(b, i - b);
-        }
-        out << item;
-        while (i < n && low(i)) ++i;
-        if (i < n && t[i] == delimiter) {
-            if (i + 1 >= n) out << QString();
-            ++i;
-            while (i < n && low(i)) ++i;
-        }
-    }
-    return out;
+    const qsizetype nul = text.indexOf(QChar(0));
+    return rtl::ParseCommaText(nul < 0 ? text : text.left(nul), delimiter);
 }
 
 }  // namespace readertext

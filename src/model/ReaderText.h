@@ -77,10 +77,9 @@ private:
     CharSet set_;
 };
 
-// Splits `text` at `delimiter`; codes 1..32 also separate items and are
-// skipped around them, an item that begins with a double quote runs to the
-// closing quote ("" is one quote), a delimiter at the very end adds an
-// empty item, and a NUL ends the text.
+// Splits `text` at `delimiter` by the comma-text rules of
+// rtl::ParseCommaText (codes 1..32 also separate items, "..." quotes an
+// item), the text ending at its first NUL.
 QStringList SplitDelimited(const QString& text, QChar delimiter);
 
 }  // namespace readertext

@@ -522,10 +522,10 @@ QString ExtractQuoted(const QString& text, qsizetype& i, QChar quote)
 
 QString CommaText(const QStringList& items) { return JoinQuoted(items, u',', u'"'); }
 
-QStringList ParseCommaText(const QString& text)
+QStringList ParseCommaText(const QString& text, QChar delim)
 {
     QStringList out;
-    const QChar quote = u'"', delim = u',';
+    const QChar quote = u'"';
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto skipLow = [&] {
@@ -917,6 +917,15 @@ const NumPattern& CachedPattern(const QString& pattern)
     return e.parsed;
 }
 
+// Decimals to write: the section's maximum less trailing zeros, down to
+// its minimum.
+int FractionDigits(const NumSection& ns, const Decimal& d)
+{
+    int n = ns.maxDecimals;
+    while (n > ns.minDecimals && DigitAt(d, (long long)d.point + n - 1) == '0') --n;
+    return n;
+}
+
 // Writes the magnitude of a value, already rounded to the section's
 // decimals, by the section's placeholders and literals.
 void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const FormatSettings& fs)
@@ -926,8 +935,7 @@ void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const Form
     const int L = std::max(valueInt, ns.minIntDigits);
     const int pad = L - valueInt;
     auto intDigit = [&](int idx) -> QChar { return idx < pad ? QChar(u'0') : QChar(DigitAt(d, idx - pad)); };
-    int fracCount = ns.maxDecimals;
-    while (fracCount > ns.minDecimals && DigitAt(d, (long long)d.point + fracCount - 1) == '0') --fracCount;
+    const int fracCount = FractionDigits(ns, d);
 
     const int P = ns.intPlaceholders;
     int intSeen = 0;    // integer placeholders met so far
@@ -990,8 +998,7 @@ void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatS
     }
     std::string intDigits = IntegerDigits(d);
     if (intDigits.empty()) intDigits = "0";
-    int fracCount = ns.maxDecimals;
-    while (fracCount > ns.minDecimals && DigitAt(d, (long long)d.point + fracCount - 1) == '0') --fracCount;
+    const int fracCount = FractionDigits(ns, d);
     bool intWritten = false, afterPoint = false;
     int fracSeen = 0;
     for (const auto& t : ns.tokens) {
@@ -1699,10 +1706,6 @@ void EncodeRun(iconv_t cd, const char16_t* p, qsizetype n, const QByteArray& rep
                  replacement, out, used, i >= n);
     } while (i < n);
 }
-
-}  // namespace
-
-namespace {
 
 // Length of the run of characters below 128 at the start of p[0..n),
 // looked at 16 at a time (a loop the compiler makes into vector code).

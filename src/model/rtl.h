@@ -93,9 +93,11 @@ QString FloatToStr(double v);
 // code <= 32. An empty item is written as nothing, except that a list of
 // one empty item gives '""'.
 QString CommaText(const QStringList& items);
-// Parses comma text: items separated by "," or by codes <= 32 outside
-// quotes; quoted items may hold anything, "" inside is one quote.
-QStringList ParseCommaText(const QString& text);
+// Parses comma text: items separated by `delimiter` (",") or by codes
+// <= 32 outside quotes, which are skipped around items; quoted items may
+// hold anything, "" inside is one quote; a delimiter at the very end adds
+// an empty item.
+QStringList ParseCommaText(const QString& text, QChar delimiter = u',');
 // Delimited text with a chosen delimiter and quote character; an item is
 // quoted when it holds the delimiter, the quote or a code <= 32 (empty
 // items as in CommaText).

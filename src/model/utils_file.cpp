@@ -97,43 +97,13 @@ private:
 // Characters of text encoded and written at a time.
 constexpr qsizetype kTextBlock = 1 << 20;
 
-// Writes lines, each followed by CR LF, gathering them into blocks of
-// about kTextBlock characters.
-class TLineWriter {
-public:
-    explicit TLineWriter(TEncodedFile& file) : file_(file) {}
-
-    bool Add(const QStringList& lines, QString& message)
-    {
-        for (const QString& line : lines) {
-            text_.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
-            text_.append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
-            if (qsizetype(text_.size()) >= kTextBlock && !Flush(message)) return false;
-        }
-        return true;
-    }
-
-    bool Flush(QString& message)
-    {
-        const bool ok = file_.Write(text_, message);
-        text_.clear();
-        return ok;
-    }
-
-private:
-    TEncodedFile& file_;
-    std::u16string text_;
-};
-
 }  // namespace
 
 bool TFileHelper::WriteToFile(const QString& Filename, const QStringList& Output, uint8_t Encoding,
                               QString& ErrorMessage)
 {
-    TEncodedFile file(Encoding);
-    if (!file.Open(Filename, ErrorMessage)) return false;
-    TLineWriter writer(file);
-    return writer.Add(Output, ErrorMessage) && writer.Flush(ErrorMessage) && file.Commit(ErrorMessage);
+    return WriteToFile(
+        Filename, [&](QStringList& block) { block = Output; return false; }, Encoding, ErrorMessage);
 }
 
 bool TFileHelper::WriteToFile(const QString& Filename, const std::function<bool(QStringList& block)>& NextBlock,
@@ -141,15 +111,24 @@ bool TFileHelper::WriteToFile(const QString& Filename, const std::function<bool(
 {
     TEncodedFile file(Encoding);
     if (!file.Open(Filename, ErrorMessage)) return false;
-    TLineWriter writer(file);
+    // Lines, each followed by CR LF, are encoded about kTextBlock characters
+    // at a time.
+    std::u16string text;
     QStringList block;
     bool more = true;
     while (more) {
         block.clear();
         more = NextBlock && NextBlock(block);
-        if (!writer.Add(block, ErrorMessage)) return false;
+        for (const QString& line : block) {
+            text.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
+            text.append(LineBreak.utf16(), std::size_t(LineBreak.size()));
+            if (qsizetype(text.size()) >= kTextBlock) {
+                if (!file.Write(text, ErrorMessage)) return false;
+                text.clear();  // keeps the capacity
+            }
+        }
     }
-    return writer.Flush(ErrorMessage) && file.Commit(ErrorMessage);
+    return file.Write(text, ErrorMessage) && file.Commit(ErrorMessage);
 }
 
 bool TFileHelper::WriteTextToFile(const QString& Filename, const std::function<bool(std::u16string& text)>& NextText,

@@ -211,6 +211,9 @@ TEST_F(Rtl, CommaTextQuotesLikeTheStringList)
     // Round trip through the text.
     const QStringList items{"x", "", "with space", "q\"uote", "semi;colon", "comma,"};
     EXPECT_EQ(ParseCommaText(CommaText(items)), items);
+    // Another delimiter, the same rules (a "," is then text).
+    EXPECT_EQ(ParseCommaText(" a,1 / \"b/c\" /", u'/'), QStringList({"a,1", "b/c", ""}));
+    EXPECT_EQ(ParseCommaText("12 May\t2024", u' '), QStringList({"12", "May", "2024"}));
 
     EXPECT_EQ(DelimitedText({"a;b", "c", "d e"}, u';'), "\"a;b\";c;\"d e\"");
     EXPECT_EQ(ParseDelimitedText("\"a;b\";c; d;", u';'), QStringList({"a;b", "c", " d", ""}));
