@@ -2,7 +2,6 @@
 // headers and the two column-mapping steps run in turn.
 #include "formats/CSVParser.h"
 #include "formats/CSVKeywords.h"
-#include "formats/CSVParserInternal.h"
 
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
@@ -28,6 +27,7 @@ struct HeaderLineLists {
         QStringLiteral("\"ACCOUNTNAME\",\"ACCOUNTNUMBER\",\"DATERANGE\""));
     QStringList OpeningBalance = TMatchHelper::PrepareKeywords(QStringLiteral("\"OPENINGBALANCE\""));
     QStringList Total = TMatchHelper::PrepareKeywords(QStringLiteral("\"TOTAL\""));
+    QStringList Keywords = TMatchHelper::PrepareKeywords(csvparser_keywords::HeaderKeywordList);
 };
 
 const HeaderLineLists& Lists()
@@ -63,16 +63,6 @@ QString UniqueKey(const QString& name) { return rtl::UpperCase(rtl::Trim(name));
 
 }  // namespace
 
-namespace csvparser_internal {
-
-const QStringList& HeaderKeywords()
-{
-    static const QStringList list = TMatchHelper::PrepareKeywords(csvparser_keywords::HeaderKeywordList);
-    return list;
-}
-
-}  // namespace csvparser_internal
-
 void SetNoHeaderLine(bool Value) { NoHeaderSwitch() = Value; }
 bool NoHeaderLine() { return NoHeaderSwitch(); }
 
@@ -97,7 +87,7 @@ int DetectHeaderLine(const QStringList& Lines, QChar Separator)
     if (NoHeaderSwitch())
         return 0;
     const HeaderLineLists& lists = Lists();
-    const QStringList& keywords = csvparser_internal::HeaderKeywords();
+    const QStringList& keywords = lists.Keywords;
     const qsizetype n = Lines.size();
 
     // "Starts with an account-detail word" for lines i-1, i and i+1, each

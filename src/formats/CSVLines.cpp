@@ -79,11 +79,6 @@ bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator)
     return WholeLineQuoted(s, n, Separator, firstSep, firstQuote);
 }
 
-bool WholeLineQuoted(const QString& s, QChar Separator)
-{
-    return WholeLineQuoted(s.constData(), s.size(), Separator);
-}
-
 void QuoteScan::Feed(const QString& s, qsizetype from, QChar Separator)
 {
     const qsizetype n = s.size();

@@ -3,7 +3,6 @@
 
 #include <QChar>
 #include <QString>
-#include <QStringList>
 
 namespace csvparser_internal {
 
@@ -14,7 +13,6 @@ namespace csvparser_internal {
 // (0-based, at or after 1) of the separator and the quote in s, -1 when
 // absent.
 bool WholeLineQuoted(const QString& s, QChar Separator, qsizetype FirstSep, qsizetype FirstQuote);
-bool WholeLineQuoted(const QString& s, QChar Separator);
 bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator, qsizetype FirstSep,
                      qsizetype FirstQuote);
 bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator);
@@ -26,8 +24,5 @@ struct QuoteScan {
     QChar Previous;  // last character that is neither a space nor a tab
     void Feed(const QString& s, qsizetype from, QChar Separator);
 };
-
-// The header keyword list of the header-line search, parsed once.
-const QStringList& HeaderKeywords();
 
 }  // namespace csvparser_internal

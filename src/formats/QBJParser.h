@@ -20,7 +20,6 @@
 #include "model/ParsedTransaction.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -174,8 +173,6 @@ public:
         const int i = IndexOf(key);
         return i < 0 ? nullptr : FItems[i].second;
     }
-    // True when some entry holds that object.
-    bool HoldsObject(const T* obj) const { return FObjects.contains(obj); }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
     {
@@ -183,7 +180,6 @@ public:
         const int i = Count() - 1;
         const QString k = Fold(key);
         if (!FIndex.contains(k)) FIndex.insert(k, i);
-        if (obj) FObjects.insert(obj);
         return i;
     }
     // Puts the entries into a new order (`items` holds the same entries as
@@ -192,11 +188,9 @@ public:
     {
         FItems = std::move(items);
         FIndex.clear();
-        FObjects.clear();
         for (int i = 0; i < Count(); ++i) {
             const QString k = Fold(FItems[i].first);
             if (!FIndex.contains(k)) FIndex.insert(k, i);
-            if (FItems[i].second) FObjects.insert(FItems[i].second);
         }
     }
     const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
@@ -206,16 +200,13 @@ public:
             for (auto& it : FItems) delete it.second;
         FItems.clear();
         FIndex.clear();
-        FObjects.clear();
     }
-    bool OwnsObjects() const { return FOwns; }
 
 private:
     static QString Fold(const QString& key) { return key.toCaseFolded(); }
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
     QHash<QString, int> FIndex;  // folded key -> first position
-    QSet<const T*> FObjects;
 };
 
 using TQBJAccountList = TQBJKeyedList<TQBJAccount>;

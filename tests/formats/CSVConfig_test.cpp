@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CSVTestState.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,11 +20,7 @@ class CSVConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 15));
-        ResetReaderStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("d/m/y"));
-        ResetCSVParserStateForTests();
+        ResetCSVTestState(rtl::EncodeDate(2024, 6, 15), QStringLiteral("d/m/y"));
         ResetColumnIndexes();
         ASSERT_TRUE(dir_.isValid());
     }

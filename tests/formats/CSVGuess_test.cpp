@@ -6,6 +6,8 @@
 #include "model/DateHelper.h"
 #include "model/rtl.h"
 
+#include "CSVTestState.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,14 +16,7 @@ namespace {
 
 class CSVGuess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 15));
-        ResetReaderStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-        ResetCSVParserStateForTests();
-    }
+    void SetUp() override { ResetCSVTestState(rtl::EncodeDate(2024, 6, 15)); }
     void TearDown() override { rtl::SetClockForTests(std::nullopt); }
 
     static TCSVConfig Config(bool hasHeader, int startLine = 1, QChar sep = u',')

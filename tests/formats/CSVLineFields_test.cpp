@@ -11,6 +11,8 @@
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 
+#include "CSVTestState.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -183,25 +185,7 @@ void MapAndCheckAccount(const TCSVRowColumns& columns, const TRow& row, const QS
     }
 }
 
-class LineFieldsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2026, 12, 14) + 0.5);
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-    }
-    void TearDown() override
-    {
-        list.Clear();
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
-        rtl::SetClockForTests(std::nullopt);
-    }
-    TParsedTransactionList list;
-};
+class LineFieldsTest : public CSVRowTest {};
 
 // A random line of characters that matter to the splitter.
 QString RandomLine(std::mt19937& rng)

@@ -5,6 +5,8 @@
 #include "model/DateHelper.h"
 #include "model/rtl.h"
 
+#include "CSVTestState.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,14 +15,7 @@ namespace {
 
 class CSVLines : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 15));
-        ResetReaderStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-        ResetCSVParserStateForTests();
-    }
+    void SetUp() override { ResetCSVTestState(rtl::EncodeDate(2024, 6, 15)); }
     void TearDown() override { rtl::SetClockForTests(std::nullopt); }
 
     static QStringList Split(const QString& line, QChar sep = u',')

@@ -8,6 +8,8 @@
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 
+#include "CSVTestState.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,24 +29,8 @@ TDate Day(int y, int m, int d)
     return rtl::EncodeDate(y, m, d) + 13.0 / 24.0;  // dates read are given at 13:00
 }
 
-class RowReaderTest : public ::testing::Test {
+class RowReaderTest : public CSVRowTest {
 protected:
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2026, 12, 14) + 0.5);
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-    }
-    void TearDown() override
-    {
-        list.Clear();
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
-        rtl::SetClockForTests(std::nullopt);
-    }
-
     static TCSVConfig Config()
     {
         TCSVConfig c;
@@ -68,8 +54,6 @@ protected:
     {
         return ParseCSVRows(lines, c, &list, {}, {}, {}, QString(), fileIndex);
     }
-
-    TParsedTransactionList list;
 };
 
 // ---------------------------------------------------------------- lookups
