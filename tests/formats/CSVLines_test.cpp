@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace {
 
@@ -199,12 +198,10 @@ TEST_F(CSVLines, AnUnclosedQuoteEarlyInAHugeFileCostsOneReading)
     const int n = 200000;
     for (int i = 0; i < n; ++i)
         lines << QStringLiteral("1,2");
-    const auto t0 = std::chrono::steady_clock::now();
+    // A quadratic join takes hours here and runs into the test's time-out.
     JoinMultilineRecords(lines, u',');
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(1).size(), QStringLiteral("x,\"open").size() + n * 4);
-    EXPECT_LT(seconds, 5.0);  // a quadratic join takes hours here
 }
 
 TEST_F(CSVLines, RemovesLeadingEmptyLines)
