@@ -3,6 +3,8 @@
 
 #include "model/rtl.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -85,6 +87,57 @@ QString ReplaceControlChars(const QString& s)
         r += changes(u) ? QChar(u' ') : s[i];
     }
     return r;
+}
+
+QString ControlCharsToSpaces(const QString& s)
+{
+    auto changes = [](char16_t u) { return u < 32 || u == 127 || u == 0x85 || u == 0x2028 || u == 0x2029; };
+    qsizetype first = 0;
+    while (first < s.size() && !changes(s[first].unicode())) ++first;
+    if (first == s.size()) return s;
+    QString r = s;
+    for (qsizetype i = first; i < r.size(); ++i)
+        if (changes(r[i].unicode())) r[i] = u' ';
+    return r;
+}
+
+QString MintCleanup(const QString& s)
+{
+    // Letter by letter: character i of the first text becomes character i
+    // of the second.
+    static const QHash<char16_t, char16_t> single = [] {
+        const QString from = QStringLiteral(
+            u"âêîôûŵŷäëïöüẅÿàèìòùẁỳáéíóúẃýÂÊÎÔÛŴŶÄËÏÖÜẄŸÀÈÌÒÙẀỲÁÉÍÓÚẂÝ€øØñÑÁšŠŁłÃã˜Žž›‹ˆ");
+        const QString to =
+            QStringLiteral("aeiouwyaeiouwyaeiouwyaeiouwyAEIOUWYAEIOUWYAEIOUWYAEIOUWYEoOnNAsSLlAa~Zz><^");
+        QHash<char16_t, char16_t> map;
+        for (qsizetype i = 0; i < from.size(); ++i)
+            if (!map.contains(from[i].unicode())) map.insert(from[i].unicode(), to[i].unicode());
+        return map;
+    }();
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 127) {
+            r += c;
+            continue;
+        }
+        const auto it = single.constFind(u);
+        if (it != single.constEnd()) {
+            r += QChar(it.value());
+            continue;
+        }
+        switch (u) {
+        case u'æ': r += QStringLiteral("ae"); break;
+        case u'Æ': r += QStringLiteral("AE"); break;
+        case u'Œ': r += QStringLiteral("OE"); break;
+        case u'œ': r += QStringLiteral("oe"); break;
+        case u'ß': r += QStringLiteral("ss"); break;
+        default: r += u' '; break;  // "™", "‰" and everything else
+        }
+    }
+    return rtl::Trim(r);
 }
 
 QString ExtractCheckNumber(const QString& s)

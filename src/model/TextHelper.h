@@ -16,6 +16,14 @@ QString RemoveDoubleSpaces(const QString& s);
 // Turns control characters of an input line into spaces (tab, line feed,
 // vertical tab, form feed and carriage return stay) and removes NULs.
 QString ReplaceControlChars(const QString& s);
+// Turns control characters (codes below 32 and 127) and the Unicode line
+// and paragraph separators into spaces: what a line-based output format
+// must never hold inside a value.
+QString ControlCharsToSpaces(const QString& s);
+// Reduces a text to plain ASCII: accented letters lose their accents
+// ("crème" -> "creme"), "æ", "Œ", "ß" ... become two letters, "€" "E",
+// every other character from code 127 on a space; the result is trimmed.
+QString MintCleanup(const QString& s);
 // The check number named in a payee or memo text ("CHECK #1234",
 // "1234 CHQ", ...), cleaned; empty when there is none.
 QString ExtractCheckNumber(const QString& s);

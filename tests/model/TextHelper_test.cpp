@@ -118,3 +118,25 @@ TEST(TextHelper, TextHashUsesA64BitAccumulator)
     };
     for (const auto& c : cases) EXPECT_EQ(TextHash(U(c.in)), c.want) << U(c.in).toStdString();
 }
+
+TEST(TextHelper, ControlCharsToSpaces)
+{
+    EXPECT_EQ(ControlCharsToSpaces(QString("a\tb\r\nc") + QChar(0) + QChar(0x7F) + QChar(0x2028) + "d"),
+              "a b  c   d");
+    EXPECT_EQ(ControlCharsToSpaces("plain"), "plain");
+}
+
+TEST(TextHelper, MintCleanup)
+{
+    struct { const char16_t* in; const char16_t* want; } cases[] = {
+        {u"crème brûlée™", u"creme brulee"},
+        {u"straße", u"strasse"},
+        {u"Æsop œuvre Œil", u"AEsop oeuvre OEil"},
+        {u"€12 Ñandú Łódź", u"E12 Nandu Lod"},  // "ź" is not in the table: a space, trimmed
+        {u"a☺b", u"a b"},
+        {u"‹a› ˆ˜", u"<a> ^~"},
+        {u"  x  ", u"x"},
+        {u"日本", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MintCleanup(U(c.in)), U(c.want)) << U(c.in).toStdString();
+}
