@@ -1,0 +1,33 @@
+// Message boxes, opening with the default application and the timing
+// trace, shared by the windows. They go through UIServices().
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Process-wide title text for the message boxes; the main window sets it
+// at start. The boxes themselves do not show it.
+QString& MesBoxTitle();
+
+// Shows a modal message box and returns the modal result of the pressed
+// button (mrYes, mrNo, mrOK; mrNone when none). When `flags` has the bit
+// 4 the box asks Yes/No with Yes as the default; otherwise it shows OK.
+// Other bits change nothing.
+int MesBox(const QString& text, int flags);
+// True when Yes was pressed.
+bool AskYesNo(const QString& text);
+
+// Opens a file or folder with its default application, the path being one
+// argument (no shell). A failure is silent.
+class TFNCUI {
+public:
+    static void OpenFile(const QString& fileName);
+};
+// Opens a web address in the default browser. A failure is silent.
+void OpenURL(const QString& url);
+
+// Timing trace: adds "time(ms since the previous call):text" to the
+// attached list, when one is attached (none is, by default).
+void TraceTime(const QString& text);
+// Attaches a list for the trace lines (not owned; nullptr detaches).
+void SetTraceList(QStringList* list);
