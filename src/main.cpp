@@ -1,10 +1,15 @@
 // Program entry: the command-line conversion, or the main window.
 #include "app/Converter.h"
+#include "app/UIServices.h"
 #include "app/app.h"
+#include "app/settings_helper.h"
+#include "app/windows/QtUIServices.h"
+#include "app/windows/talvo_fm_form_main.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -19,7 +24,21 @@ int main(int argc, char** argv)
         InitializeProgram(QCoreApplication::applicationFilePath());
         return RunCommandLine(QCoreApplication::arguments().mid(1), true);
     }
-    std::fprintf(stderr, "talvo: the window is not available in this build; "
-                         "use /OUTPUT input-file... output.iif|output.qbj\n");
-    return 2;
+
+    QApplication app(argc, argv);
+    InitializeProgram(QCoreApplication::applicationFilePath());
+    TQtUIServices services;
+    SetUIServices(&services);
+    int code = 0;
+    {
+        auto window = std::make_unique<TfmMain>(QCoreApplication::arguments().mid(1));
+        services.SetParent(window.get());
+        window->show();
+        code = app.exec();
+        services.SetParent(nullptr);
+    }
+    SetUIServices(nullptr);
+    FreeStorages();
+    FreeMyApp();
+    return code;
 }

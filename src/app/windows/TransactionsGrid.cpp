@@ -1,0 +1,212 @@
+#include "app/windows/TransactionsGrid.h"
+
+#include "app/Converter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+TTransactionsModel::TTransactionsModel(TConverter& converter, QObject* parent)
+    : QAbstractTableModel(parent), FConverter(converter)
+{
+}
+
+void TTransactionsModel::SetColumns(const QStringList& captions, int rowColumn,
+                                    const std::vector<bool>& editable, const std::vector<bool>& trailing)
+{
+    beginResetModel();
+    FColumns = captions;
+    FRowColumn = rowColumn;
+    FEditable = editable;
+    FTrailing = trailing;
+    FRows = FConverter.transactions.Count();
+    endResetModel();
+}
+
+bool TTransactionsModel::IsEditable(int column) const
+{
+    return column >= 0 && size_t(column) < FEditable.size() && FEditable[size_t(column)];
+}
+
+void TTransactionsModel::Refresh()
+{
+    const int rows = FConverter.transactions.Count();
+    if (rows != FRows) {
+        beginResetModel();
+        FRows = rows;
+        endResetModel();
+    } else if (FRows > 0 && !FColumns.isEmpty()) {
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FColumns.size()) - 1));
+    }
+}
+
+TParsedTransaction* TTransactionsModel::Transaction(int row) const
+{
+    if (row < 0 || row >= FRows)
+        return nullptr;
+    return FConverter.transactions.Items(row);
+}
+
+int TTransactionsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FRows;
+}
+
+int TTransactionsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FColumns.size());
+}
+
+QVariant TTransactionsModel::data(const QModelIndex& index, int role) const
+{
+    TParsedTransaction* T = Transaction(index.row());
+    if (!T)
+        return {};
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return CellText ? CellText(T, c) : QString();
+    case Qt::CheckStateRole:
+        if (c == FRowColumn)
+            return T->Selected() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (c >= 0 && size_t(c) < FTrailing.size() && FTrailing[size_t(c)])
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool TTransactionsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TParsedTransaction* T = Transaction(index.row());
+    if (!T)
+        return false;
+    const int c = index.column();
+    if (role == Qt::CheckStateRole && c == FRowColumn) {
+        const bool selected = value.toInt() == Qt::Checked;
+        if (T->Selected() != selected)
+            T->SetSelected(selected);
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+    if (role == Qt::EditRole && IsEditable(c) && SetCellText) {
+        SetCellText(T, c, value.toString());
+        // One edit may change other cells of the row (debit and credit).
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+        return true;
+    }
+    return false;
+}
+
+Qt::ItemFlags TTransactionsModel::flags(const QModelIndex& index) const
+{
+    if (!Transaction(index.row()))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == FRowColumn)
+        f |= Qt::ItemIsUserCheckable;
+    if (IsEditable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TTransactionsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= FColumns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return FColumns[section];
+    if (role == Qt::TextAlignmentRole)
+        return int((section == FRowColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+// ------------------------------------------------------------------ header
+
+TCheckHeader::TCheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+void TCheckHeader::SetChecked(bool checked)
+{
+    if (FChecked == checked)
+        return;
+    FChecked = checked;
+    viewport()->update();
+}
+
+QRect TCheckHeader::CheckRectIn(const QRect& section) const
+{
+    QStyleOptionButton opt;
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+    return QRect(section.left() + 4, section.top() + (section.height() - box.height()) / 2, box.width(),
+                 box.height());
+}
+
+QRect TCheckHeader::CheckRect() const
+{
+    const int x = sectionViewportPosition(0);
+    return CheckRectIn(QRect(x, 0, sectionSize(0), height()));
+}
+
+void TCheckHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (logicalIndex != 0)
+        return;
+    QStyleOptionButton opt;
+    opt.rect = CheckRectIn(rect);
+    opt.state = QStyle::State_Enabled | (FChecked ? QStyle::State_On : QStyle::State_Off);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, painter, this);
+}
+
+void TCheckHeader::mousePressEvent(QMouseEvent* event)
+{
+    FPressedOnBox = event->button() == Qt::LeftButton && logicalIndexAt(event->position().toPoint()) == 0 &&
+                    CheckRect().contains(event->position().toPoint());
+    if (FPressedOnBox) {
+        event->accept();
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void TCheckHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FPressedOnBox) {
+        FPressedOnBox = false;
+        if (CheckRect().contains(event->position().toPoint())) {
+            FChecked = !FChecked;
+            viewport()->update();
+            emit Toggled(FChecked);
+        }
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+// ------------------------------------------------------------------ source
+
+void TSourceModel::SetLines(const QStringList& lines)
+{
+    beginResetModel();
+    FLines = lines;
+    endResetModel();
+}
+
+int TSourceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FLines.size());
+}
+
+QVariant TSourceModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= FLines.size())
+        return {};
+    return FLines[index.row()];
+}

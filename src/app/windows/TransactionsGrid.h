@@ -1,0 +1,93 @@
+// The models behind the transactions grid and the source view, and the
+// grid's header with the check box that selects or clears every line.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TConverter;
+class TParsedTransaction;
+
+// Rows are the converter's transactions (row r shows transaction r); the
+// cell texts come from the grid view model through the functions below,
+// so the grid stores no text. The row count changes only in Refresh, so a
+// load that is still appending transactions never shows half-made rows.
+class TTransactionsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TTransactionsModel(TConverter& converter, QObject* parent = nullptr);
+
+    // Captions of the columns and the column of the row numbers (which
+    // carries the selection check box).
+    void SetColumns(const QStringList& captions, int rowColumn, const std::vector<bool>& editable,
+                    const std::vector<bool>& trailing);
+    const QStringList& Columns() const { return FColumns; }
+    int RowColumn() const { return FRowColumn; }
+    bool IsEditable(int column) const;
+    // Re-reads the number of transactions and redraws every cell.
+    void Refresh();
+    // The transaction of a grid row; nullptr outside the list.
+    TParsedTransaction* Transaction(int row) const;
+
+    std::function<QString(TParsedTransaction* T, int column)> CellText;
+    std::function<void(TParsedTransaction* T, int column, const QString& text)> SetCellText;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    TConverter& FConverter;
+    QStringList FColumns;
+    std::vector<bool> FEditable;
+    std::vector<bool> FTrailing;
+    int FRowColumn = 0;
+    int FRows = 0;
+};
+
+// A horizontal header that draws a check box in its first section. A
+// click on the box toggles it (Toggled); a click elsewhere on a section is
+// an ordinary section click (sorting).
+class TCheckHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TCheckHeader(QWidget* parent = nullptr);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool checked);
+    // The check box's rectangle in the header's coordinates.
+    QRect CheckRect() const;
+
+signals:
+    void Toggled(bool checked);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRect CheckRectIn(const QRect& section) const;
+    bool FChecked = true;
+    bool FPressedOnBox = false;
+};
+
+// The lines of the current source, one per row (shares the list's data).
+class TSourceModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void SetLines(const QStringList& lines);
+    const QStringList& Lines() const { return FLines; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QStringList FLines;
+};

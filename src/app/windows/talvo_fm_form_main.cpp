@@ -1,0 +1,953 @@
+#include "app/windows/talvo_fm_form_main.h"
+
+#include "app/UIServices.h"
+#include "app/UIUtils.h"
+#include "app/app.h"
+#include "app/settings_helper.h"
+#include "app/windows/RadioGroup.h"
+#include "app/windows/TransactionsGrid.h"
+#include "app/windows/UIUtils.h"
+#include "app/windows/fm_form_about.h"
+#include "app/windows/talvo_fm_form_firstnotice.h"
+#include "model/DateHelper.h"
+#include "model/ParsedTransactionColumnNames.h"
+#include "model/rtl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const QString kOpenTitle = QStringLiteral("Please select a bank file to convert");
+const QString kSaveTitle = QStringLiteral("Please select folder and filename to save");
+const QString kOpenFilter =
+    QStringLiteral("CSV/Excel files (*.xls *.xlsx *.csv *.txt *.xlsm *.etx *.out);;All Files (*)");
+const QString kClipboard = QStringLiteral("clipboard");
+
+// The design size of the window and the smallest stored size that is
+// still usable.
+constexpr int kDesignWidth = 876;
+constexpr int kDesignHeight = 604;
+constexpr int kMinWidth = 480;
+constexpr int kMinHeight = 320;
+
+// Resets the busy state when a command ends, also by an exception.
+struct TBusyScope {
+    std::function<void(bool)> set;
+    explicit TBusyScope(std::function<void(bool)> s) : set(std::move(s)) { set(true); }
+    ~TBusyScope() { set(false); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+};
+
+}  // namespace
+
+TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
+{
+    FConverter = std::make_unique<TConverter>();
+    ShowFirstNoticeForm = [] { return TConverterFirstNotice::Show(); };
+    ShowAboutForm = [] { TfmAbout::ShowForm(); };
+    BuildForm();
+
+    TConverter& c = *FConverter;
+    c.OnMessage = [this](const QString& text, const QString& detail) {
+        ShowMessage(detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail);
+    };
+    c.OnProgress = [this](int count) { OnProgress(count); };
+    c.OnTransactionLoaded = [this](TParsedTransaction* T) { AdjustColumnWidths(T); };
+    c.OnViewUpdate = [this] { UpdateTransactionsView(); };
+    c.OnIssuesChecked = [this](int count) { UpdateIssuesView(count); };
+
+    // Creation, in the order the later steps rely on.
+    c.LoadedFileTypes = 0;
+    ShowInputPanels();
+
+    const int year = rtl::CurrentYear();
+    edYear->setRange(1980, year + 5);
+    TDateHelper::SetCurrentYear(year);
+    edYear->setValue(year);
+
+    InitStorageFiles(MyApp().InternalName());
+    MyApp().InitStorage(&AppStorage(), &CompanyStorage());
+    MyApp().SetVersion(GetVersion());
+    MyApp().SetLanguage(SystemLanguage());
+    MyApp().LoadFromStorage();
+    MesBoxTitle() = MyApp().Name();
+    setWindowTitle(GetCaption());
+
+    paOutputIIF->setVisible(false);
+    tsOutput->setCurrentWidget(tsIIF);
+    btAddTransaction->setVisible(false);
+    laSetYear->setVisible(false);
+    edYear->setVisible(false);
+    laSharesFormat->setVisible(false);
+    DecimalShares->setVisible(false);
+    laAmountFormat->setText(QStringLiteral("Decimals"));
+
+    ReadSettings();
+    FinishPDFProgress();
+    if (UpdateRenamingsList)
+        UpdateRenamingsList(AppStorage().ReadString(QStringLiteral("CurrentRenamingProfile"), QString()));
+    if (InitPayeeCategoryMappingViews)
+        InitPayeeCategoryMappingViews();
+    CheckFormSize();
+
+    FFirstTime = true;
+    tcSettings->setCurrentWidget(tsSettinsMain);
+    tcMain->setCurrentWidget(tsTransactions);
+    ShowDatesChange();
+    PopulateGridColumns();
+    c.ClearListView();
+    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    ConnectControls();
+
+    // The command line: output mode converts right here and the program
+    // ends; files without it are loaded into the window.
+    c.commandlineactive = !args.isEmpty();
+    const TCommandLine cl = TConverter::SplitCommandLine(args);
+    if (cl.OutputMode && !cl.Files.isEmpty()) {
+        c.LoadFromCommandLine(args);
+        FCommandLineDone = true;
+        return;
+    }
+    if (!cl.Files.isEmpty()) {
+        RunCommand([&] {
+            TBusyScope busy([this](bool b) { SetBusy(b); });
+            for (const QString& f : cl.Files) {
+                if (!QFileInfo(f).isFile())
+                    continue;  // a missing file is skipped quietly
+                edFileName->setText(f);
+                ReadControls();
+                AdjustColumnWidthsInit();
+                c.LoadSelectedFile(f);
+                ShowInputPanels();
+                AdjustColumnWidthsDone();
+            }
+            tcMain->setTabText(tcMain->indexOf(tsTransactions),
+                               sTransactions() + QStringLiteral(" (%1)").arg(c.transactions.Count()));
+        });
+    }
+    FAppReady = true;
+    RunCommand([this] { tsOutputChange(); });
+    // The deferred start runs once the event loop is idle.
+    QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+}
+
+TfmMain::~TfmMain()
+{
+    // The grid must not ask the converter for cells while it goes.
+    gridT1->setModel(nullptr);
+    FConverter.reset();
+}
+
+QString TfmMain::GetCaption() const
+{
+    return MyApp().Name() + QStringLiteral(" (") + MyApp().Version() + u')';
+}
+
+bool TfmMain::Busy() const
+{
+    return FBusy || FConverter->StillLoading;
+}
+
+void TfmMain::ConnectControls()
+{
+    auto cmd = [this](auto member) { return [this, member] { RunCommand([this, member] { (this->*member)(); }); }; };
+    connect(btBrowse, &QPushButton::clicked, this, cmd(&TfmMain::btBrowseClick));
+    connect(MenuItem5, &QAction::triggered, this, cmd(&TfmMain::btBrowseClick));
+    connect(btPasteFromClipboard, &QPushButton::clicked, this, cmd(&TfmMain::btPasteFromClipboardClick));
+    connect(btSave, &QPushButton::clicked, this, cmd(&TfmMain::btSaveClick));
+    connect(MenuItem6, &QAction::triggered, this, cmd(&TfmMain::btSaveClick));
+    connect(btReviewMapping, &QPushButton::clicked, this, cmd(&TfmMain::btReviewMappingClick));
+    connect(ApplyCSVInputSettings, &QPushButton::clicked, this, cmd(&TfmMain::ApplyCSVInputSettingsClick));
+    connect(PDFSettingsApply, &QPushButton::clicked, this, cmd(&TfmMain::PDFSettingsApplyClick));
+    connect(PDFLoadStop, &QPushButton::clicked, this, cmd(&TfmMain::PDFLoadStopClick));
+    connect(btAddTransaction, &QPushButton::clicked, this, cmd(&TfmMain::btAddTransactionClick));
+    connect(meAbout, &QAction::triggered, this, cmd(&TfmMain::meAboutClick));
+    connect(mnWelcomeNote, &QAction::triggered, this, cmd(&TfmMain::ShowFirstTimeNotice));
+    connect(CSVMappings, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::CSVMappingsChange));
+    connect(ShowDates, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::ShowDatesChange));
+    connect(tsOutput, &QTabWidget::currentChanged, this, cmd(&TfmMain::tsOutputChange));
+    connect(edYear, &QSpinBox::valueChanged, this, cmd(&TfmMain::edYearChange));
+    connect(Timer1, &QTimer::timeout, this, cmd(&TfmMain::Timer1Timer));
+    connect(Timer2, &QTimer::timeout, this, cmd(&TfmMain::Timer2Timer));
+    connect(GridHeader, &QHeaderView::sectionClicked, this,
+            [this](int section) { RunCommand([this, section] { SortByColumn(section); }); });
+    connect(GridHeader, &TCheckHeader::Toggled, this,
+            [this](bool on) { RunCommand([this, on] { SetAllSelected(on); }); });
+    connect(gridT1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (!Busy())
+            PopupViewT->popup(gridT1->viewport()->mapToGlobal(pos));
+    });
+}
+
+// ------------------------------------------------------------------ commands
+
+void TfmMain::RunCommand(const std::function<void()>& command)
+{
+    QString failure;
+    ++FCommandDepth;
+    try {
+        command();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("The command stopped on an unexpected error.");
+    } catch (...) {
+        failure = QStringLiteral("The command stopped on an unexpected error.");
+    }
+    --FCommandDepth;
+    if (failure.isNull())
+        return;
+    // Whatever the command left behind is shown as it is now.
+    FConverter->StillLoading = false;
+    SetBusy(false);
+    UpdateTransactionsView();
+    ShowMessage(failure);
+}
+
+void TfmMain::ShowMessage(const QString& text)
+{
+    MesBox(text, 64);
+}
+
+void TfmMain::SetBusy(bool busy)
+{
+    FBusy = busy;
+    centralWidget()->setEnabled(!busy);
+    menuBar()->setEnabled(!busy);
+}
+
+void TfmMain::ReadControls()
+{
+    TConverter& c = *FConverter;
+    c.FileName = edFileName->text();
+    c.InputEncoding = cbInputEncoding->currentText();
+    c.InputDateFormat = CSVInputDateFormat->currentText();
+    c.FieldSeparatorChoice = std::max(0, rgFieldSeparator->ItemIndex());
+    c.OutputTab = tsOutput->currentIndex();
+    c.OutputEncodingIndex = std::max(0, OutputEncoding->currentIndex());
+    c.OutDecimalComma = rbOutComma->isChecked();
+    c.ProcessMultipleFilesSeparately = ckProcessMultipleFilesSeparately->isChecked();
+    c.OutputDecimals = DecimalAmount->value();
+    c.IIFDateFormat = cbIIFDateFormat->currentText();
+    c.QBJCompanyName = QBJCompanyName->text();
+    c.QBJCompanyID = QBJCompanyID->text();
+    c.CSVChangeAmountSign = CSVChangeAmountSign->isChecked();
+}
+
+TFileDialogSetup TfmMain::OpenDialogSetup() const
+{
+    TFileDialogSetup d = FOpenDialog;
+    const QString s = rtl::Trim(edFileName->text());
+    if (!s.isEmpty()) {
+        QString dir = rtl::Trim(rtl::ExtractFilePath(s));
+        if (dir.isEmpty())
+            dir = QDir::currentPath();
+        d.InitialDir = rtl::DirectoryExists(dir) ? dir : DownloadsFolder();
+        d.FileName = rtl::ExtractFileName(s);
+    } else if (d.InitialDir.isEmpty()) {
+        d.InitialDir = DownloadsFolder();
+    }
+    return d;
+}
+
+void TfmMain::LoadSelectedFiles(const QStringList& files)
+{
+    TConverter& c = *FConverter;
+    TBusyScope busy([this](bool b) { SetBusy(b); });
+    struct TRefresh {
+        TfmMain* w;
+        ~TRefresh()
+        {
+            w->ShowInputPanels();
+            w->AdjustColumnWidthsDone();
+            w->tcMain->setTabText(w->tcMain->indexOf(w->tsTransactions),
+                                  sTransactions() + QStringLiteral(" (%1)").arg(w->FConverter->transactions.Count()));
+            w->UpdateTransactionsView();
+        }
+    } refresh{this};
+    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    AdjustColumnWidthsInit();
+    c.LoadFiles(files);
+    edFileName->setText(c.FileName);
+}
+
+void TfmMain::btBrowseClick()
+{
+    // A second Browse while files are loading is ignored before any
+    // dialog opens.
+    if (Busy())
+        return;
+    ReadControls();
+    FOpenDialog = OpenDialogSetup();
+    const QStringList files = UIServices().OpenFileNames(kOpenTitle, FOpenDialog.InitialDir, kOpenFilter, true);
+    if (files.isEmpty()) {
+        UpdateTransactionsView();
+        return;
+    }
+    FOpenDialog.InitialDir = rtl::ExtractFilePath(files.last());
+    LoadSelectedFiles(files);
+}
+
+void TfmMain::btPasteFromClipboardClick()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    const QString text = UIServices().ClipboardText();
+    TBusyScope busy([this](bool b) { SetBusy(b); });
+    TConverter& c = *FConverter;
+    c.ClearSourceView();
+    AdjustColumnWidthsInit();
+    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    c.LoadFileFromSource(text);
+    ShowInputPanels();
+    AdjustColumnWidthsDone();
+    tcMain->setTabText(tcMain->indexOf(tsTransactions),
+                       sTransactions() + QStringLiteral(" (%1)").arg(c.transactions.Count()));
+    UpdateTransactionsView();
+}
+
+// Re-parses or re-reads the current source as `reload` does, with the
+// busy state and the views kept up to date.
+#define TALVO_RELOAD(reload)                                                                             \
+    do {                                                                                                 \
+        TBusyScope busy([this](bool b) { SetBusy(b); });                                                 \
+        AdjustColumnWidthsInit();                                                                        \
+        tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());                             \
+        reload;                                                                                          \
+        ShowInputPanels();                                                                               \
+        AdjustColumnWidthsDone();                                                                        \
+        tcMain->setTabText(tcMain->indexOf(tsTransactions),                                              \
+                           sTransactions() + QStringLiteral(" (%1)").arg(FConverter->transactions.Count())); \
+        UpdateTransactionsView();                                                                        \
+    } while (0)
+
+void TfmMain::ApplyCSVInputSettingsClick()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    TConverter& c = *FConverter;
+    if (c.FileName.isEmpty() && c.LastLabel == kClipboard && c.SourceHasText) {
+        // Pasted text has no file to read again: its lines are parsed
+        // anew with the chosen field separator.
+        TALVO_RELOAD({
+            SetSeparatorOverride(c.FieldSeparatorOverride());
+            c.ReloadLoadedCSVFile();
+        });
+        return;
+    }
+    if (c.FileType(c.FileName) == ftCSV)
+        TALVO_RELOAD(c.ReloadFile());
+}
+
+void TfmMain::CSVMappingsChange()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    const QString name = CSVMappings->currentIndex() > 0 ? CSVMappings->currentText() : QString();
+    TALVO_RELOAD(FConverter->SelectProfile(name));
+}
+
+void TfmMain::PDFSettingsApplyClick()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    if (FConverter->FileType(FConverter->FileName) == ftPDF)
+        TALVO_RELOAD(FConverter->ReloadFile());
+}
+
+void TfmMain::PDFLoadStopClick()
+{
+    FPDFStop = true;
+}
+
+void TfmMain::btReviewMappingClick()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    TConverter& c = *FConverter;
+    if (c.lines.isEmpty() || !DoCSVMapping)
+        return;
+    QString profile = c.GetCurrentProfile();
+    if (profile.isEmpty())
+        profile = c.NextMappingName();
+    TCSVConfig config = c.conf;
+    if (!DoCSVMapping(c.lines, FColumnNames, CurrentConvertToContext, CSVInputDateFormat->currentText(), config,
+                      profile))
+        return;
+    TALVO_RELOAD(c.ApplyReviewedMapping(config, profile));
+    UpdateProfileBox();
+}
+
+#undef TALVO_RELOAD
+
+void TfmMain::btSaveClick()
+{
+    if (Busy())
+        return;
+    ReadControls();
+    TConverter& c = *FConverter;
+    const bool perFile = ckProcessMultipleFilesSeparately->isChecked();
+    TTransactionRefs list;
+    if (!c.PrepareConversion(list))
+        return;
+    const QString ext = TConverter::ContextFileExtension(CurrentConvertToContext);
+    QString name;
+    if (perFile) {
+        if (!ConfirmPerFileTargets(list))
+            return;
+    } else {
+        const TFileDialogSetup d = SaveDialogSetup();
+        const QString chosen = UIServices().SaveFileName(
+            kSaveTitle, rtl::IncludeTrailingPathDelimiter(d.InitialDir) + d.FileName, d.Filter);
+        if (chosen.isEmpty())
+            return;
+        // The dialog asked about the name it showed; a name that only now
+        // gets its extension is asked about here.
+        name = rtl::ChangeFileExt(chosen, ext);
+        if (name != chosen && QFileInfo::exists(name) &&
+            !AskYesNo(name + QStringLiteral(" already exists.\r\nDo you want to replace it?")))
+            return;
+    }
+    bool ok = false;
+    {
+        TBusyScope busy([this](bool b) { SetBusy(b); });
+        ok = c.WriteConversion(name, list, perFile);
+    }
+    if (ok && !perFile && ckOpenAfterSave->isChecked() && QFileInfo::exists(name))
+        TFNCUI::OpenFile(name);
+}
+
+TFileDialogSetup TfmMain::SaveDialogSetup() const
+{
+    TConverter& c = *FConverter;
+    TFileDialogSetup d;
+    d.Title = kSaveTitle;
+    const QString ext = TConverter::ContextFileExtension(CurrentConvertToContext);
+    d.Filter = QStringLiteral("(*") + ext + QStringLiteral(");;All Files (*)");
+    const QString file = rtl::Trim(edFileName->text());
+    if (file.isEmpty()) {
+        // Pasted text: named after its label, in the Downloads folder.
+        d.InitialDir = DownloadsFolder();
+        d.FileName = (c.LastLabel.isEmpty() ? kClipboard : c.LastLabel) + ext;
+        return d;
+    }
+    d.InitialDir = rtl::ExtractFilePath(file);
+    if (d.InitialDir.isEmpty() || !rtl::DirectoryExists(d.InitialDir))
+        d.InitialDir = DownloadsFolder();
+    const QString srcExt = rtl::ExtractFileExt(file);
+    const QString suffix = rtl::AnsiUpperCase(srcExt) == rtl::AnsiUpperCase(ext) ? QStringLiteral("-new") : QString();
+    d.FileName = rtl::ChangeFileExt(rtl::ExtractFileName(file), QString()) + suffix + ext;
+    return d;
+}
+
+bool TfmMain::ConfirmPerFileTargets(const TTransactionRefs& list)
+{
+    TConverter& c = *FConverter;
+    const QString ext = CurrentConvertToContext == toQBJ ? QStringLiteral(".QBJ") : QStringLiteral(".IIF");
+    QSet<int> seen;
+    QStringList existing;
+    for (const TParsedTransaction* T : list) {
+        const int index = T->ParsedFileIndex();
+        if (seen.contains(index))
+            continue;
+        seen.insert(index);
+        const QString label = c.parsedfiles.value(index);
+        if (label.isEmpty() || !QFileInfo(label).isAbsolute()) {
+            ShowMessage(QStringLiteral("Pasted text has no folder to write its file next to. Untick \"Process "
+                                       "multiple files separately\" and choose where to save it."));
+            return false;
+        }
+        const QString target = rtl::ChangeFileExt(label, ext);
+        if (QFileInfo::exists(target))
+            existing.append(target);
+    }
+    if (existing.isEmpty())
+        return true;
+    return AskYesNo((existing.size() == 1 ? QStringLiteral("This file already exists:")
+                                          : QStringLiteral("These files already exist:")) +
+                    QStringLiteral("\r\n") + existing.join(QStringLiteral("\r\n")) +
+                    QStringLiteral("\r\nDo you want to replace ") +
+                    (existing.size() == 1 ? QStringLiteral("it?") : QStringLiteral("them?")));
+}
+
+void TfmMain::edYearChange()
+{
+    if (Busy())
+        return;
+    FConverter->AdjustYear(edYear->value());
+}
+
+void TfmMain::btChangeAmountSignClick()
+{
+    if (Busy())
+        return;
+    FConverter->ReverseAmountSign();
+}
+
+void TfmMain::btAddTransactionClick()
+{
+    TConverter& c = *FConverter;
+    if (Busy() || c.transactions.IsEmpty())
+        return;
+    const QList<int> rows = SelectedRows();
+    const int at = rows.isEmpty() ? c.transactions.Count() - 1 : rows.first();
+    TParsedTransaction* src = c.transactions.Items(at);
+    auto* T = new TParsedTransaction();
+    T->SwitchAccount(src->Account());
+    T->SetDate(src->Date());
+    T->SetRow(c.transactions.Count() + 1);
+    c.transactions.Insert(at + 1, T);
+    UpdateTransactionsView();
+}
+
+void TfmMain::meAboutClick()
+{
+    if (ShowAboutForm)
+        ShowAboutForm();
+}
+
+void TfmMain::ShowFirstTimeNotice()
+{
+    const bool again = ShowFirstNoticeForm ? ShowFirstNoticeForm() : true;
+    AppStorage().WriteBoolean(QStringLiteral("showstartnotice"), again);
+    AppStorage().Flush();
+}
+
+// ------------------------------------------------------------------ grid
+
+QList<int> TfmMain::SelectedRows() const
+{
+    QList<int> rows;
+    const int count = FConverter->transactions.Count();
+    for (const QModelIndex& i : gridT1->selectionModel()->selectedRows())
+        if (i.row() >= 0 && i.row() < count && i.row() < GridModel->rowCount())
+            rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TfmMain::mnChangeAmountSignClick(int tag)
+{
+    if (Busy())
+        return;
+    TConverter& c = *FConverter;
+    const QList<int> rows = SelectedRows();
+    if (tag == 5 || tag == 6) {
+        // Every date is checked first: a year without the day (29
+        // February) changes no row at all.
+        const int step = tag == 5 ? 1 : -1;
+        std::vector<TDate> dates;
+        dates.reserve(size_t(rows.size()));
+        for (int r : rows) {
+            TParsedTransaction* T = c.transactions.Items(r);
+            int y = 0, m = 0, d = 0;
+            rtl::DecodeDate(T->Date(), y, m, d);
+            TDate nd = 0;
+            if (!rtl::TryEncodeDate(y + step, m, d, nd)) {
+                ShowMessage(QStringLiteral("Row %1: the date %2 has no such day in %3; no date was changed.")
+                                .arg(T->Row())
+                                .arg(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), T->Date()))
+                                .arg(y + step));
+                return;
+            }
+            dates.push_back(nd + (T->Date() - rtl::DateOf(T->Date())));
+        }
+        for (int i = 0; i < rows.size(); ++i)
+            c.transactions.Items(rows[i])->SetDate(dates[size_t(i)]);
+        UpdateTransactionsView();
+        return;
+    }
+    for (int r : rows) {
+        TParsedTransaction* T = c.transactions.Items(r);
+        switch (tag) {
+        case 0: T->SetAmount(-T->Amount()); break;
+        case 1: T->SetSelected(true); break;
+        case 2: T->SetSelected(false); break;
+        case 3:
+            if (AddPayeeToCategoryMapping)
+                AddPayeeToCategoryMapping(T->Payee());
+            break;
+        case 4:
+            if (AddPayeeToPayeeMapping)
+                AddPayeeToPayeeMapping(T->Payee());
+            break;
+        default: break;
+        }
+    }
+    UpdateTransactionsView();
+}
+
+void TfmMain::SetAllSelected(bool selected)
+{
+    if (Busy())
+        return;
+    for (TParsedTransaction* T : FConverter->transactions)
+        T->SetSelected(selected);
+    UpdateTransactionsView();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return starts editing the current cell (while an editor is open the
+    // keys go to the editor, not to the grid).
+    if (watched == gridT1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QModelIndex i = gridT1->currentIndex();
+            if (i.isValid() && (GridModel->flags(i) & Qt::ItemIsEditable)) {
+                gridT1->edit(i);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::AdjustColumnWidthsInit()
+{
+    const int n = GridModel->columnCount();
+    FWidths.assign(size_t(n), 0);
+    FLongest.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        FWidths[size_t(i)] = gridT1->columnWidth(i);
+}
+
+void TfmMain::AdjustColumnWidths(TParsedTransaction* T)
+{
+    if (!T || !GridModel->CellText)
+        return;
+    const int n = std::min<int>(GridModel->columnCount(), int(FWidths.size()));
+    const QFontMetrics fm = gridT1->fontMetrics();
+    for (int i = 0; i < n; ++i) {
+        const QString text = GridModel->CellText(T, i);
+        // Only a text longer than any before it can widen the column.
+        if (text.isEmpty() || text.size() <= FLongest[size_t(i)])
+            continue;
+        FLongest[size_t(i)] = int(text.size());
+        const int w = fm.horizontalAdvance(text) + 20;
+        if (w > FWidths[size_t(i)])
+            FWidths[size_t(i)] = w;
+    }
+}
+
+void TfmMain::AdjustColumnWidthsDone()
+{
+    const int n = std::min<int>(GridModel->columnCount(), int(FWidths.size()));
+    for (int i = 0; i < n; ++i)
+        if (gridT1->columnWidth(i) < FWidths[size_t(i)])
+            gridT1->setColumnWidth(i, FWidths[size_t(i)]);
+}
+
+void TfmMain::ColumnWidthsSave()
+{
+    for (int i = 0; i < FColumnNames.size(); ++i)
+        FColumnWidths.insert(FColumnNames[i], QString::number(gridT1->columnWidth(i)));
+}
+
+void TfmMain::ColumnWidthsRestore()
+{
+    for (int i = 0; i < FColumnNames.size(); ++i) {
+        bool ok = false;
+        const int w = FColumnWidths.value(FColumnNames[i]).toInt(&ok);
+        if (ok)
+            gridT1->setColumnWidth(i, w);
+    }
+}
+
+void TfmMain::UpdateTransactionsView()
+{
+    GridModel->Refresh();
+    UpdateSourceView();
+}
+
+void TfmMain::UpdateSourceView()
+{
+    const TConverter& c = *FConverter;
+    // The view shares the converter's list; it is only handed over again
+    // when the converter holds another one.
+    if (!c.SourceHasText) {
+        if (!SourceModel->Lines().isEmpty())
+            SourceModel->SetLines(QStringList());
+    } else if (SourceModel->Lines().constData() != c.lines.constData() ||
+               SourceModel->Lines().size() != c.lines.size()) {
+        SourceModel->SetLines(c.lines);
+    }
+}
+
+void TfmMain::UpdateIssuesView(int count)
+{
+    meIssues->setPlainText(FConverter->IssueLines.join(u'\n'));
+    tcMain->setTabText(tcMain->indexOf(tsIssues), QStringLiteral("Issues (%1)").arg(count));
+}
+
+void TfmMain::OnProgress(int count)
+{
+    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions() + QStringLiteral(" (%1)").arg(count));
+    // Paint and timers only: the controls are disabled while loading and
+    // no user input is taken.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ------------------------------------------------------------------ start and views
+
+void TfmMain::ShowInputPanels()
+{
+    const TFileTypeSet s = FConverter->LoadedFileTypes;
+    InputCSV->setVisible(InFileTypeSet(s, ftCSV));
+    InputQIF->setVisible(InFileTypeSet(s, ftQIF));
+    InputPDF->setVisible(InFileTypeSet(s, ftPDF));
+}
+
+void TfmMain::FinishPDFProgress()
+{
+    paPDFProgress->setVisible(false);
+}
+
+void TfmMain::SetToContext()
+{
+    FConverter->OutputTab = tsOutput->currentIndex();
+    FConverter->SetToContext();
+}
+
+void TfmMain::UpdateProfileBox()
+{
+    const TConverter& c = *FConverter;
+    const QSignalBlocker block(CSVMappings);
+    CSVMappings->clear();
+    CSVMappings->addItems(c.MappingProfiles);
+    const qsizetype i = c.ProfileName.isEmpty() ? 0 : c.MappingProfiles.indexOf(c.ProfileName);
+    CSVMappings->setCurrentIndex(i > 0 ? int(i) : 0);
+}
+
+void TfmMain::ReadSettings()
+{
+    TStorage& s = AppStorage();
+    TConverter& c = *FConverter;
+    c.ReadSettings(s);
+    const QSignalBlocker blockTabs(tsOutput);
+    tsOutput->setCurrentIndex(c.OutputTab);
+    FShowStartNotice = s.ReadBoolean(QStringLiteral("showstartnotice"), true);
+    TUIUtils::SetComboBox(CSVInputDateFormat, c.InputDateFormat);
+    OutputEncoding->clear();
+    OutputEncoding->addItems(c.OutputEncodings);
+    OutputEncoding->setCurrentIndex(c.OutputEncodingIndex);
+    if (c.OutDecimalComma)
+        rbOutComma->setChecked(true);
+    else
+        rbOutDot->setChecked(true);
+    ckProcessMultipleFilesSeparately->setChecked(c.ProcessMultipleFilesSeparately);
+    DecimalAmount->setValue(c.OutputDecimals);
+    UpdateProfileBox();
+    {
+        const QSignalBlocker block(ShowDates);
+        TUIUtils::SetComboBox(ShowDates, s.ReadString(QStringLiteral("showdates"), QString()));
+    }
+    FOpenDialog.Title = kOpenTitle;
+    FOpenDialog.Filter = kOpenFilter;
+    FOpenDialog.InitialDir = DownloadsFolder();
+    QString p = s.ReadString(QStringLiteral("loadpath"), QString());
+    if (!p.isEmpty()) {
+        if (QFileInfo(p).isFile()) {
+            FOpenDialog.InitialDir = rtl::ExtractFilePath(p);
+            FOpenDialog.FileName = rtl::ExtractFileName(p);
+        } else {
+            p = rtl::ExtractFilePath(p);
+            if (rtl::DirectoryExists(p))
+                FOpenDialog.InitialDir = p;
+        }
+    }
+    ckOpenAfterSave->setChecked(s.ReadBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked()));
+    TUIUtils::SetComboBox(cbInputEncoding, c.InputEncoding);
+    const int w = s.ReadInteger(QStringLiteral("formwidth"), 0);
+    RestoreBounds(w, s.ReadInteger(QStringLiteral("formheight"), height()),
+                  s.ReadInteger(QStringLiteral("formleft"), x()), s.ReadInteger(QStringLiteral("formtop"), y()));
+}
+
+void TfmMain::RestoreBounds(int width, int height, int left, int top)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    auto centred = [&] {
+        resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
+        move(area.center() - QPoint(this->width() / 2, this->height() / 2));
+    };
+    if (width == 0) {
+        centred();
+        return;
+    }
+    // A size too small to use, or a position on no screen (a monitor that
+    // is gone), puts the window back at its design size.
+    bool onScreen = false;
+    const QRect titleBar(left, top, width, 40);
+    for (QScreen* sc : QGuiApplication::screens())
+        if (sc->availableGeometry().intersects(titleBar))
+            onScreen = true;
+    if (width < kMinWidth || height < kMinHeight || !onScreen) {
+        centred();
+        return;
+    }
+    resize(width, height);
+    move(left, top);
+}
+
+void TfmMain::CheckFormSize()
+{
+    int left = x(), top = y();
+    if (left < 0 || top < 0)
+        move(std::max(0, left), std::max(0, top));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize s = screen->size();
+        if (width() > s.width())
+            resize(s.width(), height());
+        if (height() > s.height())
+            resize(width(), s.height());
+    }
+}
+
+void TfmMain::ApplicationIdle()
+{
+    if (!FFirstTime)
+        return;
+    FFirstTime = false;
+    Timer2->start();
+}
+
+void TfmMain::Timer2Timer()
+{
+    Timer2->stop();
+    Timer1->start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!FConverter->commandlineactive && FShowStartNotice)
+        ShowFirstTimeNotice();
+    if (edFileName->text().isEmpty())
+        btBrowseClick();
+    if (BuildLanguageMenu)
+        BuildLanguageMenu();
+}
+
+void TfmMain::Timer1Timer()
+{
+    Timer1->stop();
+    TStorage& s = AppStorage();
+    if (!s.ReadString(QStringLiteral("installed"), QString()).isEmpty())
+        return;
+    s.WriteString(QStringLiteral("installed"), QString::number(qint64(std::floor(rtl::Now()))));
+    s.Flush();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (SendInstallReport)
+        SendInstallReport();
+}
+
+void TfmMain::ShowDatesChange()
+{
+    UpdateTransactionsView();
+}
+
+void TfmMain::tsOutputChange()
+{
+    if (!FAppReady)
+        return;
+    ColumnWidthsSave();
+    SetToContext();
+    PopulateGridColumns();
+    ColumnWidthsRestore();
+    FConverter->CheckForIssues();
+    UpdateTransactionsView();
+}
+
+void TfmMain::PopulateGridColumns()
+{
+    FColumnNames = QStringList{QStringLiteral("Row #")};
+    GridModel->CellText = [](TParsedTransaction* T, int) { return QString::number(T->Row()); };
+    GridModel->SetColumns(FColumnNames, 0, {false}, {true});
+    GridHeader->SetChecked(true);
+    FWidths.assign(size_t(FColumnNames.size()), 0);
+    const QFontMetrics fm = gridT1->fontMetrics();
+    for (int i = 0; i < FColumnNames.size(); ++i) {
+        const TParsedColumnAttributes a = GetColumnAttributes(FColumnNames[i]);
+        int w = int(std::lround(fm.height() * 5.0 / 8.0 * a.width));
+        w = std::max(w, fm.horizontalAdvance(FColumnNames[i]) + 30);
+        FWidths[size_t(i)] = w;
+        gridT1->setColumnWidth(i, w);
+    }
+}
+
+void TfmMain::SortByColumn(int column)
+{
+    if (Busy())
+        return;
+    UpdateTransactionsView();
+}
+
+// ------------------------------------------------------------------ close
+
+bool TfmMain::SaveSettings()
+{
+    ReadControls();
+    TStorage& s = AppStorage();
+    if (SaveRenamings)
+        SaveRenamings();
+    const QString file = edFileName->text();
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        s.WriteString(QStringLiteral("loadpath"), file);
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.WriteInteger(QStringLiteral("formleft"), g.x());
+    s.WriteInteger(QStringLiteral("formtop"), g.y());
+    s.WriteInteger(QStringLiteral("formwidth"), g.width());
+    s.WriteInteger(QStringLiteral("formheight"), g.height());
+    s.WriteBoolean(QStringLiteral("formmaximized"), isMaximized());
+    s.WriteBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked());
+    FConverter->WriteSettings(s);
+    if (ShowDates->currentIndex() >= 0)
+        s.WriteString(QStringLiteral("showdates"), ShowDates->currentText());
+    const QString error = s.Flush();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "talvo: the settings could not be saved to %s: %s\n",
+                     s.FileName().toLocal8Bit().constData(), error.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    // A load in progress still fills the lists the window shows.
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    RunCommand([this] { SaveSettings(); });
+    event->accept();
+}

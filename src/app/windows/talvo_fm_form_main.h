@@ -1,0 +1,269 @@
+// The main window: the input panels, the transactions grid, the source
+// and issues views, the settings and the output tabs. The loading,
+// checking and writing itself is done by the window's TConverter; the
+// window adds the dialogs, the grid and the progress display.
+#pragma once
+
+#include "app/Converter.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QWidget;
+class TRadioGroup;
+class TSourceModel;
+class TTransactionsModel;
+class TCheckHeader;
+
+// The parameters of the open and save dialogs (the dialogs themselves are
+// shown through the UI services).
+struct TFileDialogSetup {
+    QString Title;
+    QString Filter;
+    QString InitialDir;
+    QString FileName;
+};
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `args` are the program's arguments without the program name. Every
+    // message box and dialog goes through UIServices().
+    explicit TfmMain(const QStringList& args, QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    TConverter& Converter() { return *FConverter; }
+    // True when the command line asked for output and it ran during
+    // creation (the program ends; the window is never shown).
+    bool CommandLineDone() const { return FCommandLineDone; }
+    int CommandLineExitCode() const { return FConverter->ExitCode; }
+    bool AppReady() const { return FAppReady; }
+    bool Busy() const;
+
+    // The first-run notice and the about window; tests put their own
+    // functions here.
+    std::function<bool()> ShowFirstNoticeForm;
+    std::function<void()> ShowAboutForm;
+    // The mapping window: gets the lines, the grid's captions, the output
+    // context, the input date order, the mapping and the profile name (both
+    // may be changed); true when the user accepted. Until the mapping
+    // window is built nothing is shown and nothing changes.
+    std::function<bool(const QStringList& lines, const QStringList& columnNames,
+                       TConvertToContext context, const QString& dateFormat, TCSVConfig& config,
+                       QString& profileName)>
+        DoCSVMapping;
+
+    // ---- commands (each runs inside RunCommand)
+    void btBrowseClick();
+    void btPasteFromClipboardClick();
+    void btSaveClick();
+    void btReviewMappingClick();
+    void ApplyCSVInputSettingsClick();
+    void CSVMappingsChange();
+    void ShowDatesChange();
+    void tsOutputChange();
+    void PDFSettingsApplyClick();
+    void PDFLoadStopClick();
+    void edYearChange();
+    void btChangeAmountSignClick();
+    void btAddTransactionClick();
+    void meAboutClick();
+    void ShowFirstTimeNotice();
+    // The popup menu's commands, by tag (0 "Change +/-" ... 6 "Year -"),
+    // on the rows selected in the grid.
+    void mnChangeAmountSignClick(int tag);
+    void SortByColumn(int column);
+    void SetAllSelected(bool selected);
+
+    // Runs one command: an exception ends it, the grid is refreshed, the
+    // busy state cleared and the text shown in an information box.
+    void RunCommand(const std::function<void()>& command);
+
+    // ---- steps of the start and the views
+    void ApplicationIdle();
+    void Timer2Timer();
+    void Timer1Timer();
+    void UpdateTransactionsView();
+    void PopulateGridColumns();
+    void ColumnWidthsSave();
+    void ColumnWidthsRestore();
+    void AdjustColumnWidthsInit();
+    void AdjustColumnWidthsDone();
+    // Writes the settings kept by the window; false (the reason written to
+    // standard error) when the settings file could not be written.
+    bool SaveSettings();
+    QString GetCaption() const;
+
+    // The column widths measured during the last load.
+    const std::vector<int>& MeasuredWidths() const { return FWidths; }
+    // The proposed output name of the save dialog (folder and name).
+    TFileDialogSetup SaveDialogSetup() const;
+    // The open dialog's parameters as Browse shows them next.
+    TFileDialogSetup OpenDialogSetup() const;
+
+    // Hooks filled in by the renaming lists and the install report; until
+    // then they do nothing.
+    std::function<void(const QString& profile)> UpdateRenamingsList;
+    std::function<void()> InitPayeeCategoryMappingViews;
+    std::function<void()> SaveRenamings;
+    std::function<void(const QString& line)> AddPayeeToCategoryMapping;
+    std::function<void(const QString& line)> AddPayeeToPayeeMapping;
+    std::function<void()> SendInstallReport;
+    std::function<void()> BuildLanguageMenu;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildForm();
+    void BuildInputPanels(QWidget* page);
+    void BuildOutputPanel(QWidget* parent);
+    void BuildSettingsTab(QWidget* page);
+    void BuildMenus();
+    void ConnectControls();
+    void ReadSettings();
+    void RestoreBounds(int width, int height, int left, int top);
+    void CheckFormSize();
+    void ShowInputPanels();
+    void FinishPDFProgress();
+    void SetToContext();
+    void ReadControls();
+    void SetBusy(bool busy);
+    void UpdateProfileBox();
+    void UpdateSourceView();
+    void UpdateIssuesView(int count);
+    void OnProgress(int count);
+    void AdjustColumnWidths(TParsedTransaction* T);
+    void ShowMessage(const QString& text);
+    bool ConfirmPerFileTargets(const TTransactionRefs& list);
+    QList<int> SelectedRows() const;
+    void LoadSelectedFiles(const QStringList& files);
+
+    std::unique_ptr<TConverter> FConverter;
+    bool FCommandLineDone = false;
+    bool FAppReady = false;
+    bool FFirstTime = false;
+    bool FShowStartNotice = false;
+    bool FBusy = false;
+    int FCommandDepth = 0;
+    bool FPDFStop = false;
+    QStringList FColumnNames;
+    std::vector<int> FWidths;
+    std::vector<int> FLongest;  // per column: the longest text measured so far
+    QHash<QString, QString> FColumnWidths;  // caption -> width
+    TFileDialogSetup FOpenDialog;
+
+public:
+    // ---- controls (names as the object names)
+    QLineEdit* edFileName = nullptr;
+    QPushButton* btPasteFromClipboard = nullptr;
+    QPushButton* btBrowse = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* tcMain = nullptr;
+    QWidget* tsTransactions = nullptr;
+    QFrame* InputCSV = nullptr;
+    QPushButton* btReviewMapping = nullptr;
+    QComboBox* CSVMappings = nullptr;
+    QLabel* laInputDateFormat = nullptr;
+    QComboBox* CSVInputDateFormat = nullptr;
+    QLabel* laEncoding = nullptr;
+    QComboBox* cbInputEncoding = nullptr;
+    QLabel* laFieldSeparator = nullptr;
+    TRadioGroup* rgFieldSeparator = nullptr;
+    QPushButton* ApplyCSVInputSettings = nullptr;
+    QCheckBox* CSVChangeAmountSign = nullptr;
+    QFrame* InputQIF = nullptr;
+    QComboBox* QIFInputDateFormat = nullptr;
+    QCheckBox* QIFQuickenDates = nullptr;
+    QFrame* InputPDF = nullptr;
+    QLineEdit* PDFPageFrom = nullptr;
+    QLineEdit* PDFPageTo = nullptr;
+    QLineEdit* PDFPassword = nullptr;
+    QComboBox* PDFInputDateFormat = nullptr;
+    QCheckBox* PDFOCR = nullptr;
+    QComboBox* OCRResolution = nullptr;
+    QPushButton* PDFSettingsApply = nullptr;
+    QFrame* paPDFProgress = nullptr;
+    QLabel* laPDFProgress = nullptr;
+    QProgressBar* PDFProgress = nullptr;
+    QPushButton* PDFLoadStop = nullptr;
+    QTableView* gridT1 = nullptr;
+    QMenu* PopupViewT = nullptr;
+    QFrame* paBottomButtons = nullptr;
+    QLabel* laShowDates = nullptr;
+    QComboBox* ShowDates = nullptr;
+    QLabel* laSetYear = nullptr;
+    QSpinBox* edYear = nullptr;
+    QPushButton* btAddTransaction = nullptr;
+    QWidget* tsSource = nullptr;
+    QListView* meSource = nullptr;
+    QWidget* tsIssues = nullptr;
+    QPlainTextEdit* meIssues = nullptr;
+    QWidget* tsSettings = nullptr;
+    QTabWidget* tcSettings = nullptr;
+    QWidget* tsSettinsMain = nullptr;
+    QLabel* laOutputEncoding = nullptr;
+    QComboBox* OutputEncoding = nullptr;
+    QLabel* laAmountFormat = nullptr;
+    QSpinBox* DecimalAmount = nullptr;
+    QLabel* laSharesFormat = nullptr;
+    QSpinBox* DecimalShares = nullptr;
+    QRadioButton* rbOutDot = nullptr;
+    QRadioButton* rbOutComma = nullptr;
+    QCheckBox* ckProcessMultipleFilesSeparately = nullptr;
+    QWidget* tsRenamings = nullptr;
+    QWidget* paOUT = nullptr;
+    QTabWidget* tsOutput = nullptr;
+    QWidget* tsIIF = nullptr;
+    QComboBox* cbIIFDateFormat = nullptr;
+    QComboBox* IIFTransactionType = nullptr;
+    QFrame* paOutputIIF = nullptr;
+    QLineEdit* IIFExpensesAccountName = nullptr;
+    QLineEdit* IIFIncomeAccountName = nullptr;
+    QCheckBox* IIFChecksToPrint = nullptr;
+    QWidget* tsQBJ = nullptr;
+    QLineEdit* QBJCompanyName = nullptr;
+    QLineEdit* QBJCompanyID = nullptr;
+    QFrame* paConvert = nullptr;
+    QPushButton* btSave = nullptr;
+    QCheckBox* ckOpenAfterSave = nullptr;
+    QMenu* mnFile = nullptr;
+    QAction* MenuItem5 = nullptr;
+    QAction* MenuItem6 = nullptr;
+    QAction* miExcelToIIF = nullptr;
+    QAction* ShowMappingFolder = nullptr;
+    QAction* mnSaveRenamings = nullptr;
+    QMenu* mnLanguage = nullptr;
+    QMenu* mnHelp = nullptr;
+    QAction* meAbout = nullptr;
+    QAction* mnWelcomeNote = nullptr;
+    QAction* MenuItem2 = nullptr;
+    QAction* mnCheckForUpdates = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    TTransactionsModel* GridModel = nullptr;
+    TCheckHeader* GridHeader = nullptr;
+    TSourceModel* SourceModel = nullptr;
+};
