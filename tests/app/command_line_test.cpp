@@ -294,8 +294,6 @@ TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
         {"writer fails", {"/OUTPUT", kData + "journal.csv", Path("no/such/folder/out.iif")}, QString(),
          "out.iif"},
         {"one file argument: nothing to write", {"/OUTPUT", kData + "journal.csv"}, QString(), "output"},
-        {"no output switch: the window is not available", {kData + "journal.csv", Path("keep.iif")},
-         Path("keep.iif"), "window"},
     };
     for (const Case& c : cases) {
         const RunResult r = Run(c.args);

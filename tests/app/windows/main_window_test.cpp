@@ -149,14 +149,18 @@ TEST_F(MainWindow, FirstStartShowsNoticeThenOpenDialogAndReportsOnce)
 TEST_F(MainWindow, FilesOnTheCommandLineAreLoadedWithoutNoticeOrDialog)
 {
     QFile::copy(AppData("journal.csv"), Path("a.csv"));
-    auto w = MakeWindow({Path("a.csv"), Path("missing.csv")});
+    // Without the output switch the last file is no output name: nothing
+    // is written to it.
+    WriteFileBytes(Path("keep.iif"), "keep");
+    auto w = MakeWindow({Path("a.csv"), Path("missing.csv"), Path("keep.iif")});
     EXPECT_FALSE(w->CommandLineDone());
     RunDeferredStart(*w);
     EXPECT_EQ(notices, 0);
     EXPECT_TRUE(Fake().OpenTitles.isEmpty());
     EXPECT_TRUE(Fake().Boxes.isEmpty());
     EXPECT_EQ(w->Converter().transactions.Count(), 6);
-    EXPECT_EQ(w->edFileName->text(), Path("a.csv"));
+    EXPECT_EQ(w->edFileName->text(), Path("keep.iif"));
+    EXPECT_EQ(ReadFileBytes(Path("keep.iif")), QByteArray("keep"));
 }
 
 TEST_F(MainWindow, BrowseOfTwoFilesAccumulatesAndShowsIssuesAndSource)

@@ -1,0 +1,171 @@
+// Loads a generated 1,000,000-row journal CSV (Entry, Date, Account,
+// Debit, Credit, Memo, Name, Class; balanced two-line entries) the way the
+// command line does (the converter alone) and through the main window
+// (offscreen: progress, column-width measuring, source view, grid).
+//
+// Counters: the load time and the peak memory the load adds (the peak
+// resident size during the load minus the size before it). Run each
+// benchmark in its own process so that one does not reuse the memory the
+// other freed:
+//   window_bench --benchmark_filter=CommandLine
+//   window_bench --benchmark_filter=Window
+#include "app/Converter.h"
+#include "app/app.h"
+#include "app/settings_helper.h"
+#include "app/windows/talvo_fm_form_main.h"
+#include "model/ParsedTransaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int RowCount = 1000000;
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), 0 when unknown.
+long long StatusBytes(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long long kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = std::atoll(line + n + 1);
+            break;
+        }
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Starts a new peak of the resident size (Linux: "5" to clear_refs).
+void ResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+struct TBenchSetup {
+    QTemporaryDir dir;
+    QString file;
+    TBenchSetup()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("HOME", dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+        file = dir.path() + QStringLiteral("/big.csv");
+        static const char* const accounts[] = {"Checking", "Savings",   "Rent Expense", "Office Supplies",
+                                               "Sales",    "Accounts Payable", "Utilities", "Petty Cash"};
+        static const char* const names[] = {"Acme Ltd", "Jane Doe",   "VENDOR/Globex",  "Initech",
+                                            "Umbrella", "John Smith", "CUSTOMER/Hooli", ""};
+        static const char* const classes[] = {"Admin", "Sales", "", "Operations"};
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        QByteArray out = "Entry,Date,Account,Debit,Credit,Memo,Name,Class\r\n";
+        char buf[256];
+        for (int e = 0, rows = 0; rows < RowCount; ++e) {
+            const int month = 1 + e % 12, day = 1 + (e / 12) % 28;
+            const int cents = 100 + (e * 7919) % 9999900;
+            for (int side = 0; side < 2 && rows < RowCount; ++side, ++rows) {
+                std::snprintf(buf, sizeof buf, "%d,%02d/%02d/2024,%s,%s%d.%02d%s,Invoice %d for services,%s,%s\r\n",
+                              e + 1, month, day, accounts[(e + 3 * side) % 8], side ? "," : "", cents / 100,
+                              cents % 100, side ? "" : ",", 10000 + e, names[e % 8], classes[e % 4]);
+                out += buf;
+            }
+            if (out.size() > (8 << 20)) {
+                f.write(out);
+                out.clear();
+            }
+        }
+        f.write(out);
+    }
+};
+
+TBenchSetup& Setup()
+{
+    static TBenchSetup s;
+    return s;
+}
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "window_bench";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        InitializeProgram(QCoreApplication::applicationFilePath());
+        return a;
+    }();
+    return *app;
+}
+
+template <class Load>
+void Measure(benchmark::State& state, Load load)
+{
+    double seconds = 0;
+    long long peak = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const long long base = StatusBytes("VmRSS");
+        ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        rows = load();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        peak = std::max(peak, StatusBytes("VmHWM") - base);
+        if (rows != RowCount)
+            state.SkipWithError("not every row became a transaction");
+    }
+    state.counters["rows"] = rows;
+    state.counters["load_s"] = seconds / double(state.iterations());
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["peak_bytes_per_row"] = double(peak) / RowCount;
+}
+
+void BM_CommandLineLoad(benchmark::State& state)
+{
+    const QString file = Setup().file;
+    App();
+    Measure(state, [&] {
+        TConverter c;
+        c.ReadSettings(AppStorage());
+        c.LoadSelectedFile(file);
+        c.lines = QStringList();  // the command line drops the source lines
+        return c.transactions.Count();
+    });
+}
+
+void BM_WindowLoad(benchmark::State& state)
+{
+    const QString file = Setup().file;
+    App();
+    Measure(state, [&] {
+        TfmMain w({file});
+        w.resize(1000, 700);
+        w.show();
+        QCoreApplication::processEvents();
+        const int n = w.Converter().transactions.Count();
+        w.ShowFirstNoticeForm = [] { return false; };
+        w.close();
+        return n;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
