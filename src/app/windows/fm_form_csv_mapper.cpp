@@ -1,13 +1,12 @@
 #include "app/windows/fm_form_csv_mapper.h"
+#include "app/windows/fm_form_csv_mapper_preview.h"
 
 #include "app/Converter.h"
 #include "app/UIUtils.h"
 #include "app/settings_helper.h"
-#include "formats/CSVRowReader.h"
 #include "model/AmountHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,58 +99,6 @@ int ReadInt(const QString& s)
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ preview model
-
-// The preview rows: a header and the fields of every row read so far.
-class TMapperPreviewModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void SetHeader(const QStringList& header)
-    {
-        beginResetModel();
-        FHeader = header;
-        FRows.clear();
-        endResetModel();
-    }
-    void Append(QList<QStringList>& rows)
-    {
-        if (rows.isEmpty())
-            return;
-        beginInsertRows({}, int(FRows.size()), int(FRows.size() + rows.size() - 1));
-        for (QStringList& r : rows)
-            FRows.push_back(std::move(r));
-        endInsertRows();
-    }
-    const QStringList& Row(int i) const { return FRows[size_t(i)]; }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(FRows.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(FHeader.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        const QStringList& r = FRows[size_t(index.row())];
-        return index.column() < r.size() ? r.at(index.column()) : QString();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section < FHeader.size())
-            return FHeader.at(section);
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-private:
-    QStringList FHeader;
-    std::vector<QStringList> FRows;
-};
 
 // ------------------------------------------------------------ creation
 
@@ -548,6 +495,9 @@ QWidget* TfmCSVMapper::CreateMappingControl(const QString& sLabel, int aTag, TCo
     case ckSpinBox: {
         auto* spin = new QSpinBox(layout);
         spin->setRange(0, kMaxSplitRows);
+        // A count typed digit by digit ("12") must not pass through "1",
+        // which would drop the groups above it.
+        spin->setKeyboardTracking(false);
         control = spin;
         break;
     }
@@ -784,143 +734,35 @@ void TfmCSVMapper::ChangeAmountSignChange(QWidget* Sender)
         static_cast<QCheckBox*>(Sender)->isChecked() ? QStringLiteral("YES") : QString();
 }
 
-void TfmCSVMapper::AccountOFXTypeChange(QWidget* Sender)
+void TfmCSVMapper::SetFromSelection(QWidget* Sender, QString TCSVConfig::*Field)
 {
     if (auto* box = static_cast<QComboBox*>(Sender); box->currentIndex() >= 0)
-        conf.OutputAccountOFXType = box->currentText();
+        conf.*Field = box->currentText();
 }
 
-void TfmCSVMapper::AccountQIFTypeChange(QWidget* Sender)
+void TfmCSVMapper::SetFromText(QWidget* Sender, QString TCSVConfig::*Field)
 {
-    if (auto* box = static_cast<QComboBox*>(Sender); box->currentIndex() >= 0)
-        conf.OutputAccountQIFType = box->currentText();
+    conf.*Field = static_cast<QLineEdit*>(Sender)->text();
 }
 
-void TfmCSVMapper::AccountIIFTypeChange(QWidget* Sender)
+void TfmCSVMapper::AccountOFXTypeChange(QWidget* S)
 {
-    if (auto* box = static_cast<QComboBox*>(Sender); box->currentIndex() >= 0)
-        conf.OutputAccountIIFType = box->currentText();
+    SetFromSelection(S, &TCSVConfig::OutputAccountOFXType);
 }
-
-void TfmCSVMapper::CurrencyChange(QWidget* Sender)
+void TfmCSVMapper::AccountQIFTypeChange(QWidget* S)
 {
-    conf.OutputCurrency = static_cast<QComboBox*>(Sender)->currentText();
+    SetFromSelection(S, &TCSVConfig::OutputAccountQIFType);
 }
-
-void TfmCSVMapper::AccountIDChange(QWidget* Sender)
+void TfmCSVMapper::AccountIIFTypeChange(QWidget* S)
 {
-    conf.OutputAccountID = static_cast<QLineEdit*>(Sender)->text();
+    SetFromSelection(S, &TCSVConfig::OutputAccountIIFType);
 }
-
-void TfmCSVMapper::AccountNameChange(QWidget* Sender)
+void TfmCSVMapper::CurrencyChange(QWidget* S) { SetFromSelection(S, &TCSVConfig::OutputCurrency); }
+void TfmCSVMapper::AccountIDChange(QWidget* S) { SetFromText(S, &TCSVConfig::OutputAccountID); }
+void TfmCSVMapper::AccountNameChange(QWidget* S) { SetFromText(S, &TCSVConfig::OutputAccountName); }
+void TfmCSVMapper::InvTaxAccountNameChange(QWidget* S)
 {
-    conf.OutputAccountName = static_cast<QLineEdit*>(Sender)->text();
+    SetFromText(S, &TCSVConfig::InvTaxAccountName);
 }
-
-void TfmCSVMapper::InvTaxAccountNameChange(QWidget* Sender)
-{
-    conf.InvTaxAccountName = static_cast<QLineEdit*>(Sender)->text();
-}
-
-void TfmCSVMapper::BankIdChange(QWidget* Sender)
-{
-    conf.OutputBankID = static_cast<QLineEdit*>(Sender)->text();
-}
-
-void TfmCSVMapper::BranchIdChange(QWidget* Sender)
-{
-    conf.OutputBranchID = static_cast<QLineEdit*>(Sender)->text();
-}
-
-// ------------------------------------------------------------ preview
-
-void TfmCSVMapper::Timer1Timer()
-{
-    Timer1->stop();
-    if (FClosing)
-        return;
-    // The preview reads copies: a profile chosen while it runs cannot
-    // change the configuration under it, and the reader's clean-up of the
-    // lines stays out of the caller's list.
-    QStringList lines = CSVLines;
-    const TCSVConfig previewConf = conf;
-    ParseCSVRows(
-        lines, previewConf, nullptr, [this](const QStringList& Header) { PreviewHeader(Header); },
-        [this](uint32_t, const QStringList&, const QStringList& Row, const TCSVConfig&,
-               const QString&) { return PreviewRow(Row); },
-        [this](int mode, int, TParsedTransaction*) {
-            if (mode == 2)
-                FinishPreview();
-            return true;
-        },
-        QString(), -1);
-}
-
-void TfmCSVMapper::PreviewHeader(const QStringList& Header)
-{
-    PreviewModel->SetHeader(Header);
-    const QFontMetrics fm(grid1->horizontalHeader()->font());
-    Widths.assign(size_t(Header.size()), 0);
-    SWidths.assign(size_t(Header.size()), 0);
-    for (qsizetype i = 0; i < Header.size(); ++i)
-        Widths[size_t(i)] = fm.horizontalAdvance(Header.at(i));
-}
-
-bool TfmCSVMapper::PreviewRow(const QStringList& Row)
-{
-    if (FClosing)
-        return false;
-    CSVRows.append(Row);
-    bool justFilled = false;
-    if (!collectedvisiblerowcount) {
-        const int rowHeight = grid1->verticalHeader()->defaultSectionSize();
-        if (qint64(rowHeight) * (PreviewModel->rowCount() + CSVRows.size()) > grid1->height()) {
-            collectedvisiblerowcount = true;
-            justFilled = true;
-        }
-    }
-    if ((justFilled && !loadedvisiblerowcount) || lasttime.elapsed() >= 300) {
-        loadedvisiblerowcount = true;
-        lasttime.restart();
-        LoadCollectedCSVRows();
-        QCoreApplication::processEvents();
-    }
-    return !FClosing;
-}
-
-void TfmCSVMapper::LoadCollectedCSVRows()
-{
-    if (CSVRows.isEmpty())
-        return;
-    const int first = PreviewModel->rowCount();
-    PreviewModel->Append(CSVRows);
-    const QFontMetrics fm(grid1->font());
-    const double limit = 0.8 * grid1->width();
-    for (int r = first; r < PreviewModel->rowCount(); ++r) {
-        const QStringList& row = PreviewModel->Row(r);
-        const qsizetype n = std::min<qsizetype>(row.size(), qsizetype(Widths.size()));
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString& text = row.at(i);
-            // Only a text longer than the longest so far can widen its
-            // column, so most cells are never measured.
-            if (text.isEmpty() || text.size() <= SWidths[size_t(i)])
-                continue;
-            const int w = fm.horizontalAdvance(text) + 20;
-            if (w > Widths[size_t(i)] && w < limit) {
-                Widths[size_t(i)] = w;
-                SWidths[size_t(i)] = int(text.size());
-            }
-        }
-    }
-    CSVRows.clear();
-}
-
-void TfmCSVMapper::FinishPreview()
-{
-    setWindowTitle(fCaption);
-    LoadCollectedCSVRows();
-    for (int i = 0; i < int(Widths.size()); ++i)
-        if (Widths[size_t(i)] > grid1->columnWidth(i))
-            grid1->setColumnWidth(i, Widths[size_t(i)]);
-    FPreviewFinished = true;
-}
+void TfmCSVMapper::BankIdChange(QWidget* S) { SetFromText(S, &TCSVConfig::OutputBankID); }
+void TfmCSVMapper::BranchIdChange(QWidget* S) { SetFromText(S, &TCSVConfig::OutputBranchID); }

@@ -135,6 +135,9 @@ private:
     void MappingSplitCountChange(QWidget* Sender);
     void MultiAccountChange(QWidget* Sender);
     void ChangeAmountSignChange(QWidget* Sender);
+    // The output settings: the selected item's or the edit's text.
+    void SetFromSelection(QWidget* Sender, QString TCSVConfig::*Field);
+    void SetFromText(QWidget* Sender, QString TCSVConfig::*Field);
     void AccountOFXTypeChange(QWidget* Sender);
     void AccountQIFTypeChange(QWidget* Sender);
     void AccountIIFTypeChange(QWidget* Sender);
