@@ -34,33 +34,11 @@
 #include <gtest/gtest.h>
 
 #include "app/qt_print.h"
-
-// The system's font configuration keeps a cache for the life of the
-// process, which the leak checker reports at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "app/windows/support/WindowTestSupport.h"
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "fm_form_csv_mapper_test";
-    static char* argv[] = {arg0, nullptr};
-    // Kept to the end of the process: destroying it among the other
-    // statics at exit tears down input devices in the wrong order.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Runs the event loop until `done` holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+QApplication& App() { return TestApp(); }
 
 // Runs `act` on the mapping window once it is up as the modal window.
 void OnModalMapper(std::function<void(TfmCSVMapper*)> act)
@@ -598,9 +576,7 @@ TEST_F(MapperWindow, PictureForReview)
     auto form = Open(kJournal, toQBJIIF);
     form->show();
     ASSERT_TRUE(WaitFor([&] { return form->PreviewFinished(); }));
-    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(form->grab().save(shots + "/csv_mapper.png"));
+    EXPECT_FALSE(SaveScreenshot(form.get(), "csv_mapper").isEmpty());
     form->reject();
 }
 
