@@ -1,5 +1,6 @@
 #include "app/Converter.h"
 
+#include "app/ParsedTransactionView.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
 #include "formats/CSVRowReader.h"
@@ -152,15 +153,6 @@ void TConverter::SetToContext()
         CurrentConvertToContext = toQBJIIF;
     else if (OutputTab == 1)
         CurrentConvertToContext = toQBJ;
-}
-
-QString TConverter::ContextFileExtension(TConvertToContext context)
-{
-    if (context == toQBJ)
-        return QStringLiteral(".qbj");
-    if (context == toQBJIIF)
-        return QStringLiteral(".iif");
-    return QString();
 }
 
 // ------------------------------------------------------------------ loading

@@ -112,8 +112,6 @@ public:
     void UpdateMappingsList(const QString& aProfileName);
     // CurrentConvertToContext from the output tab.
     void SetToContext();
-    // ".iif" or ".qbj" for the current context.
-    static QString ContextFileExtension(TConvertToContext context);
 
     // ------------------------------------------------ loading
     // The kind of a file name (SourceHasText counts for ftCSV).

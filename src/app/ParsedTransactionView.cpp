@@ -1,0 +1,594 @@
+#include "app/ParsedTransactionView.h"
+
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "model/rtl.h"
+
+#include <initializer_list>
+#include <span>
+
+namespace {
+
+using T_t = TParsedTransaction;
+
+// ------------------------------------------------------------ column lists
+
+const TColumnCaption kQBJColumns[] = {
+    ccDate, ccEntry, ccIsAdjustment, ccAccountName, ccAccountNumber, ccAccountType, ccDebit,
+    ccCredit, ccMemo, ccPayee, ccNameType, ccBillable, ccClass};
+const TColumnCaption kQBJIIFColumns[] = {
+    ccDate, ccEntry, ccIsAdjustment, ccAccountName, ccDebit, ccCredit, ccMemo, ccPayee,
+    ccNameType, ccBillable, ccClass};
+const TColumnCaption kCSVColumns[] = {
+    ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCategory, ccTags, ccCheckNum,
+    ccCurrency, ccRate, ccReference, ccBalance, ccAddress, ccAddress2, ccCleared, ccReimburse,
+    ccInvestmentAction, ccSecurityID, ccSecurityName, ccTicker, ccPrice, ccQuantity,
+    ccCommission, ccFees, ccDebitCredit, ccAccountName, ccAccountType, ccUniqueTransID, ccBankID,
+    ccAccountNumber, ccInitiated, ccSettleDate, ccTradeDate, ccSplits};
+const TColumnCaption kOFXColumns[] = {
+    ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccReference,
+    ccUniqueTransID, ccDebitCredit, ccAccountType, ccAccountNumber, ccBalance, ccSplits};
+const TColumnCaption kQFXColumns[] = {
+    ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccBalance,
+    ccUniqueTransID, ccDebitCredit, ccAccountType, ccAccountNumber, ccSplits};
+const TColumnCaption kIIFColumns[] = {
+    ccDate, ccTransType, ccAmount, ccDeposit, ccWithdrawal, ccCategory, ccPayee, ccSplitName,
+    ccMemo, ccCheckNum, ccAccountName, ccAccountType, ccClass, ccDebitCredit, ccSplits};
+const TColumnCaption kQIFColumns[] = {
+    ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccCategory, ccTags, ccMemo, ccCheckNum,
+    ccBalance, ccAddress, ccCleared, ccReimburse, ccInvestmentAction, ccSecurityID,
+    ccSecurityName, ccTicker, ccPrice, ccQuantity, ccCommission, ccDebitCredit, ccAccountName,
+    ccAccountType, ccSplits};
+const TColumnCaption kMT940Columns[] = {
+    ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccBalance,
+    ccReference, ccDebitCredit, ccSplits};
+
+struct TContextInfo {
+    TConvertToContext context;
+    std::span<const TColumnCaption> columns;  // after "Row #"
+    const char* extension;
+};
+
+const TContextInfo kContexts[] = {
+    {toUnknown, {}, ""},
+    {toCSV, kCSVColumns, ".csv"},
+    {toOFX, kOFXColumns, ".ofx"},
+    {toQFX, kQFXColumns, ".qfx"},
+    {toQBO, kQFXColumns, ".qbo"},
+    {toIIF, kIIFColumns, ".iif"},
+    {toQIF, kQIFColumns, ".qif"},
+    {toQBJ, kQBJColumns, ".qbj"},
+    {toQBJIIF, kQBJIIFColumns, ".iif"},
+    {toMT940, kMT940Columns, ".mt940"},
+};
+
+const TContextInfo& ContextInfo(TConvertToContext context)
+{
+    for (const TContextInfo& c : kContexts)
+        if (c.context == context)
+            return c;
+    return kContexts[0];
+}
+
+// The role a caption of the column lists shows.
+struct TCaptionRole {
+    TColumnCaption caption;
+    TColumnRole role;
+};
+const TCaptionRole kCaptionRoles[] = {
+    {ccRow, crRow},
+    {ccDate, crDate},
+    {ccEntry, crEntry},
+    {ccIsAdjustment, crAdjustment},
+    {ccAccountName, crAccountName},
+    {ccAccountNumber, crAccountNumber},
+    {ccAccountType, crAccountType},
+    {ccDebit, crMoneyOut},
+    {ccWithdrawal, crMoneyOut},
+    {ccCredit, crMoneyIn},
+    {ccDeposit, crMoneyIn},
+    {ccMemo, crMemo},
+    {ccPayee, crPayee},
+    {ccSplitName, crSplitName},
+    {ccNameType, crNameType},
+    {ccBillable, crBillable},
+    {ccClass, crClass},
+    {ccAmount, crAmount},
+    {ccCategory, crCategory},
+    {ccTags, crTags},
+    {ccCheckNum, crCheckNum},
+    {ccCurrency, crCurrency},
+    {ccRate, crRate},
+    {ccReference, crReference2},
+    {ccUniqueTransID, crReference},
+    {ccBalance, crBalance},
+    {ccAddress, crAddress},
+    {ccAddress2, crAddress2},
+    {ccCleared, crCleared},
+    {ccReimburse, crReimbursed},
+    {ccInvestmentAction, crInvestmentAction},
+    {ccSecurityID, crSecurityID},
+    {ccSecurityName, crSecurityName},
+    {ccTicker, crTicker},
+    {ccPrice, crPrice},
+    {ccQuantity, crQuantity},
+    {ccCommission, crCommission},
+    {ccFees, crFees},
+    {ccDebitCredit, crDebitCredit},
+    {ccBankID, crBankID},
+    {ccInitiated, crInitiatedDate},
+    {ccSettleDate, crSettleDate},
+    {ccTradeDate, crTradeDate},
+    {ccTransType, crIIFType},
+    {ccSplits, crSplits},
+};
+
+TColumnRole RoleOfCaption(TColumnCaption c)
+{
+    for (const TCaptionRole& r : kCaptionRoles)
+        if (r.caption == c)
+            return r.role;
+    return crCount;
+}
+
+// --------------------------------------------------------------- cells
+
+enum class TCellKind : uint8_t {
+    Row,        // the row number
+    Selected,   // "True" or empty; a bool value
+    Date,       // date format, also when 0
+    OptDate,    // date format, empty when 0
+    Amount,     // amount format
+    OptAmount,  // amount format, empty (no value) when 0
+    Price,      // price format
+    Quantity,   // quantity format
+    YesNo,      // "yes" / "no"
+    Text,
+};
+
+using TNumberGet = double (*)(const T_t&);
+using TNumberSet = void (*)(T_t&, double);
+using TTextGet = QString (*)(const T_t&);
+using TTextSet = void (*)(T_t&, const QString&);
+
+// One role: how its cell reads and how an edit writes back. A role
+// without a setter is read-only in the grid.
+struct TRoleCell {
+    TColumnRole role;
+    TCellKind kind;
+    TNumberGet number = nullptr;  // every kind but Text
+    TTextGet text = nullptr;      // Text
+    TNumberSet setNumber = nullptr;
+    TTextSet setText = nullptr;
+};
+
+#define NUM(expr) [](const T_t& t) -> double { return expr; }
+#define TXT(expr) [](const T_t& t) -> QString { return expr; }
+#define SETN(stmt) [](T_t& t, double v) { stmt; }
+#define SETT(stmt) [](T_t& t, const QString& s) { stmt; }
+
+const TRoleCell kRoleCells[] = {
+    {crRow, TCellKind::Row, NUM(t.Row())},
+    {crSelected, TCellKind::Selected, NUM(t.Selected() ? 1 : 0)},
+    {crDate, TCellKind::Date, NUM(t.Date())},
+    {crInitiatedDate, TCellKind::OptDate, NUM(t.InitiatedDate())},
+    {crSettleDate, TCellKind::OptDate, NUM(t.SettleDate())},
+    {crTradeDate, TCellKind::OptDate, NUM(t.TradeDate())},
+    {crDueDate, TCellKind::OptDate, NUM(t.DueDate()), nullptr, SETN(t.SetDueDate(v))},
+    {crAmount, TCellKind::Amount, NUM(t.Amount()), nullptr, SETN(t.SetAmount(v))},
+    {crMoneyOut, TCellKind::OptAmount, NUM(t.AmountOut()), nullptr, SETN(t.SetAmountOut(v))},
+    {crMoneyIn, TCellKind::OptAmount, NUM(t.AmountIn()), nullptr, SETN(t.SetAmountIn(v))},
+    {crInvTax, TCellKind::OptAmount, NUM(t.InvTax()), nullptr, SETN(t.SetInvTax(v))},
+    {crCommission, TCellKind::Amount, NUM(t.Commission()), nullptr, SETN(t.SetCommission(v))},
+    {crFees, TCellKind::Amount, NUM(t.Fees()), nullptr, SETN(t.SetFees(v))},
+    {crBalance, TCellKind::Amount, NUM(t.Balance())},
+    {crPrice, TCellKind::Price, NUM(t.Price()), nullptr, SETN(t.SetPrice(v))},
+    {crRate, TCellKind::Price, NUM(t.Rate()), nullptr, SETN(t.SetRate(v))},
+    {crQuantity, TCellKind::Quantity, NUM(t.Quantity()), nullptr, SETN(t.SetQuantity(v))},
+    {crAdjustment, TCellKind::YesNo, NUM(t.IsAdjustment() ? 1 : 0)},
+    {crBillable, TCellKind::YesNo, NUM(t.Billable() ? 1 : 0)},
+    {crEntry, TCellKind::Text, nullptr, TXT(t.Entry()), nullptr, SETT(t.SetEntry(s))},
+    {crAccountName, TCellKind::Text, nullptr, TXT(t.AccountName())},
+    {crAccountNumber, TCellKind::Text, nullptr, TXT(t.AccountID())},
+    {crAccountType, TCellKind::Text, nullptr, TXT(t.AccountRawType())},
+    {crParentAccountName, TCellKind::Text, nullptr, TXT(t.ParentAccountName())},
+    {crParentAccountID, TCellKind::Text, nullptr, TXT(t.ParentAccountID())},
+    {crMemo, TCellKind::Text, nullptr, TXT(t.Memo()), nullptr, SETT(t.SetMemo(s))},
+    {crDescription, TCellKind::Text, nullptr, TXT(t.Description())},
+    {crNotes, TCellKind::Text, nullptr, TXT(t.Notes())},
+    {crPayee, TCellKind::Text, nullptr, TXT(t.MappedPayee()), nullptr,
+     SETT(t.SetPayee(s); t.SetRawName(s); t.SetMappedPayee(s))},
+    {crSplitName, TCellKind::Text, nullptr, TXT(t.MappedSplitPayee()), nullptr,
+     SETT(t.SetRawSplitName(s); t.SetSplitPayee(s); t.SetMappedSplitPayee(s))},
+    {crNameType, TCellKind::Text, nullptr, TXT(t.NameType()), nullptr, SETT(t.SetNameType(s))},
+    {crCheckNum, TCellKind::Text, nullptr, TXT(t.CheckNum()), nullptr,
+     SETT(t.SetRawCheckNum(s))},
+    {crReference, TCellKind::Text, nullptr, TXT(t.Reference()), nullptr,
+     SETT(t.SetReference(s))},
+    {crReference2, TCellKind::Text, nullptr, TXT(t.Reference2()), nullptr,
+     SETT(t.SetReference2(s))},
+    {crCurrency, TCellKind::Text, nullptr, TXT(t.Currency()), nullptr, SETT(t.SetCurrency(s))},
+    {crBankID, TCellKind::Text, nullptr, TXT(t.BankID())},
+    {crDebitCredit, TCellKind::Text, nullptr, TXT(t.TransType())},
+    {crIIFType, TCellKind::Text, nullptr, TXT(t.IIFType()), nullptr, SETT(t.SetIIFType(s))},
+    {crCategory, TCellKind::Text, nullptr, TXT(t.MappedCategory()), nullptr,
+     SETT(t.SetMappedCategory(s); t.SetRawJustCategory(s))},
+    {crTags, TCellKind::Text, nullptr, TXT(t.RawTag()), nullptr, SETT(t.SetRawTag(s))},
+    {crClass, TCellKind::Text, nullptr, TXT(t.RawClass()), nullptr, SETT(t.SetRawClass(s))},
+    {crParentClass, TCellKind::Text, nullptr, TXT(t.ParentClass())},
+    {crAddress, TCellKind::Text, nullptr, TXT(t.Address()), nullptr, SETT(t.SetAddress(s))},
+    {crAddress2, TCellKind::Text, nullptr, TXT(t.Address2()), nullptr, SETT(t.SetAddress2(s))},
+    {crCleared, TCellKind::Text, nullptr, TXT(t.Cleared()), nullptr, SETT(t.SetCleared(s))},
+    {crReimbursed, TCellKind::Text, nullptr, TXT(t.Reimbursed()), nullptr,
+     SETT(t.SetReimbursed(s))},
+    {crInvestmentAction, TCellKind::Text, nullptr, TXT(t.MappedInvestmentAction()), nullptr,
+     SETT(t.SetInvestmentAction(s); t.SetMappedInvestmentAction(s))},
+    {crSecurityID, TCellKind::Text, nullptr, TXT(t.SecurityID()), nullptr,
+     SETT(t.SetSecurityID(s))},
+    {crSecurityName, TCellKind::Text, nullptr, TXT(t.MappedSecurityName()), nullptr,
+     SETT(t.SetSecurityName(s); t.SetMappedSecurityName(s))},
+    {crTicker, TCellKind::Text, nullptr, TXT(t.Ticker()), nullptr, SETT(t.SetTicker(s))},
+    {crInvItem, TCellKind::Text, nullptr, TXT(t.InvItem()), nullptr, SETT(t.SetInvItem(s))},
+    {crTerms, TCellKind::Text, nullptr, TXT(t.InvTerms()), nullptr, SETT(t.SetInvTerms(s))},
+    {crSplits, TCellKind::Text, nullptr, TXT(t.SplitsString())},
+};
+
+#undef NUM
+#undef TXT
+#undef SETN
+#undef SETT
+
+const TRoleCell* RoleCell(TColumnRole role)
+{
+    // Indexed once by role.
+    static const auto table = [] {
+        std::array<const TRoleCell*, crCount + 1> a{};
+        for (const TRoleCell& c : kRoleCells)
+            a[c.role] = &c;
+        return a;
+    }();
+    return role < crCount ? table[role] : nullptr;
+}
+
+// ------------------------------------------------------------- state
+
+struct TFormats {
+    QString viewDate, viewAmount, viewPrice, viewQuantity;
+    QString outputDate, outputAmount, outputPrice, outputQuantity;
+    QString date, amount, price, quantity;
+    QString parseDate;
+};
+
+void ApplyFormats(TFormats& f, bool output)
+{
+    f.date = output ? f.outputDate : f.viewDate;
+    f.amount = output ? f.outputAmount : f.viewAmount;
+    f.price = output ? f.outputPrice : f.viewPrice;
+    f.quantity = output ? f.outputQuantity : f.viewQuantity;
+    f.parseDate = TDateHelper::NormalizeDateFormat(f.outputDate);
+    // The text of splits uses the grid's amount format.
+    TParsedTransaction::SetSplitsAmountFormat(f.amount);
+}
+
+void DefaultFormats(TFormats& f)
+{
+    f.viewDate = TDateHelper::NormalizeDateFormat(QStringLiteral("MM\"/\"DD\"/\"YYYY"));
+    f.viewAmount = QStringLiteral(",0.00;-,0.00");
+    f.viewPrice = f.viewQuantity = QStringLiteral(",0.000000;-,0.000000");
+    f.outputDate = QStringLiteral("MM\"/\"DD\"/\"YYYY");
+    f.outputAmount = QStringLiteral("0.00;-0.00");
+    f.outputPrice = f.outputQuantity = QStringLiteral("0.000000;-0.000000");
+    ApplyFormats(f, false);
+}
+
+TFormats& Formats()
+{
+    static TFormats f = [] {
+        TFormats d;
+        DefaultFormats(d);
+        return d;
+    }();
+    return f;
+}
+
+QStringList gHeader;
+std::vector<TColumnRole> gColumnRoles;
+QStringList gRightColumns;
+QStringList gDateAmountColumns;
+
+int Sign(double v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+QString CellText(const T_t& t, const TRoleCell& c)
+{
+    const TFormats& f = Formats();
+    switch (c.kind) {
+    case TCellKind::Row:
+        return QString::number(t.Row());
+    case TCellKind::Selected:
+        return t.Selected() ? QStringLiteral("True") : QString();
+    case TCellKind::Date:
+        return rtl::FormatDateTime(f.date, c.number(t));
+    case TCellKind::OptDate: {
+        const double d = c.number(t);
+        return d == 0 ? QString() : rtl::FormatDateTime(f.date, d);
+    }
+    case TCellKind::Amount:
+        return rtl::FormatFloat(f.amount, c.number(t));
+    case TCellKind::OptAmount: {
+        const double v = c.number(t);
+        return v == 0 ? QString() : rtl::FormatFloat(f.amount, v);
+    }
+    case TCellKind::Price:
+        return rtl::FormatFloat(f.price, c.number(t));
+    case TCellKind::Quantity:
+        return rtl::FormatFloat(f.quantity, c.number(t));
+    case TCellKind::YesNo:
+        return c.number(t) != 0 ? QStringLiteral("yes") : QStringLiteral("no");
+    case TCellKind::Text:
+        return c.text(t);
+    }
+    return {};
+}
+
+const TRoleCell* ColumnCell(int N)
+{
+    return RoleCell(TParsedTransactionView::ColumnRole(N));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- columns
+
+const QStringList& TParsedTransactionView::Header()
+{
+    gHeader.clear();
+    gColumnRoles.clear();
+    auto add = [](TColumnCaption c) {
+        const TColumnRole role = RoleOfCaption(c);
+        TransactionColumnIndexes[role] = static_cast<uint8_t>(gHeader.size());
+        gHeader.append(TransactionColumnCaption(c));
+        gColumnRoles.push_back(role);
+    };
+    add(ccRow);
+    for (TColumnCaption c : ContextInfo(CurrentConvertToContext).columns)
+        add(c);
+    int n = static_cast<int>(gHeader.size());
+    if (TransactionColumnIndexes[crPayee] != NoColumn)
+        TransactionColumnIndexes[crName2] = static_cast<uint8_t>(++n);
+    if (TransactionColumnIndexes[crMemo] != NoColumn)
+        TransactionColumnIndexes[crMemo2] = static_cast<uint8_t>(++n);
+    return gHeader;
+}
+
+void TParsedTransactionView::ClearHeader()
+{
+    for (const TContextInfo& info : kContexts)
+        for (TColumnCaption c : info.columns)
+            TransactionColumnIndexes[RoleOfCaption(c)] = NoColumn;
+    TransactionColumnIndexes[crName2] = NoColumn;
+    TransactionColumnIndexes[crMemo2] = NoColumn;
+}
+
+int TParsedTransactionView::ColumnCount()
+{
+    return static_cast<int>(gHeader.size());
+}
+
+TColumnRole TParsedTransactionView::ColumnRole(int N)
+{
+    if (N < 0 || N >= static_cast<int>(gColumnRoles.size()))
+        return crCount;
+    return gColumnRoles[N];
+}
+
+// --------------------------------------------------------------- cells
+
+QString TParsedTransactionView::ColumnValueString(const TParsedTransaction* T, int N)
+{
+    const TRoleCell* c = ColumnCell(N);
+    return T && c ? CellText(*T, *c) : QString();
+}
+
+QVariant TParsedTransactionView::ColumnValue(const TParsedTransaction* T, int N)
+{
+    const TRoleCell* c = ColumnCell(N);
+    if (!T || !c)
+        return QString();
+    if (c->kind == TCellKind::Selected)
+        return T->Selected();
+    if (c->kind == TCellKind::OptAmount && c->number(*T) == 0)
+        return QVariant();
+    return CellText(*T, *c);
+}
+
+void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int N,
+                                                      const QString& sValue)
+{
+    const TRoleCell* c = ColumnCell(N);
+    if (!T || !c)
+        return;
+    switch (c->kind) {
+    case TCellKind::Selected:
+        T->SetSelected(sValue.toUpper() == QStringLiteral("TRUE"));
+        return;
+    case TCellKind::Date:
+    case TCellKind::OptDate: {
+        TDate d = 0;
+        if (c->role != crDate && !c->setNumber)
+            return;
+        if (!TDateHelper::ConvertDate(sValue, d, Formats().parseDate, 0))
+            return;  // an unreadable date keeps the date
+        if (c->role == crDate) {
+            T->SetRawDate(sValue);
+            T->SetDate(d);
+        } else {
+            c->setNumber(*T, d);
+        }
+        return;
+    }
+    case TCellKind::Amount:
+    case TCellKind::OptAmount:
+    case TCellKind::Price:
+    case TCellKind::Quantity: {
+        if (!c->setNumber)
+            return;
+        double v = 0;
+        // An emptied cell is 0; a text that is no amount keeps the value.
+        if (!sValue.trimmed().isEmpty() && !TAmountHelper::TryConvertAmount(sValue, v, false))
+            return;
+        c->setNumber(*T, v);
+        return;
+    }
+    case TCellKind::Text:
+        if (c->setText)
+            c->setText(*T, sValue);
+        return;
+    case TCellKind::Row:
+    case TCellKind::YesNo:
+        return;
+    }
+}
+
+// ------------------------------------------------------------- formats
+
+void TParsedTransactionView::SetViewDateFormat(const QString& s)
+{
+    Formats().viewDate = TDateHelper::NormalizeDateFormat(s);
+}
+
+const QString& TParsedTransactionView::ViewDateFormat()
+{
+    return Formats().viewDate;
+}
+
+void TParsedTransactionView::SetViewAmountFormat(const QString& s)
+{
+    Formats().viewAmount = s;
+}
+
+void TParsedTransactionView::SetViewPriceFormat(const QString& s)
+{
+    Formats().viewPrice = s;
+}
+
+void TParsedTransactionView::SetViewQuantityFormat(const QString& s)
+{
+    Formats().viewQuantity = s;
+}
+
+void TParsedTransactionView::SetOutputDateFormat(const QString& s)
+{
+    Formats().outputDate = s;
+}
+
+void TParsedTransactionView::SetOutputAmountFormat(const QString& s)
+{
+    Formats().outputAmount = s;
+}
+
+void TParsedTransactionView::SetOutputPriceFormat(const QString& s)
+{
+    Formats().outputPrice = s;
+}
+
+void TParsedTransactionView::SetOutputQuantityFormat(const QString& s)
+{
+    Formats().outputQuantity = s;
+}
+
+void TParsedTransactionView::SetFormats(bool output)
+{
+    ApplyFormats(Formats(), output);
+}
+
+const QString& TParsedTransactionView::AmountFormat()
+{
+    return Formats().amount;
+}
+
+void TParsedTransactionView::ResetFormats()
+{
+    DefaultFormats(Formats());
+}
+
+const QStringList& TParsedTransactionView::RightColumns()
+{
+    if (gRightColumns.isEmpty()) {
+        for (TColumnCaption c : {ccRow, ccDebit, ccCredit, ccAmount, ccPrice, ccInvTax, ccRate,
+                                 ccQuantity, ccCommission, ccFees, ccWithdrawal, ccDeposit,
+                                 ccBalance})
+            gRightColumns.append(TransactionColumnCaption(c));
+    }
+    return gRightColumns;
+}
+
+const QStringList& TParsedTransactionView::DateAmountColumns()
+{
+    gRightColumns.clear();
+    gDateAmountColumns = RightColumns();
+    return gDateAmountColumns;
+}
+
+QString ContextFileExtension(TConvertToContext context)
+{
+    return QString::fromLatin1(ContextInfo(context).extension);
+}
+
+// ------------------------------------------------------------- sorting
+
+void ToggleSortColumn(int Column)
+{
+    if (Column == TParsedTransactionView::SortColumn) {
+        TParsedTransactionView::SortDescending = !TParsedTransactionView::SortDescending;
+    } else {
+        TParsedTransactionView::SortDescending = false;
+        TParsedTransactionView::SortColumn = Column;
+    }
+}
+
+int CompareTransactions(const TParsedTransaction* A, const TParsedTransaction* B)
+{
+    if (!A || !B)
+        return !A && !B ? 0 : (!A ? 1 : -1);
+    int result = 0;
+    const TRoleCell* c = ColumnCell(TParsedTransactionView::SortColumn);
+    if (c) {
+        switch (c->kind) {
+        case TCellKind::Row:
+            break;  // the tie rule below orders by row
+        case TCellKind::Selected:
+            break;  // not a sort key
+        case TCellKind::Date:
+            result = Sign(c->number(*A) - c->number(*B));
+            if (result == 0 && A->Account() && A->Account()->BackwardDateOrder())
+                result = Sign(B->Row() - A->Row());
+            break;
+        case TCellKind::YesNo:
+            result = static_cast<int>(c->number(*A)) - static_cast<int>(c->number(*B));
+            break;
+        case TCellKind::OptDate:
+        case TCellKind::Amount:
+        case TCellKind::OptAmount:
+        case TCellKind::Price:
+        case TCellKind::Quantity:
+            result = Sign(c->number(*A) - c->number(*B));
+            break;
+        case TCellKind::Text:
+            result = c->text(*A).compare(c->text(*B), Qt::CaseSensitive);
+            break;
+        }
+    }
+    if (result == 0)
+        result = Sign(static_cast<double>(A->Row()) - B->Row());
+    return TParsedTransactionView::SortDescending ? -result : result;
+}
+
+TParsedTransactionComparer TransactionViewComparer()
+{
+    return [](const TParsedTransaction* A, const TParsedTransaction* B) {
+        return CompareTransactions(A, B);
+    };
+}
