@@ -1,5 +1,6 @@
 #include "app/windows/talvo_fm_form_main.h"
 
+#include "app/ParsedTransactionView.h"
 #include "app/UIServices.h"
 #include "app/UIUtils.h"
 #include "app/app.h"
@@ -422,7 +423,7 @@ void TfmMain::btSaveClick()
     TTransactionRefs list;
     if (!c.PrepareConversion(list))
         return;
-    const QString ext = TConverter::ContextFileExtension(CurrentConvertToContext);
+    const QString ext = ContextFileExtension(CurrentConvertToContext);
     QString name;
     if (perFile) {
         if (!ConfirmPerFileTargets(list))
@@ -454,7 +455,7 @@ TFileDialogSetup TfmMain::SaveDialogSetup() const
     TConverter& c = *FConverter;
     TFileDialogSetup d;
     d.Title = kSaveTitle;
-    const QString ext = TConverter::ContextFileExtension(CurrentConvertToContext);
+    const QString ext = ContextFileExtension(CurrentConvertToContext);
     d.Filter = QStringLiteral("(*") + ext + QStringLiteral(");;All Files (*)");
     const QString file = rtl::Trim(edFileName->text());
     if (file.isEmpty()) {
