@@ -404,6 +404,12 @@ QVariant TParsedTransactionView::ColumnValue(const TParsedTransaction* T, int N)
     return CellText(*T, *c);
 }
 
+bool TParsedTransactionView::ColumnEditable(int N)
+{
+    const TRoleCell* c = ColumnCell(N);
+    return c && (c->kind == TCellKind::Selected || c->role == crDate || c->setNumber || c->setText);
+}
+
 void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int N,
                                                       const QString& sValue)
 {

@@ -36,6 +36,9 @@ public:
     static int ColumnCount();
     // The role shown in column N of the last Header; crCount when none.
     static TColumnRole ColumnRole(int N);
+    // True when an edited text of column N is written back (the grid
+    // opens no editor on the other columns).
+    static bool ColumnEditable(int N);
 
     // Text of column N's cell; empty for nullptr or a column without role.
     static QString ColumnValueString(const TParsedTransaction* T, int N);

@@ -294,6 +294,7 @@ void TfmMain::LoadSelectedFiles(const QStringList& files)
         }
     } refresh{this};
     tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    ResetGridSort();
     AdjustColumnWidthsInit();
     c.LoadFiles(files);
     edFileName->setText(c.FileName);
@@ -325,6 +326,7 @@ void TfmMain::btPasteFromClipboardClick()
     TBusyScope busy([this](bool b) { SetBusy(b); });
     TConverter& c = *FConverter;
     c.ClearSourceView();
+    ResetGridSort();
     AdjustColumnWidthsInit();
     tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
     c.LoadFileFromSource(text);
@@ -340,6 +342,7 @@ void TfmMain::btPasteFromClipboardClick()
 #define TALVO_RELOAD(reload)                                                                             \
     do {                                                                                                 \
         TBusyScope busy([this](bool b) { SetBusy(b); });                                                 \
+        ResetGridSort();                                                                                 \
         AdjustColumnWidthsInit();                                                                        \
         tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());                             \
         reload;                                                                                          \
@@ -689,6 +692,7 @@ void TfmMain::ColumnWidthsRestore()
 
 void TfmMain::UpdateTransactionsView()
 {
+    TParsedTransactionView::SetFormats(false);
     GridModel->Refresh();
     UpdateSourceView();
 }
@@ -873,6 +877,8 @@ void TfmMain::Timer1Timer()
 
 void TfmMain::ShowDatesChange()
 {
+    if (ShowDates->currentIndex() >= 0)
+        TParsedTransactionView::SetViewDateFormat(ShowDates->currentText());
     UpdateTransactionsView();
 }
 
@@ -882,6 +888,7 @@ void TfmMain::tsOutputChange()
         return;
     ColumnWidthsSave();
     SetToContext();
+    TParsedTransactionView::ClearHeader();
     PopulateGridColumns();
     ColumnWidthsRestore();
     FConverter->CheckForIssues();
@@ -890,16 +897,33 @@ void TfmMain::tsOutputChange()
 
 void TfmMain::PopulateGridColumns()
 {
-    FColumnNames = QStringList{QStringLiteral("Row #")};
-    GridModel->CellText = [](TParsedTransaction* T, int) { return QString::number(T->Row()); };
-    GridModel->SetColumns(FColumnNames, 0, {false}, {true});
+    FColumnNames = TParsedTransactionView::Header();
+    const int n = int(FColumnNames.size());
+    const int rowColumn = TransactionColumnIndexes[crRow] == NoColumn ? 0 : TransactionColumnIndexes[crRow];
+    const int selColumn = TransactionColumnIndexes[crSelected] == NoColumn ? -1 : TransactionColumnIndexes[crSelected];
+    std::vector<bool> editable(static_cast<size_t>(n)), trailing(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        // The selection column is set by its check box, never through text.
+        editable[size_t(i)] = i != rowColumn && i != selColumn && TParsedTransactionView::ColumnEditable(i);
+        const TParsedColumnType type = GetColumnAttributes(FColumnNames[i]).columntype;
+        trailing[size_t(i)] = type == pctInteger || type == pctCurrency;
+    }
+    GridModel->CellText = [selColumn](TParsedTransaction* T, int column) {
+        return column == selColumn ? QString() : TParsedTransactionView::ColumnValueString(T, column);
+    };
+    GridModel->SetCellText = [](TParsedTransaction* T, int column, const QString& text) {
+        TParsedTransactionView::SetColumnValueFromString(T, column, text);
+    };
+    GridModel->SetColumns(FColumnNames, rowColumn, editable, trailing);
     GridHeader->SetChecked(true);
-    FWidths.assign(size_t(FColumnNames.size()), 0);
-    const QFontMetrics fm = gridT1->fontMetrics();
-    for (int i = 0; i < FColumnNames.size(); ++i) {
+    FWidths.assign(size_t(n), 0);
+    const QFontMetrics fm = GridHeader->fontMetrics();
+    for (int i = 0; i < n; ++i) {
         const TParsedColumnAttributes a = GetColumnAttributes(FColumnNames[i]);
         int w = int(std::lround(fm.height() * 5.0 / 8.0 * a.width));
         w = std::max(w, fm.horizontalAdvance(FColumnNames[i]) + 30);
+        if (i == rowColumn)
+            w += 24;  // room for the check box
         FWidths[size_t(i)] = w;
         gridT1->setColumnWidth(i, w);
     }
@@ -909,7 +933,19 @@ void TfmMain::SortByColumn(int column)
 {
     if (Busy())
         return;
+    ToggleSortColumn(column);
+    FConverter->transactions.Sort(TransactionViewComparer());
+    GridHeader->setSortIndicatorShown(true);
+    GridHeader->setSortIndicator(column, TParsedTransactionView::SortDescending ? Qt::DescendingOrder
+                                                                               : Qt::AscendingOrder);
     UpdateTransactionsView();
+}
+
+void TfmMain::ResetGridSort()
+{
+    ToggleSortColumn(-1);
+    TParsedTransactionView::SortDescending = false;
+    GridHeader->setSortIndicatorShown(false);
 }
 
 // ------------------------------------------------------------------ close

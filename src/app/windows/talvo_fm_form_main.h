@@ -149,6 +149,7 @@ private:
     void ShowInputPanels();
     void FinishPDFProgress();
     void SetToContext();
+    void ResetGridSort();
     void ReadControls();
     void SetBusy(bool busy);
     void UpdateProfileBox();

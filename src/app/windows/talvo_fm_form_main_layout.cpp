@@ -399,6 +399,7 @@ void TfmMain::BuildOutputPanel(QWidget* parent)
         auto* l = new QVBoxLayout(tsIIF);
         auto* f = new QFormLayout;
         f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        f->setRowWrapPolicy(QFormLayout::WrapAllRows);
         cbIIFDateFormat = Combo(tsIIF, "cbIIFDateFormat", TConverter::IIFDateFormatItems(), true);
         cbIIFDateFormat->setCurrentText(QStringLiteral("MM/DD/YY"));
         IIFTransactionType = Combo(tsIIF, "IIFTransactionType",
@@ -407,7 +408,7 @@ void TfmMain::BuildOutputPanel(QWidget* parent)
                                     QStringLiteral("<enter your own>"), QString()},
                                    true);
         IIFTransactionType->setCurrentText(QStringLiteral("GENERAL JOURNAL"));
-        IIFTransactionType->setMinimumContentsLength(15);
+        IIFTransactionType->setMinimumContentsLength(16);
         cbIIFDateFormat->setMinimumContentsLength(12);
         f->addRow(Label(tsIIF, "laIIFDateFormat", QStringLiteral("Date Format:")), cbIIFDateFormat);
         f->addRow(Label(tsIIF, "laIIFTransactionType", QStringLiteral("Trans Type:")), IIFTransactionType);
@@ -428,6 +429,7 @@ void TfmMain::BuildOutputPanel(QWidget* parent)
         auto* l = new QVBoxLayout(tsQBJ);
         auto* f = new QFormLayout;
         f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        f->setRowWrapPolicy(QFormLayout::WrapAllRows);
         QBJCompanyName = Make<QLineEdit>(tsQBJ, "QBJCompanyName", QStringLiteral("Company 1"));
         QBJCompanyID = Make<QLineEdit>(tsQBJ, "QBJCompanyID");
         f->addRow(Label(tsQBJ, "laQBJCompanyName", QStringLiteral("Company Name:")), QBJCompanyName);

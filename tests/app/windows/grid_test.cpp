@@ -1,0 +1,212 @@
+// The transactions grid of the main window: columns per output tab, cell
+// edits, sorting, the header check box and the popup commands.
+#include "app/windows/support/WindowTestSupport.h"
+
+#include "app/ParsedTransactionView.h"
+#include "app/windows/TransactionsGrid.h"
+#include "app/windows/talvo_fm_form_main.h"
+#include "app/qt_print.h"
+#include "model/rtl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+class Grid : public WindowTest {
+protected:
+    std::unique_ptr<TfmMain> w;
+    void Load(const QString& file)
+    {
+        QFile::copy(file, Path(QFileInfo(file).fileName()));
+        w = MakeWindow({Path(QFileInfo(file).fileName())});
+        w->resize(1000, 640);
+        w->show();
+    }
+    QAbstractItemModel* Model() { return w->gridT1->model(); }
+    int Column(const QString& caption) { return int(w->GridModel->Columns().indexOf(caption)); }
+    QString Cell(int row, const QString& caption) { return Model()->index(row, Column(caption)).data().toString(); }
+    QStringList ColumnTexts(const QString& caption)
+    {
+        QStringList l;
+        for (int r = 0; r < Model()->rowCount(); ++r)
+            l.append(Cell(r, caption));
+        return l;
+    }
+    void SelectRows(const QList<int>& rows)
+    {
+        w->gridT1->clearSelection();
+        for (int r : rows)
+            w->gridT1->selectionModel()->select(Model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    void Popup(const QString& text)
+    {
+        for (QAction* a : w->PopupViewT->actions())
+            if (a->text() == text) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no popup item " << text.toStdString();
+    }
+};
+
+TEST_F(Grid, ColumnsFollowTheOutputTabAndKeepTheirWidths)
+{
+    Load(AppData("journal.csv"));
+    EXPECT_EQ(w->GridModel->Columns(),
+              (QStringList{"Row #", "Date", "Entry No.", "Is adjustment?", "Account Name", "Debit", "Credit", "Memo",
+                           "Name (Payee/r)", "Name Type", "Billable?", "Class"}));
+    EXPECT_EQ(Model()->rowCount(), 6);
+    EXPECT_EQ(Cell(0, "Account Name"), QString("Checking"));
+    EXPECT_EQ(Cell(0, "Credit"), QString("100.00"));
+    EXPECT_TRUE(Cell(0, "Debit").isEmpty());
+    EXPECT_EQ(Cell(2, "Debit"), QString("1,250.50"));
+    // The row column carries the selection check box and is right-aligned.
+    EXPECT_EQ(Model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(Model()->index(0, 0).data().toString(), QString("1"));
+    // A memo longer than its caption widened its column during the load.
+    EXPECT_GT(w->gridT1->columnWidth(Column("Memo")),
+              w->gridT1->fontMetrics().horizontalAdvance("Office supplies"));
+
+    w->gridT1->setColumnWidth(Column("Memo"), 333);
+    w->tsOutput->setCurrentWidget(w->tsQBJ);
+    EXPECT_EQ(w->GridModel->Columns().size(), 14);
+    EXPECT_EQ(Column("Account #"), 5);
+    EXPECT_EQ(w->gridT1->columnWidth(Column("Memo")), 333);
+    w->gridT1->setColumnWidth(Column("Memo"), 222);
+    w->tsOutput->setCurrentWidget(w->tsIIF);
+    EXPECT_EQ(w->GridModel->Columns().size(), 12);
+    EXPECT_EQ(w->gridT1->columnWidth(Column("Memo")), 222);
+    SaveScreenshot(w.get(), "main-window-grid");
+}
+
+TEST_F(Grid, EditsGoThroughTheViewModelAndReadOnlyCellsTakeNoEditor)
+{
+    Load(AppData("journal.csv"));
+    struct Case {
+        const char* caption;
+        bool editable;
+    };
+    const Case cases[] = {{"Row #", false},        {"Date", true},      {"Entry No.", true}, {"Is adjustment?", false},
+                          {"Account Name", false}, {"Debit", true},     {"Credit", true},    {"Memo", true},
+                          {"Name (Payee/r)", true}, {"Billable?", false}, {"Class", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(bool(Model()->flags(Model()->index(0, Column(c.caption))) & Qt::ItemIsEditable), c.editable)
+            << c.caption;
+    EXPECT_TRUE(Model()->flags(Model()->index(0, 0)) & Qt::ItemIsUserCheckable);
+
+    TParsedTransaction* T = w->Converter().transactions[1];
+    ASSERT_TRUE(Model()->setData(Model()->index(1, Column("Debit")), "12.50", Qt::EditRole));
+    EXPECT_EQ(T->AmountOut(), 12.5);
+    EXPECT_EQ(Cell(1, "Debit"), QString("12.50"));
+    ASSERT_TRUE(Model()->setData(Model()->index(1, Column("Memo")), "changed", Qt::EditRole));
+    EXPECT_EQ(T->Memo(), QString("changed"));
+    // A read-only cell refuses the write instead of dropping the text.
+    EXPECT_FALSE(Model()->setData(Model()->index(1, Column("Account Name")), "Other", Qt::EditRole));
+    EXPECT_EQ(Cell(1, "Account Name"), QString("Office Expense"));
+    // Rows outside the list take nothing.
+    EXPECT_FALSE(Model()->setData(Model()->index(99, Column("Memo")), "x", Qt::EditRole));
+
+    // Return starts editing the current cell.
+    w->gridT1->setCurrentIndex(Model()->index(2, Column("Memo")));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->gridT1, &press);
+    auto* editor = qobject_cast<QLineEdit*>(w->gridT1->indexWidget(Model()->index(2, Column("Memo"))));
+    EXPECT_TRUE(editor || w->gridT1->findChild<QLineEdit*>());
+}
+
+TEST_F(Grid, HeaderClicksSortAndTheHeaderBoxSelectsAll)
+{
+    Load(AppData("journal.csv"));
+    const int debit = Column("Debit");
+    w->GridHeader->sectionClicked(Column("Memo"));
+    EXPECT_EQ(ColumnTexts("Memo"), (QStringList{"Deposit R&D", "Deposit R&D", "Office supplies", "Office supplies",
+                                                "Wages", "Wages"}));
+    EXPECT_EQ(ColumnTexts("Row #"), (QStringList{"3", "4", "1", "2", "5", "6"}));  // ties by row
+    w->GridHeader->sectionClicked(Column("Memo"));
+    EXPECT_EQ(ColumnTexts("Row #"), (QStringList{"6", "5", "2", "1", "4", "3"}));
+    w->GridHeader->sectionClicked(debit);
+    EXPECT_EQ(ColumnTexts("Debit").last(), QString("1,250.50"));
+    w->GridHeader->sectionClicked(0);
+    EXPECT_EQ(ColumnTexts("Row #"), (QStringList{"1", "2", "3", "4", "5", "6"}));
+
+    // The header's check box clears and sets every line.
+    const QPoint box = w->GridHeader->CheckRect().center();
+    auto click = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(box), w->GridHeader->viewport()->mapToGlobal(QPointF(box)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->GridHeader->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(box),
+                            w->GridHeader->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w->GridHeader->viewport(), &release);
+    };
+    click();
+    for (TParsedTransaction* T : w->Converter().transactions)
+        EXPECT_FALSE(T->Selected());
+    EXPECT_EQ(ColumnTexts("Row #"), (QStringList{"1", "2", "3", "4", "5", "6"}));  // no sort
+    EXPECT_EQ(Model()->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    // Nothing selected: Convert writes an empty journal.
+    Fake().SaveAnswers.enqueue(Path("empty.iif"));
+    w->ckOpenAfterSave->setChecked(false);
+    w->btSave->click();
+    EXPECT_EQ(ReadFileBytes(Path("empty.iif")), QByteArray("!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+                                                           "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
+                                                           "!ENDTRNS\r\n"));
+    click();
+    for (TParsedTransaction* T : w->Converter().transactions)
+        EXPECT_TRUE(T->Selected());
+    // One row's box.
+    Model()->setData(Model()->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(w->Converter().transactions[2]->Selected());
+}
+
+TEST_F(Grid, PopupCommandsActOnTheSelectedRows)
+{
+    Load(WindowData("leap.csv"));
+    ASSERT_EQ(Model()->rowCount(), 6);
+    SelectRows({1, 4});
+    Popup("Change +/-");
+    // Rows 2 and 5 (a debit and a credit line) swap sides; the rest stay.
+    EXPECT_EQ(ColumnTexts("Debit"), (QStringList{"", "", "", "20.00", "5.00", "5.00"}));
+    EXPECT_EQ(ColumnTexts("Credit"), (QStringList{"10.00", "10.00", "20.00", "", "", ""}));
+
+    Popup("Uncheck");
+    EXPECT_FALSE(w->Converter().transactions[1]->Selected());
+    EXPECT_FALSE(w->Converter().transactions[4]->Selected());
+    EXPECT_TRUE(w->Converter().transactions[0]->Selected());
+    Popup("Check");
+    EXPECT_TRUE(w->Converter().transactions[1]->Selected());
+
+    QStringList payees;
+    w->AddPayeeToPayeeMapping = [&](const QString& p) { payees.append(p); };
+    Popup("Add payee(s) to payee mapping");
+    EXPECT_EQ(payees, (QStringList{"Acme", "Crane"}));
+
+    // 29 February has no day a year later: no row changes, the row is named.
+    SelectRows({0, 2, 4});
+    const QStringList before = ColumnTexts("Date");
+    Popup("Year +");
+    EXPECT_EQ(ColumnTexts("Date"), before);
+    ASSERT_EQ(Fake().Boxes.size(), 1);
+    EXPECT_TRUE(Fake().Boxes[0].Text.startsWith("Row 3:")) << Fake().Boxes[0].Text.toStdString();
+    SelectRows({0, 4});
+    Popup("Year -");
+    EXPECT_EQ(ColumnTexts("Date"), (QStringList{"02/28/2023", "02/28/2024", "02/29/2024", "02/29/2024",
+                                                "03/01/2023", "03/01/2024"}));
+    // The dates the journal is written with change, not the read date.
+    EXPECT_EQ(w->Converter().transactions[0]->TransDate(), w->Converter().transactions[1]->TransDate());
+}
+
+}  // namespace
