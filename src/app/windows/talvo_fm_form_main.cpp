@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -393,6 +394,27 @@ void TfmMain::PDFSettingsApplyClick()
 void TfmMain::PDFLoadStopClick()
 {
     FPDFStop = true;
+}
+
+void TfmMain::InitPDFProgress()
+{
+    paPDFProgress->setVisible(true);
+    FPDFStop = false;
+    PDFProgress->setValue(0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfmMain::PDFParseCallback(int stage, const QString& stext, int progress, bool& cancel, TParsedTransaction* T)
+{
+    if (FPDFStop)
+        cancel = true;
+    if (!stext.isEmpty() && stext != laPDFProgress->text()) {
+        laPDFProgress->setText(stext);
+        PDFProgress->setValue(progress);
+    }
+    if (T)
+        FConverter->LoadingProgress(stage, progress, T);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfmMain::btReviewMappingClick()

@@ -85,6 +85,11 @@ public:
     void tsOutputChange();
     void PDFSettingsApplyClick();
     void PDFLoadStopClick();
+    // The PDF panel's progress (no command reads PDF files yet).
+    void InitPDFProgress();
+    void PDFParseCallback(int stage, const QString& stext, int progress, bool& cancel, TParsedTransaction* T);
+    // The window has no status bar; kept for the loaders that report to it.
+    void SetStatusBar(const QString&) {}
     void edYearChange();
     void btChangeAmountSignClick();
     void btAddTransactionClick();
