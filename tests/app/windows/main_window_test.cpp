@@ -247,6 +247,37 @@ TEST_F(MainWindow, ProfileBoxListsProfilesAndReparsesOnChange)
     EXPECT_FALSE(ReadFileBytes(SettingsFile()).contains("CurrentProfile"));
 }
 
+TEST_F(MainWindow, ReviewMappingStoresTheProfileAndReparses)
+{
+    QFile::copy(AppData("journal.csv"), Path("journal.csv"));
+    auto w = MakeWindow({Path("journal.csv")});
+    ASSERT_EQ(w->Converter().transactions[0]->Memo(), QString("Office supplies"));
+    QStringList seenLines, seenColumns;
+    QString seenProfile;
+    w->DoCSVMapping = [&](const QStringList& lines, const QStringList& columns, TConvertToContext, const QString&,
+                          TCSVConfig& config, QString& profile) {
+        seenLines = lines;
+        seenColumns = columns;
+        seenProfile = profile;
+        std::swap(config.MemoField, config.NameField);
+        return true;
+    };
+    w->btReviewMapping->click();
+    EXPECT_EQ(seenLines.size(), 7);
+    EXPECT_EQ(seenColumns.value(0), QString("Row #"));
+    EXPECT_EQ(seenProfile, QString("Mapping1"));
+    EXPECT_EQ(w->CSVMappings->currentText(), QString("Mapping1"));
+    ASSERT_EQ(w->Converter().transactions.Count(), 6);
+    EXPECT_EQ(w->Converter().transactions[0]->Memo(), QString("VENDOR/Acme Ltd"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/config/Brivent/CSV Mappings/Mapping1.csvmap"));
+
+    // Cancelled: nothing changes.
+    w->DoCSVMapping = [](const QStringList&, const QStringList&, TConvertToContext, const QString&, TCSVConfig&,
+                         QString&) { return false; };
+    w->btReviewMapping->click();
+    EXPECT_EQ(w->Converter().transactions[0]->Memo(), QString("VENDOR/Acme Ltd"));
+}
+
 TEST_F(MainWindow, ConvertToIifWritesTheSameBytesAsTheCommandLine)
 {
     QFile::copy(AppData("journal.csv"), Path("journal.csv"));
