@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
@@ -72,6 +73,11 @@ TEST_F(Grid, ColumnsFollowTheOutputTabAndKeepTheirWidths)
     EXPECT_EQ(Cell(0, "Credit"), QString("100.00"));
     EXPECT_TRUE(Cell(0, "Debit").isEmpty());
     EXPECT_EQ(Cell(2, "Debit"), QString("1,250.50"));
+    EXPECT_EQ(Cell(0, "Date"), QString("01/15/2024"));
+    w->ShowDates->setCurrentText("YYYY-MM-DD");
+    EXPECT_EQ(Cell(0, "Date"), QString("2024-01-15"));
+    w->ShowDates->setCurrentText("DD.MM.YYYY");
+    EXPECT_EQ(Cell(0, "Date"), QString("15.01.2024"));
     // The row column carries the selection check box and is right-aligned.
     EXPECT_EQ(Model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     EXPECT_EQ(Model()->index(0, 0).data().toString(), QString("1"));
