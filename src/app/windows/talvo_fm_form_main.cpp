@@ -9,6 +9,7 @@
 #include "app/windows/TransactionsGrid.h"
 #include "app/windows/UIUtils.h"
 #include "app/windows/fm_form_about.h"
+#include "app/windows/fm_form_csv_mapper.h"
 #include "app/windows/talvo_fm_form_firstnotice.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
@@ -74,6 +75,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     FConverter = std::make_unique<TConverter>();
     ShowFirstNoticeForm = [] { return TConverterFirstNotice::Show(); };
     ShowAboutForm = [] { TfmAbout::ShowForm(); };
+    DoCSVMapping = &TfmCSVMapper::DoCSVMapping;
     BuildForm();
 
     TConverter& c = *FConverter;

@@ -67,8 +67,8 @@ public:
     std::function<void()> ShowAboutForm;
     // The mapping window: gets the lines, the grid's captions, the output
     // context, the input date order, the mapping and the profile name (both
-    // may be changed); true when the user accepted. Until the mapping
-    // window is built nothing is shown and nothing changes.
+    // may be changed); true when the user accepted. Tests put their own
+    // function here.
     std::function<bool(const QStringList& lines, const QStringList& columnNames,
                        TConvertToContext context, const QString& dateFormat, TCSVConfig& config,
                        QString& profileName)>

@@ -35,6 +35,7 @@
 
 #include "app/qt_print.h"
 #include "app/windows/support/WindowTestSupport.h"
+#include "app/windows/talvo_fm_form_main.h"
 
 namespace {
 
@@ -674,6 +675,43 @@ TEST_F(MapperWindow, GeometryIsCentredThenStoredThenBroughtOntoTheScreen)
         else
             EXPECT_GE(r.x(), 0);
     }
+}
+
+// ------------------------------------------------------------ from the main window
+
+using ReviewMapping = WindowTest;
+
+TEST_F(ReviewMapping, SavedMappingIsStoredSelectedAndApplied)
+{
+    auto w = MakeWindow();
+    Fake().Clipboard = QString::fromUtf8(ReadFileBytes(AppData("journal.csv")));
+    w->btPasteFromClipboard->click();
+    ASSERT_EQ(w->Converter().transactions.Count(), 6);
+    const QString file = AppStorage().ProfileFileName(TConverter::MappingFolder, "Reviewed",
+                                                      TConverter::MappingExtension);
+
+    // Cancelled: nothing is stored and the guess stays selected.
+    OnModalMapper([](TfmCSVMapper* form) {
+        form->findChild<QLineEdit*>("edProfile")->setText("Reviewed");
+        form->reject();
+    });
+    w->btReviewMapping->click();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(w->CSVMappings->currentIndex(), 0);
+
+    OnModalMapper([](TfmCSVMapper* form) {
+        EXPECT_EQ(form->findChild<QLineEdit*>("edProfile")->text(), "Mapping1");
+        qobject_cast<QCheckBox*>(form->MappingControl(mtMultiAccount))->setChecked(true);
+        form->findChild<QLineEdit*>("edProfile")->setText(" Reviewed ");
+        form->findChild<QPushButton*>("btOk")->click();
+    });
+    w->btReviewMapping->click();
+    TCSVConfig back;
+    ASSERT_TRUE(LoadCSVConfig(file, back));
+    EXPECT_EQ(back.Multiaccount, "YES");
+    EXPECT_EQ(w->CSVMappings->currentText(), "Reviewed");
+    EXPECT_EQ(w->Converter().transactions.Count(), 6);
+    EXPECT_TRUE(Fake().Boxes.isEmpty());
 }
 
 }  // namespace
