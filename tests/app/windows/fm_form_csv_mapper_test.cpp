@@ -4,6 +4,7 @@
 #include "app/windows/fm_form_csv_mapper.h"
 
 #include "app/Converter.h"
+#include "app/ParsedTransactionView.h"
 #include "app/FakeUIServices.h"
 #include "app/settings_helper.h"
 #include "formats/CSVParser.h"
@@ -57,43 +58,12 @@ void OnModalMapper(std::function<void(TfmCSVMapper*)> act)
 }
 
 // The grid's captions of an output context, with the column indexes set
-// as the grid view model sets them.
+// as the grid shows them.
 QStringList SetGrid(TConvertToContext context)
 {
-    struct TCol {
-        TColumnCaption Caption;
-        TColumnRole Role;
-    };
-    static const std::vector<TCol> qbjiif = {
-        {ccRow, crRow},         {ccDate, crDate},         {ccEntry, crEntry},
-        {ccIsAdjustment, crAdjustment}, {ccAccountName, crAccountName}, {ccDebit, crMoneyOut},
-        {ccCredit, crMoneyIn},  {ccMemo, crMemo},         {ccPayee, crPayee},
-        {ccNameType, crNameType}, {ccBillable, crBillable}, {ccClass, crClass}};
-    static const std::vector<TCol> qbj = {
-        {ccRow, crRow},         {ccDate, crDate},         {ccEntry, crEntry},
-        {ccIsAdjustment, crAdjustment}, {ccAccountName, crAccountName},
-        {ccAccountNumber, crAccountNumber}, {ccAccountType, crAccountType}, {ccDebit, crMoneyOut},
-        {ccCredit, crMoneyIn},  {ccMemo, crMemo},         {ccPayee, crPayee},
-        {ccNameType, crNameType}, {ccBillable, crBillable}, {ccClass, crClass}};
-    static const std::vector<TCol> iif = {
-        {ccRow, crRow},           {ccDate, crDate},         {ccTransType, crIIFType},
-        {ccAmount, crAmount},     {ccDeposit, crMoneyIn},   {ccWithdrawal, crMoneyOut},
-        {ccCategory, crCategory}, {ccPayee, crPayee},       {ccSplitName, crSplitName},
-        {ccMemo, crMemo},         {ccCheckNum, crCheckNum}, {ccAccountName, crAccountName},
-        {ccAccountType, crAccountType}, {ccClass, crClass}, {ccDebitCredit, crDebitCredit},
-        {ccSplits, crSplits}};
-    const std::vector<TCol>& cols = context == toQBJ ? qbj : context == toIIF ? iif : qbjiif;
     CurrentConvertToContext = context;
-    ResetColumnIndexes();
-    QStringList names;
-    for (const TCol& c : cols) {
-        TransactionColumnIndexes[c.Role] = uint8_t(names.size());
-        names.append(TransactionColumnCaption(c.Caption));
-    }
-    const int n = int(names.size());
-    TransactionColumnIndexes[crName2] = uint8_t(n + 1);
-    TransactionColumnIndexes[crMemo2] = uint8_t(n + 2);
-    return names;
+    TParsedTransactionView::ClearHeader();
+    return TParsedTransactionView::Header();
 }
 
 const QStringList kJournal = {
