@@ -672,6 +672,7 @@ TEST_F(ReviewMapping, SavedMappingIsStoredSelectedAndApplied)
     OnModalMapper([](TfmCSVMapper* form) {
         EXPECT_EQ(form->findChild<QLineEdit*>("edProfile")->text(), "Mapping1");
         qobject_cast<QCheckBox*>(form->MappingControl(mtMultiAccount))->setChecked(true);
+        SelectText(Box(*form, TransactionColumnIndexes[crMemo]), "Name");
         form->findChild<QLineEdit*>("edProfile")->setText(" Reviewed ");
         form->findChild<QPushButton*>("btOk")->click();
     });
@@ -679,8 +680,10 @@ TEST_F(ReviewMapping, SavedMappingIsStoredSelectedAndApplied)
     TCSVConfig back;
     ASSERT_TRUE(LoadCSVConfig(file, back));
     EXPECT_EQ(back.Multiaccount, "YES");
+    EXPECT_EQ(back.MemoField, "Name");
     EXPECT_EQ(w->CSVMappings->currentText(), "Reviewed");
-    EXPECT_EQ(w->Converter().transactions.Count(), 6);
+    ASSERT_EQ(w->Converter().transactions.Count(), 6);
+    EXPECT_EQ(w->Converter().transactions[0]->Memo(), "VENDOR/Acme Ltd");
     EXPECT_TRUE(Fake().Boxes.isEmpty());
 }
 
