@@ -483,7 +483,7 @@ TFileDialogSetup TfmMain::SaveDialogSetup() const
     TFileDialogSetup d;
     d.Title = kSaveTitle;
     const QString ext = ContextFileExtension(CurrentConvertToContext);
-    d.Filter = QStringLiteral("(*") + ext + QStringLiteral(");;All Files (*)");
+    d.Filter = QStringLiteral("(*") + ext + u')';
     const QString file = rtl::Trim(edFileName->text());
     if (file.isEmpty()) {
         // Pasted text: named after its label, in the Downloads folder.
