@@ -118,6 +118,8 @@ TEST_F(MainWindow, StartShowsTheLayoutAndCaption)
     EXPECT_EQ(w->btSave->text(), QString("Convert"));
     EXPECT_EQ(w->edYear->maximum(), rtl::CurrentYear() + 5);
     EXPECT_EQ(w->edYear->minimum(), 1980);
+    w->tcMain->setCurrentWidget(w->tsSettings);
+    SaveScreenshot(w.get(), "main-window-settings");
 }
 
 TEST_F(MainWindow, FirstStartShowsNoticeThenOpenDialogAndReportsOnce)
