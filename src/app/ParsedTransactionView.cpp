@@ -4,6 +4,7 @@
 #include "model/DateHelper.h"
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <span>
 
@@ -257,10 +258,16 @@ struct TFormats {
     QString outputDate, outputAmount, outputPrice, outputQuantity;
     QString date, amount, price, quantity;
     QString parseDate;
+    // The separators of text output (SetOutputDecimals); the display uses
+    // the process-wide ones.
+    bool hasOutputSettings = false;
+    rtl::FormatSettings outputSettings;
+    bool output = false;  // the output set is in force
 };
 
 void ApplyFormats(TFormats& f, bool output)
 {
+    f.output = output;
     f.date = output ? f.outputDate : f.viewDate;
     f.amount = output ? f.outputAmount : f.viewAmount;
     f.price = output ? f.outputPrice : f.viewPrice;
@@ -278,6 +285,7 @@ void DefaultFormats(TFormats& f)
     f.outputDate = QStringLiteral("MM\"/\"DD\"/\"YYYY");
     f.outputAmount = QStringLiteral("0.00;-0.00");
     f.outputPrice = f.outputQuantity = QStringLiteral("0.000000;-0.000000");
+    f.hasOutputSettings = false;
     ApplyFormats(f, false);
 }
 
@@ -304,27 +312,28 @@ int Sign(double v)
 QString CellText(const T_t& t, const TRoleCell& c)
 {
     const TFormats& f = Formats();
+    const rtl::FormatSettings& fs = TParsedTransactionView::FormatSettingsInForce();
     switch (c.kind) {
     case TCellKind::Row:
         return QString::number(t.Row());
     case TCellKind::Selected:
         return t.Selected() ? QStringLiteral("True") : QString();
     case TCellKind::Date:
-        return rtl::FormatDateTime(f.date, c.number(t));
+        return rtl::FormatDateTime(f.date, c.number(t), fs);
     case TCellKind::OptDate: {
         const double d = c.number(t);
-        return d == 0 ? QString() : rtl::FormatDateTime(f.date, d);
+        return d == 0 ? QString() : rtl::FormatDateTime(f.date, d, fs);
     }
     case TCellKind::Amount:
-        return rtl::FormatFloat(f.amount, c.number(t));
+        return rtl::FormatFloat(f.amount, c.number(t), fs);
     case TCellKind::OptAmount: {
         const double v = c.number(t);
-        return v == 0 ? QString() : rtl::FormatFloat(f.amount, v);
+        return v == 0 ? QString() : rtl::FormatFloat(f.amount, v, fs);
     }
     case TCellKind::Price:
-        return rtl::FormatFloat(f.price, c.number(t));
+        return rtl::FormatFloat(f.price, c.number(t), fs);
     case TCellKind::Quantity:
-        return rtl::FormatFloat(f.quantity, c.number(t));
+        return rtl::FormatFloat(f.quantity, c.number(t), fs);
     case TCellKind::YesNo:
         return c.number(t) != 0 ? QStringLiteral("yes") : QStringLiteral("no");
     case TCellKind::Text:
@@ -342,19 +351,34 @@ const TRoleCell* ColumnCell(int N)
 
 // ------------------------------------------------------------- columns
 
-const QStringList& TParsedTransactionView::Header()
+TViewColumns TParsedTransactionView::ColumnsOf(TConvertToContext context)
 {
-    gHeader.clear();
-    gColumnRoles.clear();
-    auto add = [](TColumnCaption c) {
-        const TColumnRole role = RoleOfCaption(c);
-        TransactionColumnIndexes[role] = static_cast<uint8_t>(gHeader.size());
-        gHeader.append(TransactionColumnCaption(c));
-        gColumnRoles.push_back(role);
+    TViewColumns cols;
+    auto add = [&cols](TColumnCaption c) {
+        cols.captions.append(TransactionColumnCaption(c));
+        cols.roles.push_back(RoleOfCaption(c));
     };
     add(ccRow);
-    for (TColumnCaption c : ContextInfo(CurrentConvertToContext).columns)
+    for (TColumnCaption c : ContextInfo(context).columns)
         add(c);
+    return cols;
+}
+
+int TViewColumns::IndexOf(TColumnRole role) const
+{
+    for (size_t i = 0; i < roles.size(); ++i)
+        if (roles[i] == role)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const QStringList& TParsedTransactionView::Header()
+{
+    TViewColumns cols = ColumnsOf(CurrentConvertToContext);
+    for (size_t i = 0; i < cols.roles.size(); ++i)
+        TransactionColumnIndexes[cols.roles[i]] = static_cast<uint8_t>(i);
+    gHeader = std::move(cols.captions);
+    gColumnRoles = std::move(cols.roles);
     int n = static_cast<int>(gHeader.size());
     if (TransactionColumnIndexes[crPayee] != NoColumn)
         TransactionColumnIndexes[crName2] = static_cast<uint8_t>(++n);
@@ -389,6 +413,12 @@ TColumnRole TParsedTransactionView::ColumnRole(int N)
 QString TParsedTransactionView::ColumnValueString(const TParsedTransaction* T, int N)
 {
     const TRoleCell* c = ColumnCell(N);
+    return T && c ? CellText(*T, *c) : QString();
+}
+
+QString TParsedTransactionView::RoleValueString(const TParsedTransaction* T, TColumnRole role)
+{
+    const TRoleCell* c = RoleCell(role);
     return T && c ? CellText(*T, *c) : QString();
 }
 
@@ -513,6 +543,50 @@ void TParsedTransactionView::SetFormats(bool output)
 const QString& TParsedTransactionView::AmountFormat()
 {
     return Formats().amount;
+}
+
+void TParsedTransactionView::SetOutputDecimals(const QString& DecimalsSeparator, const QString& ListSeparator,
+                                               int DecimalsAmount, int DecimalsPrice)
+{
+    TFormats& f = Formats();
+    f.outputSettings = rtl::Settings();
+    f.outputSettings.DecimalSeparator = DecimalsSeparator.isEmpty() ? QChar(u'.') : DecimalsSeparator.at(0);
+    if (ListSeparator == QLatin1String("tab"))
+        f.outputSettings.ListSeparator = u'\t';
+    else
+        f.outputSettings.ListSeparator = ListSeparator.isEmpty() ? QChar(u',') : ListSeparator.at(0);
+    // A thousands separator equal to the decimal one would make amounts
+    // unreadable.
+    if (f.outputSettings.ThousandSeparator == f.outputSettings.DecimalSeparator)
+        f.outputSettings.ThousandSeparator = f.outputSettings.DecimalSeparator == u',' ? u'.' : u',';
+    f.hasOutputSettings = true;
+    const auto decimals = [](int d) { return uint8_t(std::clamp(d, 0, 18)); };
+    f.outputAmount = TAmountHelper::PrepareAmountFormat(decimals(DecimalsAmount), false);
+    f.outputPrice = TAmountHelper::PrepareAmountFormat(decimals(DecimalsPrice), false);
+    f.viewAmount = TAmountHelper::PrepareAmountFormat(decimals(DecimalsAmount), true);
+    f.viewPrice = TAmountHelper::PrepareAmountFormat(decimals(DecimalsPrice), true);
+}
+
+const rtl::FormatSettings& TParsedTransactionView::FormatSettingsInForce()
+{
+    const TFormats& f = Formats();
+    return f.output ? OutputFormatSettings() : rtl::Settings();
+}
+
+const rtl::FormatSettings& TParsedTransactionView::OutputFormatSettings()
+{
+    const TFormats& f = Formats();
+    return f.hasOutputSettings ? f.outputSettings : rtl::Settings();
+}
+
+const QString& TParsedTransactionView::OutputDateFormat()
+{
+    return Formats().outputDate;
+}
+
+const QString& TParsedTransactionView::OutputAmountFormat()
+{
+    return Formats().outputAmount;
 }
 
 void TParsedTransactionView::ResetFormats()

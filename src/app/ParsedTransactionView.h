@@ -11,15 +11,28 @@
 
 #include "model/ParsedTransaction.h"
 #include "model/ParsedTransactionColumnNames.h"
+#include "model/rtl.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
 
+// A column list of an output context: the captions and the role of each.
+struct TViewColumns {
+    QStringList captions;
+    std::vector<TColumnRole> roles;
+    // Position of the role's column, -1 when the list lacks it.
+    int IndexOf(TColumnRole role) const;
+};
+
 class TParsedTransactionView {
 public:
     TParsedTransactionView() = delete;
+
+    // The column list of an output context ("Row #" first), without
+    // touching the grid's column indexes or the last Header.
+    static TViewColumns ColumnsOf(TConvertToContext context);
 
     // Builds the column list of CurrentConvertToContext ("Row #" first,
     // current caption texts) and returns it; every column's position
@@ -42,6 +55,8 @@ public:
 
     // Text of column N's cell; empty for nullptr or a column without role.
     static QString ColumnValueString(const TParsedTransaction* T, int N);
+    // Text of the cell of a role, whatever column shows it.
+    static QString RoleValueString(const TParsedTransaction* T, TColumnRole role);
     // The same value, tagged: a bool for the selection column, no value
     // (an invalid QVariant) for a zero debit/credit or tax, a text
     // otherwise (empty for a column without a value). T is not nullptr.
@@ -68,6 +83,65 @@ public:
     static void SetFormats(bool output);
     // The amount format in force.
     static const QString& AmountFormat();
+    // Output formats for a number of decimals: the output amount and price
+    // formats (and the display ones, with thousands separators), and the
+    // decimal and list separators of text output ("" gives "." and ",",
+    // "tab" a tab). The process-wide separators stay as they are; the
+    // output ones are in force with the output set (SetFormats(true)).
+    static void SetOutputDecimals(const QString& DecimalsSeparator, const QString& ListSeparator,
+                                  int DecimalsAmount, int DecimalsPrice);
+    // The separators cell texts are written with: the output ones while
+    // the output set is in force and SetOutputDecimals gave them, else the
+    // process-wide ones.
+    static const rtl::FormatSettings& FormatSettingsInForce();
+    // The separators of text output (the process-wide ones until
+    // SetOutputDecimals gave others) and the output formats.
+    static const rtl::FormatSettings& OutputFormatSettings();
+    static const QString& OutputDateFormat();
+    static const QString& OutputAmountFormat();
+
+    // ------------------------------------------------ CSV output rows
+    // Rows of the CSV output kinds for a column list (ColumnsOf). Fields
+    // are cell texts in the output formats unless a layout fixes one.
+    static QStringList CSVHeader(const TViewColumns& cols);
+    // Every column's field; `output` puts the output formats (true) or the
+    // display formats (false) in force first. `row` is emptied and filled.
+    static void CSVRow(const TViewColumns& cols, const TParsedTransaction* T, bool output, QStringList& row);
+    // Captions before "Splits" (all when there is none) with "Split"
+    // right after "Amount"; the simple form keeps the split columns only.
+    static QStringList CSVSplitsHeader(const TViewColumns& cols);
+    static QStringList CSVSimpleSplitsHeader(const TViewColumns& cols);
+    // A transaction's row in those layouts; a split part shows its
+    // parent's row number (ParentT given), an empty "Amount" and its
+    // amount under "Split"; a split parent with splits shows no category,
+    // debit or credit.
+    static QStringList CSVSplitsRow(const TViewColumns& cols, const TParsedTransaction* T,
+                                    const TParsedTransaction* ParentT);
+    static QStringList CSVSimpleSplitRow(const TViewColumns& cols, const TParsedTransaction* T);
+    // Date, amount, payee, category, memo and check number.
+    static bool isSimpleSplitColumn(const TViewColumns& cols, int N);
+
+    // Fixed layouts of accounting and budgeting programs.
+    static QStringList POSHHeader();
+    static QStringList POSHRow(const TParsedTransaction* T);
+    static QStringList XeroHeader();
+    static QStringList XeroRow(const TParsedTransaction* T);
+    static QStringList QBHeader();
+    static QStringList QBRow(const TParsedTransaction* T, bool AddAccountID);
+    static QStringList QBBatchCheckRow(const TParsedTransaction* T);
+    static QStringList QBBatchCCRow(const TParsedTransaction* T);
+    static QStringList QBBatchDepositRow(const TParsedTransaction* T);
+    static QStringList QBMacBatchCCRow(const TParsedTransaction* T);
+    static QStringList QBMacBatchCCPaymentRow(const TParsedTransaction* T);
+    // No row in these two layouts (an empty list).
+    static QStringList QBMacBatchCheckRow(const TParsedTransaction* T);
+    static QStringList QBMacBatchDepositRow(const TParsedTransaction* T);
+    static QStringList MintHeader();
+    static QStringList MintRow(const TParsedTransaction* T);
+    static QStringList FreeAgentRow(const TParsedTransaction* T);
+    static QStringList PositivePayRow(const TParsedTransaction* T);
+    // Plain ASCII (the model's text clean-up).
+    static QString MintCleanup(const QString& s);
     // Back to the start formats, display set in force.
     static void ResetFormats();
 

@@ -15,6 +15,8 @@ def cell_xls(book, cell):
     if cell.ctype == xlrd.XL_CELL_DATE:
         y, m, d, *_ = xlrd.xldate_as_tuple(cell.value, book.datemode)
         return "date:%04d-%02d-%02d" % (y, m, d)
+    if cell.ctype == xlrd.XL_CELL_NUMBER and cell.value.is_integer():
+        return int(cell.value)
     return cell.value
 
 

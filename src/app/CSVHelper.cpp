@@ -1,0 +1,293 @@
+#include "app/CSVHelper.h"
+
+#include "app/ParsedTransactionView.h"
+#include "formats/workbook/WorkbookWriter.h"
+#include "model/DateHelper.h"
+#include "model/TextHelper.h"
+#include "model/rtl.h"
+#include "model/utils_csv.h"
+
+#include <memory>
+
+namespace {
+
+using View = TParsedTransactionView;
+
+enum TCSVKind : uint8_t {
+    ckRegular,
+    ckXLSX,
+    ckXLS,
+    ckQBOnline,
+    ckQBOnlineAccount,
+    ckXero,
+    ckMint,
+    ckPOSH,
+    ckQBBatchChecks,
+    ckQBBatchDeposits,
+    ckQBBatchCCard,
+    ckPositivePay,
+    ckClipboard,
+    ckFreeAgent,
+    ckSimpleSplits,
+    ckFullSplits,
+    ckCount
+};
+
+enum class THeaderKind : uint8_t { None, Grid, QB, Xero, Mint, POSH, SimpleSplits, Splits };
+
+struct TKindInfo {
+    const char* name;
+    THeaderKind header;
+    bool isFile;
+};
+
+// The kinds, in index order. A kind has a header line exactly when its
+// header is not None.
+const TKindInfo kKinds[ckCount] = {
+    {"Regular CSV", THeaderKind::Grid, true},
+    {"XLSX Excel", THeaderKind::Grid, true},
+    {"XLS Excel", THeaderKind::Grid, true},
+    {"CSV Quickbooks Online", THeaderKind::QB, true},
+    {"CSV Quickbooks Online (+Account)", THeaderKind::QB, true},
+    {"CSV Xero", THeaderKind::Xero, true},
+    {"Quicken Mac (CSV Mint)", THeaderKind::Mint, true},
+    {"POSH", THeaderKind::POSH, true},
+    {"Quickbooks Batch Checks", THeaderKind::None, false},
+    {"Quickbooks Batch Deposits", THeaderKind::None, false},
+    {"Quickbooks Batch CCard", THeaderKind::None, false},
+    {"Positive Pay", THeaderKind::None, true},
+    {"Clipboard", THeaderKind::Grid, false},
+    {"FreeAgent", THeaderKind::None, true},
+    {"Simple CSV with Splits", THeaderKind::SimpleSplits, true},
+    {"Full CSV with Splits", THeaderKind::Splits, true},
+};
+
+const TKindInfo& Kind(uint8_t target)
+{
+    return kKinds[target < ckCount ? target : uint8_t(ckRegular)];
+}
+
+QStringList KindHeader(uint8_t target, const TViewColumns& cols)
+{
+    switch (Kind(target).header) {
+    case THeaderKind::None: return {};
+    case THeaderKind::Grid: return View::CSVHeader(cols);
+    case THeaderKind::QB: return View::QBHeader();
+    case THeaderKind::Xero: return View::XeroHeader();
+    case THeaderKind::Mint: return View::MintHeader();
+    case THeaderKind::POSH: return View::POSHHeader();
+    case THeaderKind::SimpleSplits: return View::CSVSimpleSplitsHeader(cols);
+    case THeaderKind::Splits: return View::CSVSplitsHeader(cols);
+    }
+    return {};
+}
+
+// A check written from an account: a payment with a check number above 0.
+bool IsPositivePayCheck(const TParsedTransaction& T)
+{
+    int n = 0;
+    if (!rtl::TryStrToInt(T.CheckNum().trimmed(), n))
+        n = 0;
+    return T.Amount() < 0 && n > 0;
+}
+
+// The rows of one transaction in a kind (none for a kind it does not
+// qualify for).
+std::vector<QStringList> KindRows(uint8_t target, const TViewColumns& cols, const TParsedTransaction* T)
+{
+    switch (target < ckCount ? target : uint8_t(ckRegular)) {
+    case ckQBOnline: return {View::QBRow(T, false)};
+    case ckQBOnlineAccount: return {View::QBRow(T, true)};
+    case ckXero: return {View::XeroRow(T)};
+    case ckMint: return {View::MintRow(T)};
+    case ckPOSH: return {View::POSHRow(T)};
+    case ckQBBatchChecks: return {View::QBBatchCheckRow(T)};
+    case ckQBBatchDeposits: return {View::QBBatchDepositRow(T)};
+    case ckQBBatchCCard: return {View::QBBatchCCRow(T)};
+    case ckPositivePay:
+        if (!IsPositivePayCheck(*T))
+            return {};
+        return {View::PositivePayRow(T)};
+    case ckFreeAgent: return {View::FreeAgentRow(T)};
+    case ckSimpleSplits: {
+        std::vector<QStringList> rows{View::CSVSimpleSplitRow(cols, T)};
+        for (const TParsedTransaction* S : T->Splits())
+            rows.push_back(View::CSVSimpleSplitRow(cols, S));
+        return rows;
+    }
+    case ckFullSplits: {
+        std::vector<QStringList> rows{View::CSVSplitsRow(cols, T, T)};
+        for (const TParsedTransaction* S : T->Splits())
+            rows.push_back(View::CSVSplitsRow(cols, S, T));
+        return rows;
+    }
+    default: {
+        QStringList row;
+        View::CSVRow(cols, T, true, row);
+        return {row};
+    }
+    }
+}
+
+// Appends one transaction's rows, joined by `c`: quoted in the split
+// layouts and the delimited kinds, else with tabs and line breaks made
+// spaces.
+void AppendRows(uint8_t target, const TViewColumns& cols, const TParsedTransaction* T, QStringList& lines, QChar c)
+{
+    if (!T)
+        return;
+    const bool quote = target == ckSimpleSplits || target == ckFullSplits || Kind(target).isFile;
+    for (const QStringList& row : KindRows(target, cols, T)) {
+        if (quote)
+            lines.append(JoinStrings(QString(c), row, [c](const QString& f) { return QuoteCSVField(f, c); }));
+        else
+            lines.append(JoinStrings(QString(c), row, KeepCSVField));
+    }
+}
+
+// Output formats in force for one write; the display formats come back
+// when it ends, also by an exception.
+class OutputFormats {
+public:
+    OutputFormats(const QString& DecimalsSeparator, const QString& ListSeparator, int DecimalsAmount,
+                  int DecimalsPrice, const QString& CSVDateFormat)
+    {
+        View::SetOutputDecimals(DecimalsSeparator, ListSeparator, DecimalsAmount, DecimalsPrice);
+        View::SetOutputDateFormat(TDateHelper::NormalizeDateFormat(CSVDateFormat));
+        View::SetFormats(true);
+    }
+    ~OutputFormats() { View::SetFormats(false); }
+    OutputFormats(const OutputFormats&) = delete;
+    OutputFormats& operator=(const OutputFormats&) = delete;
+};
+
+}  // namespace
+
+const QStringList& TCSVHelper::CSVTargetNames()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        for (const TKindInfo& k : kKinds)
+            l.append(QString::fromLatin1(k.name));
+        return l;
+    }();
+    return names;
+}
+
+void TCSVHelper::FillCSVTargets(QStringList* list)
+{
+    if (list)
+        *list = CSVTargetNames();
+}
+
+uint8_t TCSVHelper::FindCSVTarget(const QString& s)
+{
+    auto key = [](QString t) { return t.remove(u' ').toUpper(); };
+    const QString wanted = key(s);
+    const QStringList& names = CSVTargetNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (key(names.at(i)) == wanted)
+            return uint8_t(i);
+    return 0;
+}
+
+bool TCSVHelper::IsFile(uint8_t CSVTarget)
+{
+    return Kind(CSVTarget).isFile;
+}
+
+bool TCSVHelper::HasHeader(uint8_t CSVTarget)
+{
+    return Kind(CSVTarget).header != THeaderKind::None;
+}
+
+bool TCSVHelper::IsCSVFile(const QString& AFileName)
+{
+    const QString ext = rtl::ExtractFileExt(AFileName).toUpper();
+    return ext.contains(QLatin1String(".XLS")) || ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT");
+}
+
+bool TCSVHelper::isExcelFile(const QString& AFileName)
+{
+    return rtl::ExtractFileExt(AFileName).toUpper().contains(QLatin1String(".XLS"));
+}
+
+void TCSVHelper::TransactionToCSV(uint8_t CSVTarget, TConvertToContext context, const TParsedTransaction* T,
+                                  QStringList& lines, QChar c)
+{
+    AppendRows(CSVTarget, View::ColumnsOf(context), T, lines, c);
+}
+
+void TCSVHelper::CreateCSV(uint8_t CSVTarget, TConvertToContext context, const TTransactionRefs& tlist,
+                           QStringList& output, const QString& DecimalsSeparator, const QString& ListSeparator,
+                           int DecimalsAmount, int DecimalsPrice, const QString& CSVDateFormat)
+{
+    OutputFormats formats(DecimalsSeparator, ListSeparator, DecimalsAmount, DecimalsPrice, CSVDateFormat);
+    const QChar sep = IsFile(CSVTarget) ? View::OutputFormatSettings().ListSeparator : QChar(u'\t');
+    const TViewColumns cols = View::ColumnsOf(context);
+    if (HasHeader(CSVTarget))
+        output.append(JoinStrings(QString(sep), KindHeader(CSVTarget, cols),
+                                  [sep](const QString& f) { return QuoteCSVField(f, sep); }));
+    for (const TParsedTransaction* T : tlist)
+        AppendRows(CSVTarget, cols, T, output, sep);
+}
+
+bool TCSVHelper::CreateExcelFile(uint8_t /*CSVTarget*/, TConvertToContext context, const TTransactionRefs& tlist,
+                                 const QString& filename, const QString& DecimalsSeparator,
+                                 const QString& ListSeparator, int DecimalsAmount, int DecimalsPrice,
+                                 const QString& CSVDateFormat, QString& error)
+{
+    OutputFormats formats(DecimalsSeparator, ListSeparator, DecimalsAmount, DecimalsPrice, CSVDateFormat);
+    const TViewColumns cols = View::ColumnsOf(context);
+    const QStringList header = View::CSVHeader(cols);
+    const QStringList& numeric = View::DateAmountColumns();
+    const QChar decimal = View::OutputFormatSettings().DecimalSeparator;
+
+    // Number formats: General for whole numbers (row numbers), the amount
+    // and price decimals for the rest.
+    auto pattern = [](int decimals) {
+        return decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(std::min(decimals, 13), u'0');
+    };
+    const workbook::TSheetFormats sheetFormats{QStringLiteral("General"), pattern(DecimalsAmount),
+                                               pattern(DecimalsPrice)};
+    std::vector<int> cellFormat(size_t(header.size()), -1);  // -1: text
+    for (int i = 0; i < header.size(); ++i) {
+        if (!numeric.contains(header.at(i)))
+            continue;
+        const TColumnRole role = cols.roles[size_t(i)];
+        cellFormat[size_t(i)] =
+            role == crRow ? 0 : (role == crPrice || role == crRate || role == crQuantity ? 2 : 1);
+    }
+
+    size_t next = 0;
+    bool headerDone = false;
+    QStringList fields;
+    auto rows = [&](std::vector<workbook::TSheetCell>& row) {
+        if (!headerDone) {
+            headerDone = true;
+            for (const QString& h : header)
+                row.push_back(workbook::TSheetCell::Text(h));
+            return true;
+        }
+        while (next < tlist.size() && !tlist[next])
+            ++next;
+        if (next >= tlist.size())
+            return false;
+        View::CSVRow(cols, tlist[next++], true, fields);
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString& f = fields.at(i);
+            const int fmt = i < int(cellFormat.size()) ? cellFormat[size_t(i)] : -1;
+            bool ok = false;
+            double v = 0;
+            if (fmt >= 0 && !f.isEmpty()) {
+                QString t = f;
+                if (decimal != u'.')
+                    t.replace(decimal, u'.');
+                v = t.toDouble(&ok);
+            }
+            row.push_back(ok ? workbook::TSheetCell::Number(v, fmt) : workbook::TSheetCell::Text(f));
+        }
+        return true;
+    };
+    return workbook::WriteWorkbookFile(filename, QStringLiteral("Sheet1"), sheetFormats, rows, error);
+}
