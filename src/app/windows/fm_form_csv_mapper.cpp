@@ -162,6 +162,7 @@ void TfmCSVMapper::BuildForm()
     grid1 = new QTableView(Layout1);
     grid1->setObjectName(QStringLiteral("grid1"));
     grid1->verticalHeader()->hide();
+    grid1->verticalHeader()->setDefaultSectionSize(grid1->fontMetrics().height() + 8);
     grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid1->setWordWrap(false);
