@@ -1,6 +1,8 @@
-// The IIF general-journal writer: journal lines as tab-separated "TRNS" /
-// "SPL" lines with an "ENDTRNS" line after each entry, under the three
-// header lines "!TRNS", "!SPL" and "!ENDTRNS".
+// The IIF writers: the general-journal writer (journal lines as
+// tab-separated "TRNS" / "SPL" lines with an "ENDTRNS" line after each
+// entry, under the three header lines "!TRNS", "!SPL" and "!ENDTRNS"), the
+// bank-statement writer (one "TRNS" line on the bank or card account and
+// "SPL" lines on categories per transaction) and the IIF account types.
 #pragma once
 
 #include "model/ParsedTransaction.h"
@@ -35,7 +37,43 @@ public:
     // Appends the line of T: "TRNS" when `first`, else "SPL".
     static void QBJAddTransaction(QStringList& lines, const QString& aDateFormat,
                                   const TParsedTransaction& T, bool first);
+
+    // --- IIF account types: "General", "BANK", "CCARD".
+    // "BANK" for the account type code 1, "CCARD" for 2, else "General".
+    static QString IIFAccountType(uint8_t AccountType);
+    // IIFAccountType of the type code a type text reads as.
+    static QString IIFRawAccountType(const QString& RawAccountType);
+    // Replaces the content of `items` with the IIF account types.
+    static void FillAccountTypes(QStringList& items);
+
+    // --- bank-statement writer
+    // Builds the lines (CreateIIF) and writes them to `filename` in
+    // `encoding`. Always one file: IIFInvTaxAccountName,
+    // ParsedMultipleFilesSeparately and ParsedFiles have no effect. False
+    // with ErrorMessage set when there is nothing to write, when a
+    // transaction has no date (nothing is written then) or when the file
+    // cannot be written.
+    static bool CreateIIFFile(const QString& filename, uint8_t encoding, const TTransactionRefs& transactions,
+                              const QString& IIFDefaultCategoryDebits, const QString& IIFDefaultCategoryCredits,
+                              const QString& IIFDefaultTransactionType, const QString& IIFInvTaxAccountName,
+                              bool IIFChecksToPrint, const QString& IIFDateFormat, bool IIFDuplicateSplitName,
+                              bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
+                              QString& ErrorMessage);
+    // Keeps the settings for the following lines (until the next call),
+    // appends the header lines and the lines of each transaction in list
+    // order. False (and nothing appended) when there is no transaction to
+    // write or one has no date, with ErrorMessage naming it.
+    static bool CreateIIF(QStringList& lines, const TTransactionRefs& transactions,
+                          const QString& IIFDefaultCategoryDebits, const QString& IIFDefaultCategoryCredits,
+                          const QString& IIFDefaultTransactionType, bool IIFChecksToPrint,
+                          const QString& IIFDateFormat, bool IIFDuplicateSplitName, QString& ErrorMessage);
 };
+
+// Appends the bank-statement lines of T with the settings of the last
+// CreateIIF: a "TRNS" line, an "SPL" line per split (or one for T itself),
+// an "SPL" line on the default category for what the splits leave over,
+// and "ENDTRNS". A split itself writes nothing (its parent writes it).
+void IIFAddTransaction(QStringList& lines, const TParsedTransaction& T);
 
 // Joins the fields with tabs (after RemoveTabs of each; a line break in a
 // field becomes a space, since it would cut the IIF line in two) and

@@ -70,3 +70,45 @@ public:
                             const TLoadCallback& LoadCallback, const QString& aDateFormat,
                             const QString& aCurrency);
 };
+
+// Cleans a text for an MT940 field: accents and symbols reduced to ASCII
+// (MintCleanup), control characters and line breaks to spaces, and every
+// character dropped that the SWIFT character set does not allow (what
+// stays: letters, digits, space and ' ( ) + , - . / :). "?" goes too: it
+// starts the subfields of the information lines the writer makes.
+QString CleanMT940Text(const QString& s);
+
+// Writes transactions as an MT940 file: one statement per account.
+class TMT940Writer {
+public:
+    TMT940Writer();
+    TMT940Writer(const TMT940Writer&) = delete;
+    TMT940Writer& operator=(const TMT940Writer&) = delete;
+
+    // Builds the lines of `transactions` and writes them to aFileName in
+    // Encoding. The list itself is not changed (the writer sorts a copy)
+    // and neither are the transactions or their accounts. False with
+    // ErrorMessage set when there is nothing to write, when a transaction
+    // has no date (nothing is written then) or when the file cannot be
+    // written.
+    bool CreateFile(const TTransactionRefs& transactions, const QString& aFileName);
+    // Builds the lines only (what CreateFile writes); false with
+    // ErrorMessage set as above.
+    bool CreateLines(const TTransactionRefs& transactions);
+
+    const QStringList& Lines() const { return FLines; }
+    const QString& ErrorMessage() const { return FErrorMessage; }
+    void SetErrorMessage(const QString& v) { FErrorMessage = v; }
+    uint8_t Encoding() const { return FEncoding; }
+    void SetEncoding(uint8_t v) { FEncoding = v; }
+
+private:
+    void AddStatement(const TTransactionRefs& block, const QString& reference);
+    void AddInformation(const TParsedTransaction& T);
+    QString AmountText(double v) const;
+
+    rtl::FormatSettings FS;  // decimal comma, no grouping
+    QStringList FLines;
+    QString FErrorMessage;
+    uint8_t FEncoding;
+};

@@ -90,9 +90,9 @@ bool TMT940Reader::ReportCurrent()
 
 bool TMT940Reader::StartTransaction()
 {
-    TParsedAccount* A = StatementAccount();
     if (!ReportCurrent())
         return false;
+    TParsedAccount* A = StatementAccount();
     FCurrent = new TParsedTransaction(A);
     FCurrentReported = false;
     const int index = FTransactions.Add(FCurrent);

@@ -1554,34 +1554,46 @@ TParsedAccount* TParsedAccount::AssignParentAccount(const QString& anAccountLabe
 
 // --- balances
 
-void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
+double TParsedAccount::StartingBalance() const
 {
-    double running = 0;
     double converted = 0;
-    if (rtl::TryStrToFloat(FRawBalance, converted)) {
-        FBalance = NoNegativeZero(converted);
-        running = converted;
-    } else {
-        running = FBalance;
-    }
+    return rtl::TryStrToFloat(FRawBalance, converted) ? NoNegativeZero(converted) : FBalance;
+}
+
+std::vector<double> TParsedAccount::RunningBalances(bool FromBeginning, bool Backwards, double start) const
+{
     const TTransactionRefs& list = Transactions();
+    std::vector<double> result(list.size(), 0.0);
+    double running = start;
     if (FromBeginning) {
-        for (TParsedTransaction* T : list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const TParsedTransaction* T = list[i];
             if (!T)
                 continue;
-            T->SetBalance(running);
+            result[i] = running;
             const double step = T->Amount() * T->Rate();
             running = Backwards ? running - step : running + step;
         }
     } else {
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            TParsedTransaction* T = *it;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const TParsedTransaction* T = list[i];
             if (!T)
                 continue;
-            T->SetBalance(running);
+            result[i] = running;
             running = Backwards ? running + T->Amount() : running - T->Amount();
         }
     }
+    return result;
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
+{
+    FBalance = StartingBalance();
+    const std::vector<double> balances = RunningBalances(FromBeginning, Backwards, FBalance);
+    const TTransactionRefs& list = Transactions();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i])
+            list[i]->SetBalance(balances[i]);
 }
 
 void TParsedAccount::ApplyEndBalanceToTransactions()
@@ -1593,6 +1605,21 @@ void TParsedAccount::ApplyEndBalanceToTransactions()
         ApplyBalance(true, true);
     else
         ApplyBalance(false, false);
+}
+
+QHash<const TParsedTransaction*, double> TParsedAccount::EndBalances() const
+{
+    QHash<const TParsedTransaction*, double> result;
+    const TTransactionRefs& list = Transactions();
+    if (list.empty())
+        return result;
+    const bool newestFirst = list.front()->Date() > list.back()->Date();
+    const std::vector<double> balances = RunningBalances(newestFirst, newestFirst, StartingBalance());
+    result.reserve(qsizetype(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i])
+            result.insert(list[i], balances[i]);
+    return result;
 }
 
 void TParsedAccount::PopulateSecurities()

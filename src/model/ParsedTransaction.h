@@ -735,6 +735,10 @@ public:
     // ApplyBalance in the direction of the list (newest first or not);
     // nothing for an account without transactions.
     void ApplyEndBalanceToTransactions();
+    // The running balance ApplyEndBalanceToTransactions would give each of
+    // the transactions, worked out without changing anything (writers that
+    // must leave the caller's data as it was).
+    QHash<const TParsedTransaction*, double> EndBalances() const;
     // Fills the security names of the transactions from the registry.
     void PopulateSecurities();
     // Registers a watcher told when the account is destroyed.
@@ -762,6 +766,11 @@ private:
     friend class TParsedTransaction;
     friend class TParsedAccountList;
 
+    // The running balance of each listed transaction, in list order (0 for
+    // a hole), as ApplyBalance gives them from the balance `start`.
+    std::vector<double> RunningBalances(bool FromBeginning, bool Backwards, double start) const;
+    // RawBalance when it reads as a number, else Balance.
+    double StartingBalance() const;
     void UpdateLabel();
     void EnsureDates() const;
     void Compact() const;

@@ -270,16 +270,25 @@ TEST_F(AccountTest, Balances)
     EXPECT_EQ(list[1]->Balance(), 47.5);
     EXPECT_EQ(list[0]->Balance(), 51.5);
 
-    // Oldest first: walks from the end.
+    // Oldest first: walks from the end. EndBalances gives the same figures
+    // without setting them.
     list[0]->SetDate(1);
     list[2]->SetDate(3);
+    list[2]->SetBalance(-1);
+    auto ends = A->EndBalances();
+    EXPECT_EQ(list[2]->Balance(), -1.0);
     A->ApplyEndBalanceToTransactions();
     EXPECT_EQ(list[2]->Balance(), 50.0);
+    for (TParsedTransaction* t : list)
+        EXPECT_EQ(ends.value(t), t->Balance());
     // Newest first: walks from the start, backwards.
     list[0]->SetDate(5);
+    ends = A->EndBalances();
     A->ApplyEndBalanceToTransactions();
     EXPECT_EQ(list[0]->Balance(), 50.0);
     EXPECT_EQ(list[1]->Balance(), 40.0);
+    for (TParsedTransaction* t : list)
+        EXPECT_EQ(ends.value(t), t->Balance());
 
     auto* empty = new TParsedAccount;
     empty->SetBalance(7);
