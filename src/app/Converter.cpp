@@ -417,7 +417,96 @@ QString TConverter::FieldSeparatorOverride() const
     }
 }
 
+// ------------------------------------------------------------------ busy state
+
+TConverter::TBusyScope::TBusyScope(TConverter& c) : FConverter(c)
+{
+    if (FConverter.FBusy++ == 0 && FConverter.OnLoadStarted)
+        FConverter.OnLoadStarted();
+}
+
+TConverter::TBusyScope::~TBusyScope()
+{
+    if (--FConverter.FBusy == 0 && FConverter.OnLoadFinished) {
+        try {
+            FConverter.OnLoadFinished();
+        } catch (...) {
+            // Unwinding from the load's own error; that one goes on.
+        }
+    }
+}
+
+void TConverter::SourceChanged()
+{
+    if (OnSourceChanged)
+        OnSourceChanged();
+}
+
+void TConverter::ClearSourceView()
+{
+    if (Busy())
+        return;
+    SourceHasText = false;
+    SourceChanged();
+}
+
+// ------------------------------------------------------------------ loading entry points
+
 TLoadResult TConverter::LoadSelectedFile(const QString& s)
+{
+    return RunBusy(TLoadResult::Refused, [&] { return DoLoadSelectedFile(s); });
+}
+
+bool TConverter::ShowCSVFile(const QString& aFileName)
+{
+    return RunBusy(false, [&] { return DoShowCSVFile(aFileName); });
+}
+
+bool TConverter::ShowExcelFile(const QString& aFileName)
+{
+    return RunBusy(false, [&] { return DoShowExcelFile(aFileName); });
+}
+
+int TConverter::ParseCSV(int aParsedFileIndex)
+{
+    return RunBusy(-1, [&] { return DoParseCSV(aParsedFileIndex); });
+}
+
+bool TConverter::ReloadLoadedCSVFile()
+{
+    return RunBusy(false, [&] {
+        DoReloadLoadedCSVFile();
+        return true;
+    });
+}
+
+bool TConverter::ReloadFile()
+{
+    return RunBusy(false, [&] {
+        DoReloadFile();
+        return true;
+    });
+}
+
+bool TConverter::ClearListView()
+{
+    return RunBusy(false, [&] {
+        DoClearListView();
+        return true;
+    });
+}
+
+bool TConverter::ReverseAmountSign()
+{
+    return RunBusy(false, [&] {
+        DoReverseAmountSign();
+        return true;
+    });
+}
+
+// ------------------------------------------------------------------ loading work
+
+TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 {
     FileName = s;
     QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
@@ -433,17 +522,17 @@ TLoadResult TConverter::LoadSelectedFile(const QString& s)
     LastLabel = rtl::ExtractFileName(FileName);
     TLoadResult result = TLoadResult::NotRead;
     if (ext.contains(QStringLiteral(".XLS")))
-        result = ShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
+        result = DoShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
     else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT") ||
              ext == QStringLiteral(".ETX") || ext == QStringLiteral(".OUT"))
-        result = ShowCSVFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
+        result = DoShowCSVFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
     PostParseViewUpdate();
     return result;
 }
 
-bool TConverter::ShowCSVFile(const QString& aFileName)
+bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
-    ClearSourceView();
+    SourceHasText = false;
     {
         QStringList read;
         bool readNothing = false;
@@ -466,12 +555,13 @@ bool TConverter::ShowCSVFile(const QString& aFileName)
                 SpacesToTabs(line);
     }
     SourceHasText = !lines.isEmpty();
+    SourceChanged();
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
-    return ParseCSV(GetParsedFileIndex(aFileName)) >= 0;
+    return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
-bool TConverter::ShowExcelFile(const QString& aFileName)
+bool TConverter::DoShowExcelFile(const QString& aFileName)
 {
     QString text, error;
     const QChar sep = rtl::Settings().ListSeparator;
@@ -484,21 +574,27 @@ bool TConverter::ShowExcelFile(const QString& aFileName)
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
     SourceHasText = !lines.isEmpty();
-    return ParseCSV(GetParsedFileIndex(aFileName)) >= 0;
+    SourceChanged();
+    return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
-void TConverter::LoadFileFromSource(const QString& text)
+bool TConverter::LoadFileFromSource(const QString& text)
 {
-    ClearListView();
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
+    DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = SplitTextLines(text);
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
     RemoveLeadingEmptyLines(lines);
     SourceHasText = !text.isEmpty();
+    SourceChanged();
     LastLabel = kClipboard;
-    ParseCSV(GetParsedFileIndex(kClipboard));
+    DoParseCSV(GetParsedFileIndex(kClipboard));
     PostParseViewUpdate();
+    return true;
 }
 
 int TConverter::GetParsedFileIndex(const QString& label)
@@ -530,7 +626,7 @@ bool TConverter::getCSVConfig()
     return true;
 }
 
-int TConverter::ParseCSV(int aParsedFileIndex)
+int TConverter::DoParseCSV(int aParsedFileIndex)
 {
     if (!getCSVConfig()) {
         if (OnViewUpdate)
@@ -562,51 +658,60 @@ int TConverter::ParseCSV(int aParsedFileIndex)
     return n;
 }
 
-void TConverter::ReloadLoadedCSVFile()
+void TConverter::DoReloadLoadedCSVFile()
 {
-    ClearListView();
-    ParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
+    DoClearListView();
+    DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }
 
-void TConverter::ReloadFile()
+void TConverter::DoReloadFile()
 {
-    ClearListView();
-    LoadSelectedFile(FileName);
+    DoClearListView();
+    DoLoadSelectedFile(FileName);
 }
 
-void TConverter::LoadFiles(const QStringList& files)
+bool TConverter::LoadFiles(const QStringList& files)
 {
-    if (StillLoading)
-        return;
-    StillLoading = true;
-    struct Reset {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
+    struct Refresh {
         TConverter* c;
-        ~Reset()
+        ~Refresh()
         {
             if (c->OnViewUpdate)
                 c->OnViewUpdate();
-            c->StillLoading = false;
         }
-    } reset{this};
-    ClearSourceView();
-    ClearListView();
+    } refresh{this};
+    SourceHasText = false;
+    SourceChanged();
+    DoClearListView();
     for (const QString& f : files)
-        LoadSelectedFile(f);
+        DoLoadSelectedFile(f);
+    return true;
 }
 
-void TConverter::SelectProfile(const QString& aProfileName)
+bool TConverter::SelectProfile(const QString& aProfileName)
 {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
     const qsizetype i = MappingProfiles.indexOf(aProfileName);
     ProfileName = i > 0 ? aProfileName : QString();
     if (FileType(FileName) == ftCSV)
-        ReloadLoadedCSVFile();
+        DoReloadLoadedCSVFile();
+    return true;
 }
 
-void TConverter::ApplyCSVInputSettings()
+bool TConverter::ApplyCSVInputSettings()
 {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
     if (FileType(FileName) == ftCSV)
-        ReloadFile();
+        DoReloadFile();
+    return true;
 }
 
 QString TConverter::NextMappingName() const
@@ -620,6 +725,9 @@ QString TConverter::NextMappingName() const
 
 bool TConverter::ApplyReviewedMapping(const TCSVConfig& config, const QString& profile)
 {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
     conf = config;
     if (profile.isEmpty())
         return true;
@@ -632,7 +740,7 @@ bool TConverter::ApplyReviewedMapping(const TCSVConfig& config, const QString& p
     }
     AppStorage().WriteString(QStringLiteral("CurrentProfile"), profile);
     UpdateMappingsList(profile);
-    ReloadLoadedCSVFile();
+    DoReloadLoadedCSVFile();
     return true;
 }
 
@@ -740,7 +848,7 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
     return true;
 }
 
-void TConverter::ClearListView()
+void TConverter::DoClearListView()
 {
     lasttick = 0;
     transactions.Clear();
@@ -748,6 +856,8 @@ void TConverter::ClearListView()
     IssueLines.clear();
     LoadedFileTypes = 0;
     ClearCSVConfig(conf);
+    if (OnCleared)
+        OnCleared();
     if (OnViewUpdate)
         OnViewUpdate();
 }
@@ -759,10 +869,13 @@ void TConverter::PostParseViewUpdate()
         OnViewUpdate();
 }
 
-void TConverter::AdjustYear(int newyear)
+bool TConverter::AdjustYear(int newyear)
 {
+    if (Busy())
+        return false;
     if (transactions.IsEmpty())
-        return;
+        return true;
+    TBusyScope busy(*this);
     for (TParsedTransaction* T : transactions) {
         int y = 0, m = 0, d = 0;
         rtl::DecodeDate(T->Date(), y, m, d);
@@ -778,9 +891,10 @@ void TConverter::AdjustYear(int newyear)
     TDateHelper::SetCurrentYear(newyear);
     if (OnViewUpdate)
         OnViewUpdate();
+    return true;
 }
 
-void TConverter::ReverseAmountSign()
+void TConverter::DoReverseAmountSign()
 {
     TParsedTransactionHelper::ReverseAmountSign(transactions.Refs());
     if (OnViewUpdate)
@@ -831,6 +945,9 @@ TTransactionRefs TConverter::PrepareTransactionList() const
 
 bool TConverter::PrepareConversion(TTransactionRefs& list)
 {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
     SetToContext();
     list = PrepareTransactionList();
     if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
@@ -852,6 +969,9 @@ QString TConverter::ProposedOutputName() const
 
 bool TConverter::WriteConversion(const QString& outputName, const TTransactionRefs& list, bool perFile)
 {
+    if (Busy())
+        return false;
+    TBusyScope busy(*this);
     QString message;
     bool ok = false;
     const uint8_t enc = uint8_t(OutputEncodingIndex);

@@ -35,6 +35,7 @@ enum class TLoadResult {
     Read,      // read and parsed (possibly without rows)
     NotRead,   // a kind of file that is not read (no message)
     Failed,    // could not be read; the reason went to OnMessage
+    Refused,   // not started: the converter was busy
 };
 
 class TConverter {
@@ -69,6 +70,23 @@ public:
     std::function<void()> OnViewUpdate;
     // Called after the journal check with the number of problems.
     std::function<void(int count)> OnIssuesChecked;
+    // The loaded transactions and accounts were freed (the grid empties
+    // and forgets its sort).
+    std::function<void()> OnCleared;
+    // Work began and ended: a load, a re-parse, a change of the loaded
+    // lines or a conversion. In between the converter is Busy(): the
+    // window disables its controls and does not close.
+    std::function<void()> OnLoadStarted;
+    std::function<void()> OnLoadFinished;
+    // The source text (lines, SourceHasText) changed.
+    std::function<void()> OnSourceChanged;
+
+    // True while a load, parse or conversion runs. Pending events may be
+    // processed meanwhile (OnProgress); every entry point below that
+    // loads, parses, clears, changes or converts the transactions is then
+    // refused (false, TLoadResult::Refused, -1) and does nothing, and the
+    // window must not sort or edit them either.
+    bool Busy() const { return FBusy > 0; }
 
     // ----------------------------------------------------- state
     QStringList lines;        // the current source text
@@ -126,9 +144,9 @@ public:
     bool ShowCSVFile(const QString& aFileName);
     bool ShowExcelFile(const QString& aFileName);
     // The Source view was emptied.
-    void ClearSourceView() { SourceHasText = false; }
+    void ClearSourceView();
     // Parses pasted text (the previous transactions go first).
-    void LoadFileFromSource(const QString& text);
+    bool LoadFileFromSource(const QString& text);
     // Reads a file in an input encoding into text. False when it cannot be
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
@@ -142,7 +160,8 @@ public:
     // and of each " $" into a tab.
     static bool SpacesToTabs(QString& line);
     // Parses `lines` into transactions under the source index; the number
-    // of rows read, -1 (reported) when the selected profile cannot be read.
+    // of rows read, -1 when the selected profile cannot be read (reported)
+    // or the converter is busy.
     int ParseCSV(int aParsedFileIndex);
     // Sets conf: the guess, or the selected profile with the input date
     // order. False (reported) when the profile cannot be read.
@@ -152,17 +171,16 @@ public:
     // The separator handed to SetSeparatorOverride for the choice.
     QString FieldSeparatorOverride() const;
     // Re-parses the current lines (mapping changed) / reads the file again.
-    void ReloadLoadedCSVFile();
-    void ReloadFile();
+    bool ReloadLoadedCSVFile();
+    bool ReloadFile();
     // Browse: clears the loaded data and loads each chosen file in turn
-    // (transactions accumulate). Ignored while a load is running.
-    void LoadFiles(const QStringList& files);
-    bool StillLoading = false;
+    // (transactions accumulate).
+    bool LoadFiles(const QStringList& files);
     // The profile box changed: select it and re-parse a current
-    // delimited source.
-    void SelectProfile(const QString& aProfileName);
+    // delimited source. Refused while busy (the profile stays).
+    bool SelectProfile(const QString& aProfileName);
     // The input settings' "Apply": reads a delimited file again.
-    void ApplyCSVInputSettings();
+    bool ApplyCSVInputSettings();
     // The first "Mapping" + n that names no stored profile.
     QString NextMappingName() const;
     // After the mapping window accepted `config` for `profile`: stores the
@@ -177,10 +195,11 @@ public:
     void ResetParsedValues(TParsedTransaction& T);
     int CheckForIssues();
     bool LoadingProgress(int mode, int progress, TParsedTransaction* T);
-    void ClearListView();
+    // Frees the loaded transactions and accounts (OnCleared).
+    bool ClearListView();
     void PostParseViewUpdate();
-    void AdjustYear(int newyear);
-    void ReverseAmountSign();
+    bool AdjustYear(int newyear);
+    bool ReverseAmountSign();
     // Reverses every sign when the mapping asks for it, or once when the
     // first negative line reads like a card payment ("PAYMENT", "THANKYOU").
     void CheckCreditCardReverse();
@@ -199,7 +218,8 @@ public:
     QString ProposedOutputName() const;
     // Writes the lines with the writer of the current context; the
     // writer's message and the per-file note are reported. True when
-    // written.
+    // written. The list must come from PrepareConversion with nothing
+    // loaded in between.
     bool WriteConversion(const QString& outputName, const TTransactionRefs& list, bool perFile);
 
     // ------------------------------------------------ command line
@@ -216,6 +236,40 @@ public:
     int ExitCode = 0;
 
 private:
+    // Marks the converter busy for its lifetime; the outermost one tells
+    // OnLoadStarted / OnLoadFinished.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TConverter& c);
+        ~TBusyScope();
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TConverter& FConverter;
+    };
+    int FBusy = 0;
+    // Runs `work` in a busy scope; `refused` when already busy.
+    template <typename R, typename F>
+    R RunBusy(R refused, F&& work)
+    {
+        if (Busy())
+            return refused;
+        TBusyScope busy(*this);
+        return work();
+    }
+
+    // The work of the entry points above, run inside a busy scope.
+    TLoadResult DoLoadSelectedFile(const QString& s);
+    bool DoShowCSVFile(const QString& aFileName);
+    bool DoShowExcelFile(const QString& aFileName);
+    int DoParseCSV(int aParsedFileIndex);
+    void DoReloadLoadedCSVFile();
+    void DoReloadFile();
+    void DoClearListView();
+    void DoReverseAmountSign();
+    void SourceChanged();
+
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;
 

@@ -1,14 +1,20 @@
 // The load-and-convert class in process: reading rules, the post-parse
-// pass, pasted text and the command-line split.
+// pass, pasted text, the command-line split and the busy state.
 #include "app/Converter.h"
 #include "app/settings_helper.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "app/qt_print.h"
@@ -377,6 +383,136 @@ TEST_F(ConverterTest, LinesReadStraightFromTheBytesMatchTheWholeText)
                 << enc.toStdString() << ": " << bytes.toHex().toStdString();
         }
     }
+}
+
+// A balanced journal of `entries` two-line entries.
+QString WriteJournal(const QString& folder, const QString& name, int entries)
+{
+    std::string bytes = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    bytes.reserve(size_t(entries) * 2 * 48);
+    char line[160];
+    for (int i = 1; i <= entries; ++i) {
+        bytes.append(line, size_t(std::snprintf(line, sizeof line,
+                                                "%d,01/15/2024,Checking,,%d.25,Line %d\r\n"
+                                                "%d,01/15/2024,Sales,%d.25,,Line %d\r\n",
+                                                i, i, i, i, i, i)));
+    }
+    const QString path = folder + u'/' + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+    return path;
+}
+
+// The big load allocates a great deal; filling every new block (a
+// debugging aid of AddressSanitizer, not a check) would double its time.
+extern "C" const char* __asan_default_options()
+{
+    return "max_malloc_fill_size=0";
+}
+
+// While a load runs, pending events are processed (the window refreshes);
+// every action that would touch the lists being filled is refused then.
+TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
+{
+    int argc = 1;
+    char arg0[] = "converter_test";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString big = WriteJournal(dir.path(), "big.csv", 100000);  // 200,000 lines
+    const QString small = WriteJournal(dir.path(), "small.csv", 2);
+
+    TConverter c;
+    c.OutputTab = 0;  // IIF
+    c.SetToContext();
+    int started = 0, finished = 0, cleared = 0, progress = 0;
+    c.OnLoadStarted = [&] { ++started; };
+    c.OnLoadFinished = [&] { ++finished; };
+    c.OnCleared = [&] { ++cleared; };
+    c.OnProgress = [&](int) {
+        ++progress;
+        EXPECT_TRUE(c.Busy());
+        // What the window does: pending events run, user input does not.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+
+    // Every action a queued event could start while the load runs.
+    std::map<std::string, bool> ran;
+    const std::map<std::string, std::function<bool()>> actions = {
+        {"second load", [&] { return c.LoadFiles({small}); }},
+        {"one file", [&] { return c.LoadSelectedFile(small) != TLoadResult::Refused; }},
+        {"paste", [&] { return c.LoadFileFromSource("Entry,Date,Account,Debit\r\n1,1/1/24,A,1\r\n"); }},
+        {"profile change", [&] { return c.SelectProfile("[auto]"); }},
+        {"input settings", [&] { return c.ApplyCSVInputSettings(); }},
+        {"reload", [&] { return c.ReloadFile(); }},
+        {"re-parse", [&] { return c.ReloadLoadedCSVFile(); }},
+        {"parse", [&] { return c.ParseCSV(0) >= 0; }},
+        {"clear", [&] { return c.ClearListView(); }},
+        {"year", [&] { return c.AdjustYear(2020); }},
+        {"sign", [&] { return c.ReverseAmountSign(); }},
+        {"mapping", [&] { return c.ApplyReviewedMapping(c.conf, QString()); }},
+        {"convert", [&] {
+             TTransactionRefs list;
+             return c.PrepareConversion(list);
+         }},
+        {"write", [&] { return c.WriteConversion(dir.path() + "/out.iif", {}, false); }},
+    };
+    for (const auto& [name, action] : actions)
+        QTimer::singleShot(0, &app, [&, name = name, action = action] {
+            EXPECT_TRUE(c.Busy()) << name;
+            ran[name] = action();
+        });
+
+    ASSERT_TRUE(c.LoadFiles({big}));
+    EXPECT_FALSE(c.Busy());
+    EXPECT_GE(progress, 1);
+    ASSERT_EQ(ran.size(), actions.size()) << "the queued actions ran during the load";
+    for (const auto& [name, result] : ran)
+        EXPECT_FALSE(result) << name << " ran while the converter was busy";
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(cleared, 1);
+
+    // The load is whole and untouched.
+    ASSERT_EQ(c.transactions.Count(), 200000);
+    EXPECT_EQ(c.transactions[0]->Entry(), "1");
+    EXPECT_DOUBLE_EQ(c.transactions[0]->AmountIn(), 1.25);
+    EXPECT_EQ(c.transactions[199999]->Entry(), "100000");
+    EXPECT_DOUBLE_EQ(c.transactions[199999]->AmountOut(), 100000.25);
+    EXPECT_EQ(rtl::YearOf(c.transactions[0]->Date()), 2024);
+    EXPECT_EQ(c.FileName, big);
+    EXPECT_EQ(c.IssueCount, 0);
+
+    // Once the load is over the same actions run again.
+    EXPECT_TRUE(c.ReverseAmountSign());
+    EXPECT_DOUBLE_EQ(c.transactions[0]->AmountOut(), 1.25);
+    EXPECT_TRUE(c.LoadFiles({small}));
+    EXPECT_EQ(c.transactions.Count(), 4);
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(finished, 3);
+}
+
+TEST_F(ConverterTest, HooksFollowTheSourceAndAFailedLoadEndsTheBusyState)
+{
+    TConverter c;
+    int sourceChanged = 0, finished = 0;
+    c.OnSourceChanged = [&] { ++sourceChanged; };
+    c.OnLoadFinished = [&] { ++finished; };
+    c.LoadFileFromSource("Entry,Date,Account,Debit,Credit\r\n1,01/02/2024,Bank,3.00,\r\n"
+                         "1,01/02/2024,Fees,,3.00\r\n");
+    EXPECT_EQ(sourceChanged, 1);
+    EXPECT_TRUE(c.SourceHasText);
+    c.ClearSourceView();
+    EXPECT_EQ(sourceChanged, 2);
+    EXPECT_FALSE(c.SourceHasText);
+
+    // A file that cannot be read: reported, and the converter is free again.
+    QStringList messages;
+    c.OnMessage = [&](const QString& text, const QString&) { messages.append(text); };
+    EXPECT_EQ(c.LoadSelectedFile(dir.path() + "/missing.csv"), TLoadResult::Failed);
+    EXPECT_FALSE(messages.isEmpty());
+    EXPECT_FALSE(c.Busy());
+    EXPECT_EQ(finished, 2);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ QString TfmMain::GetCaption() const
 
 bool TfmMain::Busy() const
 {
-    return FBusy || FConverter->StillLoading;
+    return FBusy || FConverter->Busy();
 }
 
 void TfmMain::ConnectControls()
@@ -229,7 +229,6 @@ void TfmMain::RunCommand(const std::function<void()>& command)
     if (failure.isNull())
         return;
     // Whatever the command left behind is shown as it is now.
-    FConverter->StillLoading = false;
     SetBusy(false);
     UpdateTransactionsView();
     ShowMessage(failure);
