@@ -59,15 +59,6 @@ constexpr int kDesignHeight = 604;
 constexpr int kMinWidth = 480;
 constexpr int kMinHeight = 320;
 
-// Resets the busy state when a command ends, also by an exception.
-struct TBusyScope {
-    std::function<void(bool)> set;
-    explicit TBusyScope(std::function<void(bool)> s) : set(std::move(s)) { set(true); }
-    ~TBusyScope() { set(false); }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-};
-
 }  // namespace
 
 TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
@@ -86,6 +77,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     c.OnTransactionLoaded = [this](TParsedTransaction* T) { AdjustColumnWidths(T); };
     c.OnViewUpdate = [this] { UpdateTransactionsView(); };
     c.OnIssuesChecked = [this](int count) { UpdateIssuesView(count); };
+    c.OnCleared = [this] { OnCleared(); };
+    c.OnLoadStarted = [this] { OnLoadStarted(); };
+    c.OnLoadFinished = [this] { OnLoadFinished(); };
+    c.OnSourceChanged = [this] { UpdateSourceView(); };
 
     // Creation, in the order the later steps rely on.
     c.LoadedFileTypes = 0;
@@ -141,19 +136,13 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     }
     if (!cl.Files.isEmpty()) {
         RunCommand([&] {
-            TBusyScope busy([this](bool b) { SetBusy(b); });
             for (const QString& f : cl.Files) {
                 if (!QFileInfo(f).isFile())
                     continue;  // a missing file is skipped quietly
                 edFileName->setText(f);
                 ReadControls();
-                AdjustColumnWidthsInit();
                 c.LoadSelectedFile(f);
-                ShowInputPanels();
-                AdjustColumnWidthsDone();
             }
-            tcMain->setTabText(tcMain->indexOf(tsTransactions),
-                               sTransactions() + QStringLiteral(" (%1)").arg(c.transactions.Count()));
         });
     }
     FAppReady = true;
@@ -176,7 +165,7 @@ QString TfmMain::GetCaption() const
 
 bool TfmMain::Busy() const
 {
-    return FBusy || FConverter->Busy();
+    return FConverter->Busy();
 }
 
 void TfmMain::ConnectControls()
@@ -229,7 +218,7 @@ void TfmMain::RunCommand(const std::function<void()>& command)
     if (failure.isNull())
         return;
     // Whatever the command left behind is shown as it is now.
-    SetBusy(false);
+    SetBusy(Busy());
     UpdateTransactionsView();
     ShowMessage(failure);
 }
@@ -241,9 +230,32 @@ void TfmMain::ShowMessage(const QString& text)
 
 void TfmMain::SetBusy(bool busy)
 {
-    FBusy = busy;
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
+}
+
+void TfmMain::OnCleared()
+{
+    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    meIssues->clear();
+    ResetGridSort();
+}
+
+void TfmMain::OnLoadStarted()
+{
+    // Nothing but paint and timers runs until the load ends.
+    SetBusy(true);
+    AdjustColumnWidthsInit();
+}
+
+void TfmMain::OnLoadFinished()
+{
+    SetBusy(false);
+    ShowInputPanels();
+    AdjustColumnWidthsDone();
+    tcMain->setTabText(tcMain->indexOf(tsTransactions),
+                       sTransactions() + QStringLiteral(" (%1)").arg(FConverter->transactions.Count()));
+    UpdateTransactionsView();
 }
 
 void TfmMain::ReadControls()
@@ -283,21 +295,6 @@ TFileDialogSetup TfmMain::OpenDialogSetup() const
 void TfmMain::LoadSelectedFiles(const QStringList& files)
 {
     TConverter& c = *FConverter;
-    TBusyScope busy([this](bool b) { SetBusy(b); });
-    struct TRefresh {
-        TfmMain* w;
-        ~TRefresh()
-        {
-            w->ShowInputPanels();
-            w->AdjustColumnWidthsDone();
-            w->tcMain->setTabText(w->tcMain->indexOf(w->tsTransactions),
-                                  sTransactions() + QStringLiteral(" (%1)").arg(w->FConverter->transactions.Count()));
-            w->UpdateTransactionsView();
-        }
-    } refresh{this};
-    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
-    ResetGridSort();
-    AdjustColumnWidthsInit();
     c.LoadFiles(files);
     edFileName->setText(c.FileName);
 }
@@ -325,35 +322,10 @@ void TfmMain::btPasteFromClipboardClick()
         return;
     ReadControls();
     const QString text = UIServices().ClipboardText();
-    TBusyScope busy([this](bool b) { SetBusy(b); });
     TConverter& c = *FConverter;
     c.ClearSourceView();
-    ResetGridSort();
-    AdjustColumnWidthsInit();
-    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
     c.LoadFileFromSource(text);
-    ShowInputPanels();
-    AdjustColumnWidthsDone();
-    tcMain->setTabText(tcMain->indexOf(tsTransactions),
-                       sTransactions() + QStringLiteral(" (%1)").arg(c.transactions.Count()));
-    UpdateTransactionsView();
 }
-
-// Re-parses or re-reads the current source as `reload` does, with the
-// busy state and the views kept up to date.
-#define TALVO_RELOAD(reload)                                                                             \
-    do {                                                                                                 \
-        TBusyScope busy([this](bool b) { SetBusy(b); });                                                 \
-        ResetGridSort();                                                                                 \
-        AdjustColumnWidthsInit();                                                                        \
-        tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());                             \
-        reload;                                                                                          \
-        ShowInputPanels();                                                                               \
-        AdjustColumnWidthsDone();                                                                        \
-        tcMain->setTabText(tcMain->indexOf(tsTransactions),                                              \
-                           sTransactions() + QStringLiteral(" (%1)").arg(FConverter->transactions.Count())); \
-        UpdateTransactionsView();                                                                        \
-    } while (0)
 
 void TfmMain::ApplyCSVInputSettingsClick()
 {
@@ -364,14 +336,12 @@ void TfmMain::ApplyCSVInputSettingsClick()
     if (c.FileName.isEmpty() && c.LastLabel == kClipboard && c.SourceHasText) {
         // Pasted text has no file to read again: its lines are parsed
         // anew with the chosen field separator.
-        TALVO_RELOAD({
-            SetSeparatorOverride(c.FieldSeparatorOverride());
-            c.ReloadLoadedCSVFile();
-        });
+        SetSeparatorOverride(c.FieldSeparatorOverride());
+        c.ReloadLoadedCSVFile();
         return;
     }
     if (c.FileType(c.FileName) == ftCSV)
-        TALVO_RELOAD(c.ReloadFile());
+        c.ReloadFile();
 }
 
 void TfmMain::CSVMappingsChange()
@@ -380,7 +350,7 @@ void TfmMain::CSVMappingsChange()
         return;
     ReadControls();
     const QString name = CSVMappings->currentIndex() > 0 ? CSVMappings->currentText() : QString();
-    TALVO_RELOAD(FConverter->SelectProfile(name));
+    FConverter->SelectProfile(name);
 }
 
 void TfmMain::PDFSettingsApplyClick()
@@ -389,7 +359,7 @@ void TfmMain::PDFSettingsApplyClick()
         return;
     ReadControls();
     if (FConverter->FileType(FConverter->FileName) == ftPDF)
-        TALVO_RELOAD(FConverter->ReloadFile());
+        FConverter->ReloadFile();
 }
 
 void TfmMain::PDFLoadStopClick()
@@ -433,11 +403,9 @@ void TfmMain::btReviewMappingClick()
     if (!DoCSVMapping(c.lines, FColumnNames, CurrentConvertToContext, CSVInputDateFormat->currentText(), config,
                       profile))
         return;
-    TALVO_RELOAD(c.ApplyReviewedMapping(config, profile));
+    c.ApplyReviewedMapping(config, profile);
     UpdateProfileBox();
 }
-
-#undef TALVO_RELOAD
 
 void TfmMain::btSaveClick()
 {
@@ -467,11 +435,7 @@ void TfmMain::btSaveClick()
             !AskYesNo(name + QStringLiteral(" already exists.\r\nDo you want to replace it?")))
             return;
     }
-    bool ok = false;
-    {
-        TBusyScope busy([this](bool b) { SetBusy(b); });
-        ok = c.WriteConversion(name, list, perFile);
-    }
+    const bool ok = c.WriteConversion(name, list, perFile);
     if (ok && !perFile && ckOpenAfterSave->isChecked() && QFileInfo::exists(name))
         TFNCUI::OpenFile(name);
 }

@@ -157,6 +157,9 @@ private:
     void ResetGridSort();
     void ReadControls();
     void SetBusy(bool busy);
+    void OnCleared();
+    void OnLoadStarted();
+    void OnLoadFinished();
     void UpdateProfileBox();
     void UpdateSourceView();
     void UpdateIssuesView(int count);
@@ -172,7 +175,6 @@ private:
     bool FAppReady = false;
     bool FFirstTime = false;
     bool FShowStartNotice = false;
-    bool FBusy = false;
     int FCommandDepth = 0;
     bool FPDFStop = false;
     QStringList FColumnNames;
