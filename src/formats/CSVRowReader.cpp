@@ -596,7 +596,8 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     const TCSVRowColumns Columns(Header, Config);
 
     const int h = Config.CHasHeader ? 1 : 0;
-    const int FirstDataLine = Config.StartLine >= 2 ? h + Config.StartLine - 1 : h;
+    const int StartLine = std::min(Config.StartLine, MaxSourceLines);
+    const int FirstDataLine = StartLine >= 2 ? h + StartLine - 1 : h;
     const QChar Separator = Config.CFieldSeparator;
 
     const int FirstNew = Transactions ? Transactions->Count() : 0;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -639,6 +640,13 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     ASSERT_EQ(Parse({"Date,Amount,Memo", "01/05/2024,1,c"}, c, 4), 1);
     EXPECT_EQ(list[2]->Row(), 3);
     EXPECT_EQ(list[2]->ParsedFileIndex(), 4);
+
+    // A start line past the end reads nothing; one at the top of the int
+    // range (a hand-edited profile) does not overflow the line arithmetic.
+    for (int start : {7, MaxSourceLines, std::numeric_limits<int>::max()}) {
+        c.StartLine = start;
+        EXPECT_EQ(Parse({"Date,Amount,Memo", "01/05/2024,1,c"}, c), 0) << start;
+    }
 }
 
 TEST_F(RowReaderTest, DateCarryOver)
