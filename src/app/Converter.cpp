@@ -420,6 +420,13 @@ QString TConverter::FieldSeparatorOverride() const
 TLoadResult TConverter::LoadSelectedFile(const QString& s)
 {
     FileName = s;
+    const QFileInfo info(s);
+    if (info.exists() && !info.isFile()) {
+        // A folder, FIFO or device: never opened (a FIFO would block).
+        Report(QStringLiteral("Not a regular file: ") + s);
+        PostParseViewUpdate();
+        return TLoadResult::Failed;
+    }
     QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
     IncludeFileType(LoadedFileTypes, FileType(s));
     if (ext == QStringLiteral(".TXT")) {
@@ -931,14 +938,8 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
 
     int read = 0;
     for (const QString& f : cl.Files) {
-        const QFileInfo info(f);
-        if (!info.exists()) {
+        if (!QFileInfo::exists(f)) {
             Report(SFileDoesNotExist + QStringLiteral(": ") + f);
-            continue;
-        }
-        if (!info.isFile()) {
-            // A folder, FIFO or device: never opened (a FIFO would block).
-            Report(QStringLiteral("Not a regular file: ") + f);
             continue;
         }
         const TLoadResult r = LoadSelectedFile(f);

@@ -358,6 +358,21 @@ TEST_F(CommandLineTest, InputsThatAreNotRegularFiles)
     EXPECT_EQ(ReadAll(Path("j.iif")), kJournalIIF);
 }
 
+TEST_F(CommandLineTest, OutputNamesThatAreNotRegularFilesAreRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("folder.iif")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.iif")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", Path("null.qbj")));
+    for (const char* name : {"folder.iif", "fifo.iif", "null.qbj"}) {
+        const RunResult r = Run({"/OUTPUT", kData + "journal.csv", Path(name)});
+        EXPECT_NE(r.code, 0) << name;
+        EXPECT_TRUE(r.err.contains("not a regular file") || r.err.contains("directory"))
+            << name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(Path(name)).isFile()) << name;
+    }
+    EXPECT_TRUE(QFileInfo(Path("null.qbj")).isSymLink());
+}
+
 TEST_F(CommandLineTest, SettingsFilesThatAreNotRegularAreLeftAlone)
 {
     // A FIFO in place of the settings file would block a plain open.
