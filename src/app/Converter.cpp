@@ -509,6 +509,13 @@ bool TConverter::ReverseAmountSign()
 TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 {
     FileName = s;
+    const QFileInfo info(s);
+    if (info.exists() && !info.isFile()) {
+        // A folder, FIFO or device: never opened (a FIFO would block).
+        Report(QStringLiteral("Not a regular file: ") + s);
+        PostParseViewUpdate();
+        return TLoadResult::Failed;
+    }
     QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
     IncludeFileType(LoadedFileTypes, FileType(s));
     if (ext == QStringLiteral(".TXT")) {
@@ -990,6 +997,24 @@ bool TConverter::WriteConversion(const QString& outputName, const TTransactionRe
 
 // ------------------------------------------------------------------ command line
 
+void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
+{
+    QStringList issues;
+    IssueCount = ValidateJournal(context, list, &issues, 1);
+    for (const QString& issue : issues)
+        Report(QStringLiteral("warning: ") + issue);
+    qsizetype unfilled = 0;
+    for (const TParsedTransaction* T : list)
+        if (T->RawDate().isEmpty() && T->AccountName().isEmpty() && T->AmountIn() == 0 &&
+            T->AmountOut() == 0)
+            ++unfilled;
+    if (unfilled > 0)
+        Report(QStringLiteral("warning: %1 of %2 lines have no date, no account and no amount: "
+                              "no mapped column filled them. Check the column mapping.")
+                   .arg(unfilled)
+                   .arg(list.size()));
+}
+
 bool TConverter::IsSwitch(const QString& arg)
 {
     return arg.startsWith(u'/') && arg.indexOf(u'/', 1) < 0 && !QFileInfo::exists(arg);
@@ -1033,7 +1058,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
 
     int read = 0;
     for (const QString& f : cl.Files) {
-        if (!QFileInfo(f).isFile()) {
+        if (!QFileInfo::exists(f)) {
             Report(SFileDoesNotExist + QStringLiteral(": ") + f);
             continue;
         }
@@ -1060,6 +1085,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
         Report(QStringLiteral("No input file could be read; nothing was written."));
     } else {
         const TTransactionRefs list = PrepareTransactionList();
+        ReportJournalIssues(list, ext == QStringLiteral(".QBJ") ? toQBJ : toQBJIIF);
         QString message;
         bool ok = false;
         CurrentConvertToContext = toQBJIIF;
@@ -1088,7 +1114,10 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
 int RunCommandLine(const QStringList& args, bool exitWhenDone)
 {
     TDateHelper::SetCurrentYear(rtl::CurrentYear());
-    InitStorageFiles(MyApp().InternalName());
+    QString storageError;
+    if (!InitStorageFiles(MyApp().InternalName(), &storageError))
+        for (const QString& line : storageError.split(u'\n'))
+            std::fprintf(stderr, "talvo: %s\n", line.toUtf8().constData());
     MyApp().InitStorage(&AppStorage(), &CompanyStorage());
     MyApp().SetVersion(GetVersion());
     MyApp().SetLanguage(SystemLanguage());

@@ -234,6 +234,10 @@ public:
     // then tells whether the output was written (0) or not.
     bool LoadFromCommandLine(const QStringList& args);
     int ExitCode = 0;
+    // The journal check of the window for the output `context`, its issue
+    // lines reported as warnings, and one warning counting the lines that
+    // no mapped column filled (no date, no account, no amount).
+    void ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context);
 
 private:
     // Marks the converter busy for its lifetime; the outermost one tells

@@ -116,8 +116,18 @@ QString TIniContent::Fold(const QString& s)
 
 void TIniContent::Clear()
 {
+    preamble_.clear();
     sections_.clear();
     sectionIndex_.clear();
+    modified_ = false;
+}
+
+void TIniContent::Reindex(Section& s)
+{
+    s.index.clear();
+    for (qsizetype i = 0; i < s.keys.size(); ++i)
+        if (!s.kept[i])
+            s.index.insert(Fold(s.keys[i]), int(i));
 }
 
 TIniContent::Section* TIniContent::FindSection(const QString& name)
@@ -136,8 +146,9 @@ TIniContent::Section& TIniContent::AddSection(const QString& name)
 {
     if (Section* s = FindSection(name))
         return *s;
-    sections_.append(Section{name, {}, {}, {}});
+    sections_.append(Section{name, {}, {}, {}, {}});
     sectionIndex_.insert(Fold(name), int(sections_.size()) - 1);
+    modified_ = true;
     return sections_.last();
 }
 
@@ -159,34 +170,42 @@ void TIniContent::Load(const QByteArray& bytes)
         if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
             ++end;
         start = end + 1;
-        if (line.isEmpty() || line[0] == u';')
+        if (line.isEmpty())
             continue;
         if (line[0] == u'[' && line.endsWith(u']')) {
             current = &AddSection(rtl::Trim(line.mid(1, line.size() - 2)));
             continue;
         }
-        if (!current)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = rtl::Trim(line.left(eq));
+        // Lines that hold no key of their own (comments, text without "=",
+        // a second line of a key, whose first line wins) are kept as read.
+        const qsizetype eq = line[0] == u';' ? -1 : line.indexOf(u'=');
+        const QString key = eq < 0 ? QString() : rtl::Trim(line.left(eq));
         const QString folded = Fold(key);
-        if (current->index.contains(folded))
-            continue;  // the first line of a key wins
-        current->index.insert(folded, int(current->keys.size()));
-        current->keys.append(key);
-        current->values.append(rtl::Trim(line.mid(eq + 1)));
+        const bool keep = eq < 0 || (current && current->index.contains(folded));
+        if (!current) {
+            preamble_.append(line);
+            continue;
+        }
+        if (!keep)
+            current->index.insert(folded, int(current->keys.size()));
+        current->keys.append(keep ? line : key);
+        current->values.append(keep ? QString() : rtl::Trim(line.mid(eq + 1)));
+        current->kept.append(keep);
     }
+    modified_ = false;
 }
 
 QByteArray TIniContent::Save() const
 {
     QString out;
+    for (const QString& line : preamble_)
+        out += line + u'\n';
+    if (!preamble_.isEmpty())
+        out += u'\n';
     for (const Section& s : sections_) {
         out += u'[' + s.name + QStringLiteral("]\n");
         for (qsizetype i = 0; i < s.keys.size(); ++i)
-            out += s.keys[i] + u'=' + s.values[i] + u'\n';
+            out += s.kept[i] ? s.keys[i] + u'\n' : s.keys[i] + u'=' + s.values[i] + u'\n';
         out += u'\n';
     }
     return out.toUtf8();
@@ -217,14 +236,20 @@ void TIniContent::WriteString(const QString& section, const QString& key, const 
     Section& s = AddSection(OneLine(section));
     const QString k = OneLine(key);
     const QString folded = Fold(k);
+    const QString v = OneLine(value);
     auto it = s.index.constFind(folded);
     if (it != s.index.constEnd()) {
-        s.values[*it] = OneLine(value);
+        if (s.values[*it] != v) {
+            s.values[*it] = v;
+            modified_ = true;
+        }
         return;
     }
     s.index.insert(folded, int(s.keys.size()));
     s.keys.append(k);
-    s.values.append(OneLine(value));
+    s.values.append(v);
+    s.kept.append(false);
+    modified_ = true;
 }
 
 void TIniContent::DeleteKey(const QString& section, const QString& key)
@@ -238,9 +263,9 @@ void TIniContent::DeleteKey(const QString& section, const QString& key)
     const int pos = *it;
     s->keys.removeAt(pos);
     s->values.removeAt(pos);
-    s->index.clear();
-    for (qsizetype i = 0; i < s->keys.size(); ++i)
-        s->index.insert(Fold(s->keys[i]), int(i));
+    s->kept.removeAt(pos);
+    Reindex(*s);
+    modified_ = true;
 }
 
 void TIniContent::EraseSection(const QString& section)
@@ -249,6 +274,7 @@ void TIniContent::EraseSection(const QString& section)
     if (it == sectionIndex_.constEnd())
         return;
     sections_.removeAt(*it);
+    modified_ = true;
     sectionIndex_.clear();
     for (qsizetype i = 0; i < sections_.size(); ++i)
         sectionIndex_.insert(Fold(sections_[i].name), int(i));
@@ -271,14 +297,30 @@ void TStorage::CloseFile()
     FIni.reset();
 }
 
-void TStorage::AssignFile(const QString& aFileName)
+bool TStorage::AssignFile(const QString& aFileName, QString* error)
 {
     CloseFile();
     FIniFileName = aFileName;
-    FIni = std::make_unique<TIniContent>();
+    // Only a regular file is read and later replaced: a folder, a FIFO or a
+    // device under the settings name is left alone (opening a FIFO would
+    // wait for a writer), and so is a file that cannot be read, which an
+    // empty store would otherwise overwrite.
+    const QFileInfo info(aFileName);
+    QString reason;
     QByteArray bytes;
-    if (rtl::FileExists(aFileName) && rtl::ReadWholeFile(aFileName, bytes))
+    if (info.exists() && !info.isFile())
+        reason = QStringLiteral("The settings file \"%1\" is not a regular file").arg(aFileName);
+    else if (info.exists() && !rtl::ReadWholeFile(aFileName, bytes, &reason) && reason.isEmpty())
+        reason = QStringLiteral("Cannot read the settings file \"%1\"").arg(aFileName);
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason + QStringLiteral("; the settings are neither read from nor written to it.");
+        return false;
+    }
+    FIni = std::make_unique<TIniContent>();
+    if (!bytes.isEmpty())
         FIni->Load(bytes);
+    return true;
 }
 
 void TStorage::WriteString(const QString& key, const QString& value)
@@ -388,9 +430,12 @@ bool TStorage::ValueStored(const QString& key) const
 
 QString TStorage::Flush()
 {
-    if (!FIni)
+    if (!FIni || !FIni->Modified())
         return QString();
-    return rtl::WriteFileAtomically(FIniFileName, FIni->Save());
+    QString error = rtl::WriteFileAtomically(FIniFileName, FIni->Save());
+    if (error.isEmpty())
+        FIni->ClearModified();
+    return error;
 }
 
 void TStorage::Reload()
@@ -512,8 +557,10 @@ QString ApplicationSupportFolder()
     return rtl::IncludeTrailingPathDelimiter(base);
 }
 
-void InitStorageFiles(const QString& internalName)
+bool InitStorageFiles(const QString& internalName, QString* error)
 {
+    QStringList reasons;
+    QString reason;
     QString base = ApplicationSupportFolder();
     QString company = base;
     const QString maker = QStringLiteral("Brivent/");
@@ -524,7 +571,8 @@ void InitStorageFiles(const QString& internalName)
             if (!rtl::DirectoryExists(base))
                 rtl::ForceDirectories(base);
         }
-        AppStorage().AssignFile(base + file);
+        if (!AppStorage().AssignFile(base + file, &reason))
+            reasons.append(reason);
     }
     const QString file = QStringLiteral("brivent.ini");
     if (!rtl::FileExists(company + file)) {
@@ -532,5 +580,9 @@ void InitStorageFiles(const QString& internalName)
         if (!rtl::DirectoryExists(company))
             rtl::ForceDirectories(company);
     }
-    CompanyStorage().AssignFile(company + file);
+    if (!CompanyStorage().AssignFile(company + file, &reason))
+        reasons.append(reason);
+    if (error)
+        *error = reasons.join(u'\n');
+    return reasons.isEmpty();
 }

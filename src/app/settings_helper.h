@@ -14,6 +14,9 @@
 
 // The INI content: sections in file order, each with its keys in file
 // order. Section and key names are matched without regard to case.
+// Comment lines, lines before the first section and other lines that hold
+// no key of their own are kept where they stood and written back as they
+// were read.
 class TIniContent {
 public:
     void Clear();
@@ -22,6 +25,10 @@ public:
     void Load(const QByteArray& bytes);
     // The whole content as file text (UTF-8, LF line breaks).
     QByteArray Save() const;
+    // Whether a write, deletion or erasure changed the content since it
+    // was loaded (or since ClearModified).
+    bool Modified() const { return modified_; }
+    void ClearModified() { modified_ = false; }
 
     bool ValueExists(const QString& section, const QString& key) const;
     bool SectionExists(const QString& section) const;
@@ -34,17 +41,21 @@ public:
 private:
     struct Section {
         QString name;
-        QStringList keys;
+        QStringList keys;    // a kept line (comment) stands here whole ...
         QStringList values;
+        QList<bool> kept;    // ... marked true, with an empty value
         QHash<QString, int> index;  // folded key -> position in keys
     };
     Section* FindSection(const QString& name);
     const Section* FindSection(const QString& name) const;
     Section& AddSection(const QString& name);
     static QString Fold(const QString& s);
+    static void Reindex(Section& s);
 
+    QStringList preamble_;  // kept lines before the first section
     QList<Section> sections_;
     QHash<QString, int> sectionIndex_;  // folded name -> position
+    bool modified_ = false;
 };
 
 // One settings file held in memory; every typed call addresses the
@@ -64,7 +75,11 @@ public:
     QString FileName() const { return FIniFileName; }
     // Writes and closes the current file, then opens `aFileName` (its
     // content is loaded when the file exists; nothing is written yet).
-    void AssignFile(const QString& aFileName);
+    // A name that exists but is not a regular file (a folder, a FIFO, a
+    // device), or a file that cannot be read, is refused: false with the
+    // reason in `error`, and the store then works without a file (reads
+    // give their defaults, nothing is ever written there).
+    bool AssignFile(const QString& aFileName, QString* error = nullptr);
 
     void WriteString(const QString& key, const QString& value);
     void WriteInteger(const QString& key, int value);
@@ -87,8 +102,9 @@ public:
     bool ValueStored(const QString& key) const;
 
     // Writes the whole content to the file (through a temporary file and
-    // a rename). Answers "" on success or when there is no file, else
-    // the reason.
+    // a rename) when a value changed since it was read or last written.
+    // Answers "" on success, when nothing changed or when there is no
+    // file, else the reason.
     QString Flush();
     // Writes the file and opens it anew.
     void Reload();
@@ -123,8 +139,9 @@ QString ApplicationSupportFolder();
 
 // Places the two settings files: directly in the Application Support
 // folder when the file already lies there, else in its subfolder
-// "Brivent" (created when missing).
-void InitStorageFiles(const QString& internalName);
+// "Brivent" (created when missing). False, with the reasons in `error`
+// (one line each), when a store refused its file (see AssignFile).
+bool InitStorageFiles(const QString& internalName, QString* error = nullptr);
 
 // The program's own settings store and the maker-wide one; made on first
 // call and kept until FreeStorages (or the end of the process).

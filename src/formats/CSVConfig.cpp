@@ -204,7 +204,7 @@ void ReadCSVConfigKeys(TCSVConfig& Config, const QStringList& Lines)
 
     Config.CHasHeader = value(QStringLiteral("HASHEADER")) == QStringLiteral("1");
 
-    Config.StartLine = std::max(1, rtl::StrToIntDef(value(QStringLiteral("STARTLINE")), 1));
+    Config.StartLine = std::clamp(rtl::StrToIntDef(value(QStringLiteral("STARTLINE")), 1), 1, MaxSourceLines);
 
     const QString sep = value(QStringLiteral("FIELDSEPARATOR"));
     if (!sep.isEmpty())

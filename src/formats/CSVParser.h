@@ -35,6 +35,11 @@ struct TSplitField {
 // range); a profile that asks for more is clamped to it.
 constexpr int MaxSplitCount = 100;
 
+// The most lines a delimited source can have (its lines are counted in
+// int, with room to add to them); a profile's STARTLINE above it is
+// clamped to it, which leaves no data line on any source.
+constexpr int MaxSourceLines = 1 << 30;
+
 // How the rows of a delimited table map onto transaction fields. A field
 // named ...Field holds the header text of the input column that fills that
 // transaction value, or is empty when no column does. A plain value: copy

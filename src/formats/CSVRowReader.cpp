@@ -193,17 +193,17 @@ void ApplyAccount(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& 
         return;
     }
     uint8_t type = 0;
-    TParsedAccount* A = C.AssignRowAccount(name, accountID, typeText, T, type);
-    // Every row writes its values into the account, empty ones too. A write
-    // of the value the account already holds changes nothing and is left
-    // out (the account's label is then not made again).
-    if (A->AccountName() != name) A->SetAccountName(name.toString());
+    QString finalName, finalId;
+    TParsedAccount* A = C.AssignRowAccount(name, accountID, typeText, T, type, finalName, finalId);
+    // Every row writes its values into the account, empty ones too; a name
+    // of numbers and names is split into the two (PopulateAccountIDName).
+    // A write of the value the account already holds changes nothing and is
+    // left out (the account's label is then not made again).
+    if (A->AccountName() != finalName) A->SetAccountName(finalName);
     if (A->AccountRawType() != typeText) A->SetAccountRawType(typeText.toString());
     A->SetAccountType(type);
     if (A->BankID() != bankID) A->SetBankID(bankID.toString());
-    if (A->AccountID() != accountID) A->SetAccountID(accountID.toString());
-    // A name without a middle dot only sets the name, which it already is.
-    if (name.contains(QChar(0x00B7))) A->PopulateAccountIDName(name.toString());
+    if (A->AccountID() != finalId) A->SetAccountID(finalId);
     if (A->Currency() != currency) A->SetCurrency(currency.toString());
 }
 
@@ -390,7 +390,8 @@ void TCSVRowColumns::SplitNameAtSlash(const QString& AName, QString& NameType,
 
 TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView AId,
                                                  QStringView ARawType, TParsedTransaction& T,
-                                                 uint8_t& Type) const
+                                                 uint8_t& Type, QString& FinalName,
+                                                 QString& FinalId) const
 {
     auto same = [&](const TAccountMemo& m) {
         return m.Name == AName && m.Id == AId && m.RawType == ARawType;
@@ -403,8 +404,14 @@ TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView 
             recent = *found;
         } else {
             const QString id = AId.toString(), rawType = ARawType.toString();
-            recent = TAccountMemo{name, id, rawType,
-                                  TParsedAccount::GetAccountLabel(name, id, rawType),
+            QString finalName = name, finalId = id;
+            if (name.contains(QChar(0x00B7)) &&
+                !TParsedAccount::SplitAccountIDName(name, finalName, finalId)) {
+                finalName = name;
+                finalId = id;
+            }
+            recent = TAccountMemo{name, id, rawType, finalName, finalId,
+                                  TParsedAccount::GetAccountLabel(finalName, finalId, rawType),
                                   TParsedAccount::GetAccountType(rawType)};
             if (recent.Type == 0) recent.Type = TParsedAccount::GetAccountType(name);
             if (found != FAccounts.constEnd() || FAccounts.size() < 4096)  // a bounded memory
@@ -412,6 +419,8 @@ TParsedAccount* TCSVRowColumns::AssignRowAccount(QStringView AName, QStringView 
         }
     }
     Type = recent.Type;
+    FinalName = recent.FinalName;
+    FinalId = recent.FinalId;
 
     // The account found for the label stays the one to find as long as the
     // account list and its labels have not changed since.
@@ -596,7 +605,8 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     const TCSVRowColumns Columns(Header, Config);
 
     const int h = Config.CHasHeader ? 1 : 0;
-    const int FirstDataLine = Config.StartLine >= 2 ? h + Config.StartLine - 1 : h;
+    const int StartLine = std::min(Config.StartLine, MaxSourceLines);
+    const int FirstDataLine = StartLine >= 2 ? h + StartLine - 1 : h;
     const QChar Separator = Config.CFieldSeparator;
 
     const int FirstNew = Transactions ? Transactions->Count() : 0;

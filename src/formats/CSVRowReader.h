@@ -104,8 +104,13 @@ public:
     // the type of the name). The same few accounts come back on every row:
     // their labels and types are remembered, and so is the account found,
     // as long as the account list has not changed since.
+    // A name written as number and name ("1000 · Checking") is looked up
+    // by the label of its split (TParsedAccount::SplitAccountIDName), the
+    // one its account gets: FinalName and FinalId are the name and number
+    // the account ends up with (the split, else AName and AId).
     TParsedAccount* AssignRowAccount(QStringView AName, QStringView AId, QStringView ARawType,
-                                     TParsedTransaction& T, uint8_t& Type) const;
+                                     TParsedTransaction& T, uint8_t& Type, QString& FinalName,
+                                     QString& FinalId) const;
     // The text of a trimmed field of Column: the text made for the same
     // column before when it is equal (neighbouring rows share most values,
     // and then their transactions share the memory), else a new one.
@@ -119,6 +124,7 @@ private:
         QString Name;
         QString Id;
         QString RawType;
+        QString FinalName, FinalId;
         QString Label;
         uint8_t Type = 0;
         TParsedAccount* Account = nullptr;  // found for Label while the list was at ListState

@@ -214,6 +214,7 @@ QStringList Levels(const QString& s)
 struct TLevelCheck {
     qsizetype Count = 0;
     QStringList TooLong;
+    bool TooDeep() const { return Count > MaxPathLevels; }
 };
 
 TLevelCheck CheckLevels(const QString& s, qsizetype limit)
@@ -333,6 +334,12 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
                                QStringLiteral(") and the account number (") + accountID +
                                QStringLiteral(") do not match. "));
         } else {
+            if (names.TooDeep())
+                add(kCritical, QStringLiteral("Account Name (") + accountName +
+                                   QStringLiteral(") cannot have more than 100 levels"));
+            if (numbers.TooDeep())
+                add(kCritical, QStringLiteral("Account Number (") + accountID +
+                                   QStringLiteral(") cannot have more than 100 levels"));
             for (const QString& level : names.TooLong)
                 add(kCritical, QStringLiteral("Account Name (") + level +
                                    QStringLiteral(") cannot be longer than 31 characters"));
@@ -352,7 +359,11 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
             add(kCritical, QStringLiteral("Account Type ") + Quoted(type) +
                                QStringLiteral(" is not recognized"));
     }
-    for (const QString& level : CheckLevels(T->MappedPayee(), 41).TooLong)
+    const TLevelCheck payee = CheckLevels(T->MappedPayee(), 41);
+    if (payee.TooDeep())
+        add(kCritical, QStringLiteral("Name (") + T->MappedPayee() +
+                           QStringLiteral(") cannot have more than 100 levels"));
+    for (const QString& level : payee.TooLong)
         add(kCritical, QStringLiteral("Name (") + level +
                            QStringLiteral(") cannot be longer than 41 characters"));
     if (qbj && !T->Payee().isEmpty()) {
@@ -532,6 +543,26 @@ QString TQBJParser::FullParsedName(const TParsedName* P)
     return parts.join(u':');
 }
 
+namespace {
+
+// The ":" before the last level of a path: the last ":" when the path has
+// at most MaxPathLevels levels, else the one after level MaxPathLevels - 1,
+// so that a path of thousands of levels makes at most MaxPathLevels items
+// (and each item's parent chain and full name stay bounded). -1 when the
+// path has one level.
+qsizetype LastLevelColon(const QString& path)
+{
+    qsizetype colon = -1;
+    int seen = 0;
+    for (qsizetype i = path.indexOf(u':'); i >= 0 && seen < MaxPathLevels - 1; i = path.indexOf(u':', i + 1)) {
+        colon = i;
+        ++seen;
+    }
+    return colon;
+}
+
+}  // namespace
+
 void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
 {
     // Each entry is followed by the parents made for it, in the order they
@@ -547,12 +578,12 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
         TQBJAccount* cur = entry.second;
         while (cur) {
             QString parentNumber;
-            const qsizetype p = cur->AccountID.lastIndexOf(u':');
+            const qsizetype p = LastLevelColon(cur->AccountID);
             if (p >= 0) {
                 parentNumber = cur->AccountID.left(p);
                 cur->AccountID = cur->AccountID.mid(p + 1);
             }
-            const qsizetype q = cur->AccountName.lastIndexOf(u':');
+            const qsizetype q = LastLevelColon(cur->AccountName);
             if (q < 0) break;
             const QString parentName = cur->AccountName.left(q);
             cur->AccountName = cur->AccountName.mid(q + 1);
@@ -587,7 +618,7 @@ void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& Ent
         ordered.push_back(entry);
         TParsedName* cur = entry.second;
         while (cur) {
-            const qsizetype q = cur->Name().lastIndexOf(u':');
+            const qsizetype q = LastLevelColon(cur->Name());
             if (q < 0) break;
             const QString rest = cur->Name().left(q);
             cur->SetName(cur->Name().mid(q + 1));

@@ -69,6 +69,10 @@ inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
     }
 }
 
+// The most levels an account, customer or class path is split into; the
+// levels past the 99th stay in the last level's name.
+constexpr int MaxPathLevels = 100;
+
 // ------------------------------------------------------------------------
 // Validation
 //

@@ -1523,6 +1523,23 @@ QString TParsedAccount::QBJAccountName() const
     return rtl::UpperCase(s);
 }
 
+bool TParsedAccount::SplitAccountIDName(QStringView s, QString& names, QString& numbers)
+{
+    const QChar dot(0x00B7);
+    QStringList nameLevels;
+    QStringList numberLevels;
+    for (QStringView level : s.split(QLatin1Char(':'))) {
+        const qsizetype p = level.indexOf(dot);
+        if (p < 0)
+            return false;  // a level without a number
+        numberLevels.append(rtl::Trim(level.left(p).toString()));
+        nameLevels.append(rtl::Trim(level.mid(p + 1).toString()));
+    }
+    names = nameLevels.join(QLatin1Char(':'));
+    numbers = numberLevels.join(QLatin1Char(':'));
+    return true;
+}
+
 void TParsedAccount::PopulateAccountIDName(const QString& s)
 {
     const QChar dot(0x00B7);
@@ -1530,18 +1547,11 @@ void TParsedAccount::PopulateAccountIDName(const QString& s)
         SetAccountName(s);
         return;
     }
-    QStringList names;
-    QStringList numbers;
-    const QStringList levels = s.split(QLatin1Char(':'));
-    for (const QString& level : levels) {
-        const int p = level.indexOf(dot);
-        if (p < 0)
-            return;  // a level without a number: leave everything as it is
-        numbers.append(rtl::Trim(level.left(p)));
-        names.append(rtl::Trim(level.mid(p + 1)));
-    }
-    SetAccountName(names.join(QLatin1Char(':')));
-    SetAccountID(numbers.join(QLatin1Char(':')));
+    QString names, numbers;
+    if (!SplitAccountIDName(s, names, numbers))
+        return;  // a level without a number: leave everything as it is
+    SetAccountName(names);
+    SetAccountID(numbers);
 }
 
 TParsedAccount* TParsedAccount::AssignParentAccount(const QString& anAccountLabel,

@@ -728,6 +728,9 @@ public:
     QString QBJAccountName() const;
     // Splits "1000 · Checking:1010 · Petty" into name and number.
     void PopulateAccountIDName(const QString& s);
+    // The split of PopulateAccountIDName: false (names and numbers left
+    // as they are) when some level has no middle dot.
+    static bool SplitAccountIDName(QStringView s, QString& names, QString& numbers);
     // Finds or creates the account of that label and makes it the parent.
     TParsedAccount* AssignParentAccount(const QString& anAccountLabel, const QString& AFileName);
     // Spreads the balance over the transactions as running balances.

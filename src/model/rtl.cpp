@@ -1958,6 +1958,20 @@ QString CreateError(const QString& path, int err)
 {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(err));
 }
+
+QString NotRegularError(const QString& path)
+{
+    return QStringLiteral("Cannot create file \"%1\". It exists and is not a regular file.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Whether something that is not a regular file (a folder, FIFO, device or
+// socket, also behind symbolic links) stands under the name.
+bool ExistsAndIsNotRegular(const QByteArray& name)
+{
+    struct stat st;
+    return ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 }  // namespace
 
 QString WriteFileAtomically(const QString& path, const QByteArray& bytes)
@@ -1991,6 +2005,10 @@ QString AtomicFileWriter::Open(const QString& path)
         if (!t.isEmpty()) target = t;
     }
     if (QFileInfo(target).isDir()) return error_ = CreateError(path, EISDIR);
+    // Only a regular file is ever replaced: renaming over a FIFO or a device
+    // node (or a link to one) would not write what its name promises.
+    if (ExistsAndIsNotRegular(QFile::encodeName(path)) || ExistsAndIsNotRegular(QFile::encodeName(target)))
+        return error_ = NotRegularError(path);
     targetName_ = QFile::encodeName(target);
     dir_ = ExtractFilePath(target);
     // The temporary name must stay within the file-name limit of the folder.
@@ -2053,6 +2071,11 @@ QString AtomicFileWriter::Commit()
         ::unlink(tempName_.constData());
         return error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path_), ErrnoText(err));
     }
+    // Something else may have taken the name while the file was written.
+    if (ExistsAndIsNotRegular(targetName_)) {
+        ::unlink(tempName_.constData());
+        return error_ = NotRegularError(path_);
+    }
     if (::rename(tempName_.constData(), targetName_.constData()) != 0) {
         const int err = errno;
         ::unlink(tempName_.constData());
@@ -2070,8 +2093,22 @@ QString AtomicFileWriter::Commit()
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO would block a plain open until a
+    // writer comes) and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }

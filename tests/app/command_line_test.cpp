@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/qt_print.h"
 
@@ -305,6 +306,115 @@ TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
     }
     EXPECT_FALSE(QFile::exists(Path("no/such/folder/out.iif")));
     EXPECT_EQ(QDir(Path("no")).exists(), false);
+}
+
+TEST_F(CommandLineTest, JournalCheckWarningsGoToStandardError)
+{
+    // A clean journal converts without a word.
+    RunResult r = Run({"/OUTPUT", kData + "journal.csv", Path("clean.iif")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, QByteArray());
+
+    // Entry 1's dates do not read (and no earlier date carries over);
+    // entry 2 is off by one unit.
+    const QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\r\n"
+                           "1,someday,Bank,7.00,,b\r\n"
+                           "1,someday,Fees,,7.00,b\r\n"
+                           "2,03/01/2024,Bank,5.00,,a\r\n"
+                           "2,03/01/2024,Fees,,4.00,a\r\n";
+    WriteAll(Path("w.csv"), csv);
+    r = Run({"/OUTPUT", Path("w.csv"), Path("w.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Critical - Entry #2 is not balanced (diff:-1.00)"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 1: Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 2: Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("no mapped column")) << r.err.toStdString();
+    // What is written does not depend on the warnings.
+    const QByteArray written = ReadAll(Path("w.iif"));
+    EXPECT_TRUE(written.contains("TRNS\t03/01/24\tGENERAL JOURNAL\tBank\t2\t\t\t5.00\ta\r\n"))
+        << written.toStdString();
+
+    // The mapping filled none of date, account and amount on any line.
+    WriteAll(Path("n.csv"), "Memo,Comment\r\nfirst,x\r\nsecond,y\r\n");
+    r = Run({"/OUTPUT", Path("n.csv"), Path("n.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("no mapped column filled them"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: 2 of 2 lines")) << r.err.toStdString();
+}
+
+TEST_F(CommandLineTest, InputsThatAreNotRegularFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("folder.csv")));
+    const QByteArray fifo = QFile::encodeName(Path("fifo.csv"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const RunResult r =
+        Run({"/OUTPUT", Path("folder.csv"), Path("fifo.csv"), kData + "journal.csv", Path("j.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Not a regular file: " + QFile::encodeName(Path("folder.csv"))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Not a regular file: " + fifo)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("does not exist")) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("j.iif")), kJournalIIF);
+}
+
+TEST_F(CommandLineTest, OutputNamesThatAreNotRegularFilesAreRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("folder.iif")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.iif")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", Path("null.qbj")));
+    for (const char* name : {"folder.iif", "fifo.iif", "null.qbj"}) {
+        const RunResult r = Run({"/OUTPUT", kData + "journal.csv", Path(name)});
+        EXPECT_NE(r.code, 0) << name;
+        EXPECT_TRUE(r.err.contains("not a regular file") || r.err.contains("directory"))
+            << name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(Path(name)).isFile()) << name;
+    }
+    EXPECT_TRUE(QFileInfo(Path("null.qbj")).isSymLink());
+}
+
+TEST_F(CommandLineTest, SettingsFilesThatAreNotRegularAreLeftAlone)
+{
+    // A FIFO in place of the settings file would block a plain open.
+    ASSERT_TRUE(QDir().mkpath(Config() + "/Brivent"));
+    const QByteArray fifo = QFile::encodeName(Settings());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(Config() + "/Brivent/brivent.ini"));
+    const RunResult r = Run({"/OUTPUT", kData + "journal.csv", Path("j.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("talvo.ini\" is not a regular file")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("brivent.ini\" is not a regular file")) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("j.iif")), kJournalIIF);
+    EXPECT_FALSE(QFileInfo(Settings()).isFile());
+    EXPECT_TRUE(QFileInfo(Config() + "/Brivent/brivent.ini").isDir());
+}
+
+TEST_F(CommandLineTest, SettingsAreRewrittenOnlyWhenAValueChanged)
+{
+    const QByteArray settings = "; kept by hand\n[main]\noutputencoding=UTF8\nfuture=1\n"
+                                "; a note\n[elsewhere]\nx=y\n";
+    WriteAll(Settings(), settings);
+    // No install identifier yet: the command line stores one.
+    WriteAll(Config() + "/Brivent/brivent.ini", "; the maker's file\n[main]\nother=1\n");
+    RunResult r = Run({"/OUTPUT", kData + "journal.csv", Path("j.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Settings()), settings);
+    const QByteArray company = ReadAll(Config() + "/Brivent/brivent.ini");
+    EXPECT_TRUE(company.startsWith("; the maker's file\n\n[main]\nother=1\ncin=")) << company.toStdString();
+
+    // A second run changes nothing: neither file is replaced (a rewrite
+    // goes through a new file renamed into place, a new inode).
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t app = inode(Settings()), maker = inode(Config() + "/Brivent/brivent.ini");
+    r = Run({"/OUTPUT", kData + "journal.csv", Path("j2.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(inode(Settings()), app);
+    EXPECT_EQ(inode(Config() + "/Brivent/brivent.ini"), maker);
+    EXPECT_EQ(ReadAll(Config() + "/Brivent/brivent.ini"), company);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/qt_print.h"
 
@@ -147,6 +149,53 @@ TEST_F(StorageTest, AssignReloadAndFailedFlush)
     EXPECT_FALSE(bad.Flush().isEmpty());
 }
 
+TEST_F(StorageTest, KeepsCommentsAndUnknownKeysAndWritesOnlyChanges)
+{
+    const QString file = Path("s.ini");
+    const QByteArray text = "; before any section\nstray line\n[main]\n; about a\na=1\nb=2\n"
+                            "a=duplicate\n[other]\n;x\ny=z\n";
+    WriteAll(file, text);
+    {
+        TStorage st;
+        ASSERT_TRUE(st.AssignFile(file));
+        EXPECT_EQ(st.ReadString("a", ""), QString("1"));
+        st.WriteString("a", "1");  // the same value: no change
+        st.DeleteValue("missing");
+        EXPECT_EQ(st.Flush(), QString());
+        EXPECT_EQ(ReadAll(file), text);  // not rewritten at all
+        st.WriteString("b", "3");
+        st.WriteString("c", "4");
+    }
+    EXPECT_EQ(ReadAll(file), QByteArray("; before any section\nstray line\n\n[main]\n; about a\na=1\nb=3\n"
+                                        "a=duplicate\nc=4\n\n[other]\n;x\ny=z\n\n"));
+    {
+        TStorage st;
+        ASSERT_TRUE(st.AssignFile(file));
+        st.DeleteValue("b");
+    }
+    EXPECT_EQ(ReadAll(file), QByteArray("; before any section\nstray line\n\n[main]\n; about a\na=1\n"
+                                        "a=duplicate\nc=4\n\n[other]\n;x\ny=z\n\n"));
+}
+
+TEST_F(StorageTest, RefusesNamesThatAreNotRegularFiles)
+{
+    const QString folder = Path("folder.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = Path("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& name : {folder, fifo}) {
+        TStorage st;
+        QString error;
+        EXPECT_FALSE(st.AssignFile(name, &error)) << name.toStdString();  // at once, even for a FIFO
+        EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
+        st.WriteString("k", "v");
+        EXPECT_EQ(st.ReadString("k", "default"), QString("default"));
+        EXPECT_EQ(st.Flush(), QString());
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+}
+
 TEST_F(StorageTest, FoldersAndProfiles)
 {
     TStorage st;
@@ -202,6 +251,7 @@ TEST_F(PlacementTest, FirstStartUsesTheMakerFolder)
     EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/Brivent/brivent.ini");
     EXPECT_TRUE(QDir(dir.path() + "/Brivent").exists());
     AppStorage().WriteString("k", "v");
+    CompanyStorage().WriteString("cin", "id");
     FreeStorages();  // freeing writes the files
     EXPECT_TRUE(QFile::exists(dir.path() + "/Brivent/talvo.ini"));
     EXPECT_TRUE(QFile::exists(dir.path() + "/Brivent/brivent.ini"));
@@ -214,6 +264,7 @@ TEST_F(PlacementTest, AFileDirectlyThereKeepsBeingUsed)
     EXPECT_EQ(AppStorage().FileName(), dir.path() + "/Brivent/talvo.ini");
     EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/brivent.ini");
     EXPECT_EQ(CompanyStorage().ReadString("cin", ""), QString("abc"));
+    AppStorage().WriteString("k", "v");
     FreeStorages();
 
     QDir(dir.path()).rename("Brivent/talvo.ini", "talvo.ini");

@@ -262,7 +262,8 @@ TEST_F(CSVConfigTest, ReadsHandEditedProfiles)
 
     const std::pair<const char*, int> startLines[] = {
         {"STARTLINE=0", 1}, {"STARTLINE=x", 1}, {"STARTLINE=-5", 1}, {"STARTLINE=4", 4},
-        {"STARTLINE=2147483647", 2147483647}, {"STARTLINE=2147483648", 1},
+        {"STARTLINE=1073741824", MaxSourceLines}, {"STARTLINE=2147483647", MaxSourceLines},
+        {"STARTLINE=2147483648", 1},
     };
     for (const auto& [line, expected] : startLines)
         EXPECT_EQ(Read({QString::fromLatin1(line)}).StartLine, expected) << line;

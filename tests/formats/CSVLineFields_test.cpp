@@ -168,6 +168,17 @@ QString Show(const QString& s)
     return r;
 }
 
+// The label a row's account is looked up by: that of the name, number and
+// type, or of the split of a name of numbers and names ("1000 · Checking"),
+// which is the label its account gets.
+QString LookupLabel(const QString& name, const QString& number, const QString& type)
+{
+    QString names, numbers;
+    if (name.contains(QChar(0x00B7)) && TParsedAccount::SplitAccountIDName(name, names, numbers))
+        return TParsedAccount::GetAccountLabel(names, numbers, type);
+    return TParsedAccount::GetAccountLabel(name, number, type);
+}
+
 // Maps a row and checks that it went to the account a search by label
 // finds before, or to a new account when there is none.
 template <class TRow>
@@ -357,7 +368,7 @@ TEST_F(LineFieldsTest, MappingOfASplitLineEqualsMappingOfItsTexts)
             list.Add(A);
             list.Add(B);
             SCOPED_TRACE(line.toStdString());
-            const QString label = TParsedAccount::GetAccountLabel(texts[4], texts[5], texts[6]);
+            const QString label = LookupLabel(texts[4], texts[5], texts[6]);
             bool a = false, b = false;
             // The second row finds the account of the first one, unless the
             // first one's name was a numbered name that its account split
@@ -402,7 +413,7 @@ TEST_F(LineFieldsTest, RememberedAccountIsTheOneASearchByLabelFinds)
         auto* T = new TParsedTransaction;
         list.Add(T);
         bool mapped = false;
-        MapAndCheckAccount(columns, fields, TParsedAccount::GetAccountLabel(name, number, QString()),
+        MapAndCheckAccount(columns, fields, LookupLabel(name, number, QString()),
                            *T, mapped);
         ASSERT_TRUE(mapped);
         if (HasFailure()) {

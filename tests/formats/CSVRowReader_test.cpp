@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -430,6 +431,31 @@ TEST_F(RowReaderTest, RowsOfOneAccountShareItAndOverwriteIt)
     EXPECT_EQ(A->TransactionCount(), 2);
 }
 
+TEST_F(RowReaderTest, NumberedAccountNamesFindTheirAccountAgain)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AccountField = "Account";
+    c.AmountField = "Amount";
+    QStringList lines{"Date,Account,Amount"};
+    for (int i = 0; i < 200; ++i) {
+        lines << QString::fromUtf8("01/02/2024,1000 · Checking,5");
+        lines << QString::fromUtf8("01/02/2024,4000 · Sales:4010 · Retail,-5");
+    }
+    lines << "01/03/2024,Checking,1";  // the name alone is another account
+    ASSERT_EQ(Parse(lines, c), 401);
+    EXPECT_EQ(ParsedAccounts().Count(), 3);
+    TParsedAccount* checking = list[0]->Account();
+    TParsedAccount* retail = list[1]->Account();
+    EXPECT_EQ(checking->AccountName(), "Checking");
+    EXPECT_EQ(checking->AccountID(), "1000");
+    EXPECT_EQ(retail->AccountName(), "Sales:Retail");
+    EXPECT_EQ(retail->AccountID(), "4000:4010");
+    EXPECT_EQ(checking->TransactionCount(), 200);
+    EXPECT_EQ(retail->TransactionCount(), 200);
+    EXPECT_NE(list[400]->Account(), checking);
+}
+
 // ---------------------------------------------------------------- splits
 
 TEST_F(RowReaderTest, SplitsAndFolding)
@@ -639,6 +665,13 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     ASSERT_EQ(Parse({"Date,Amount,Memo", "01/05/2024,1,c"}, c, 4), 1);
     EXPECT_EQ(list[2]->Row(), 3);
     EXPECT_EQ(list[2]->ParsedFileIndex(), 4);
+
+    // A start line past the end reads nothing; one at the top of the int
+    // range (a hand-edited profile) does not overflow the line arithmetic.
+    for (int start : {7, MaxSourceLines, std::numeric_limits<int>::max()}) {
+        c.StartLine = start;
+        EXPECT_EQ(Parse({"Date,Amount,Memo", "01/05/2024,1,c"}, c), 0) << start;
+    }
 }
 
 TEST_F(RowReaderTest, DateCarryOver)

@@ -230,7 +230,22 @@ struct LineCase {
 TEST_F(JournalValidation, LineIssueTexts)
 {
     const QString l32(32, u'a'), l31(31, u'a'), n42(42, u'n');
+    // Paths of 100 and of 101 levels.
+    QStringList levels100, numbers100;
+    for (int i = 0; i < 100; ++i) {
+        levels100 << "L" + QString::number(i);
+        numbers100 << QString::number(i);
+    }
+    const QString deep100 = levels100.join(u':'), deep101 = deep100 + ":x";
+    const QString num100 = numbers100.join(u':'), num101 = num100 + ":1";
     const std::vector<LineCase> cases = {
+        {{"1", Day(2024, 1, 1), 1, 0, deep100, num100, "Bank", deep100, "Vendor"}, true, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, deep101, num101, "Bank"}, true,
+         {"Row 2: Critical - Account Name (" + deep101 + ") cannot have more than 100 levels",
+          "Row 2: Critical - Account Number (" + num101 + ") cannot have more than 100 levels"}},
+        {{"1", Day(2024, 1, 1), 1, 0, deep101, num101, "Bank"}, false, {}},
+        {{"1", Day(2024, 1, 1), 1, 0, "A", "1", "Bank", deep101}, false,
+         {"Row 2: Critical - Name (" + deep101 + ") cannot have more than 100 levels"}},
         {{"1", Day(2024, 1, 1), 1, 0, "Assets:Bank", "1000", "Bank"}, true,
          {"Row 2: Critical - Subaccount level (2 vs 1) for the account name (Assets:Bank) and the account number (1000) do not match. "}},
         {{"1", Day(2024, 1, 1), 1, 0, "Assets:Bank", "1000:10", "Bank"}, true, {}},

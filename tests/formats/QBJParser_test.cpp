@@ -183,6 +183,30 @@ TEST_F(QBJWriter, ThreeLevelHierarchiesListEveryLevelWithItsAncestors)
     EXPECT_TRUE(dep.match(text).hasMatch()) << text.toStdString();
 }
 
+TEST_F(QBJWriter, DeepPathsAreSplitIntoAtMostAHundredLevels)
+{
+    // 5,000 levels: split level by level, the output would grow with the
+    // square of the depth (every level lists its ancestors).
+    QStringList parts;
+    for (int i = 0; i < 5000; ++i) parts << "L" + QString::number(i);
+    const QString deep = parts.join(u':');
+    Add({"1", Day(2024, 3, 1), 1, 0, deep, "", "Expense", "", "", deep});
+    Add({"1", Day(2024, 3, 1), 0, 1, "Bank", "", "Bank"});
+    const QString text = Write();
+    const TXml x = ReadXml(text);
+    ASSERT_TRUE(x.Error.isEmpty()) << x.Error.toStdString();
+    EXPECT_LT(text.size(), 40 * deep.size());
+    const QStringList names = x.Values("Name");
+    // 100 accounts from the path plus Bank, 100 classes.
+    EXPECT_EQ(x.Values("AccountAddRq@requestID").size(), 101);
+    EXPECT_EQ(x.Values("ClassAddRq@requestID").size(), 100);
+    // The deepest item keeps the levels past the 99th in its name.
+    EXPECT_EQ(names.at(0), parts.mid(99).join(u':'));
+    EXPECT_EQ(names.at(1), "L98");
+    EXPECT_TRUE(names.contains("L0"));
+    EXPECT_TRUE(x.Values("FullName").contains(deep));  // the line's account, whole
+}
+
 TEST_F(QBJWriter, NamesAreListedOnceUnderTheKindOfTheirFirstLine)
 {
     Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1", "Bank", "Bob", "Vendor"});

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -722,6 +723,33 @@ TEST_F(Rtl, WriteFileAtomically)
     EXPECT_NE(WriteFileAtomically(dir.path() + "/adir", "x"), "");
     EXPECT_TRUE(DirectoryExists(dir.path() + "/adir"));
     EXPECT_NE(WriteFileAtomically("", "x"), "");
+}
+
+TEST_F(Rtl, FilesThatAreNotRegularAreNeitherReadNorReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.path() + "/fifo.iif";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString toDevice = dir.path() + "/null.iif";
+    ASSERT_TRUE(QFile::link("/dev/null", toDevice));
+    const QString toFolder = dir.path() + "/folder.iif";
+    ASSERT_TRUE(QFile::link(dir.path(), toFolder));
+    for (const QString& name : {fifo, toDevice, toFolder, dir.path()}) {
+        QByteArray bytes;
+        QString error;
+        // A FIFO without a writer answers at once instead of blocking.
+        EXPECT_FALSE(ReadWholeFile(name, bytes, &error)) << name.toStdString();
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+        error = WriteFileAtomically(name, "x");
+        EXPECT_TRUE(error.contains("not a regular file") || error.contains("directory")) << error.toStdString();
+    }
+    const QFileInfo fifoInfo(fifo), linkInfo(toDevice);
+    EXPECT_FALSE(fifoInfo.isFile());
+    EXPECT_TRUE(linkInfo.isSymLink());
+    // Nothing replaced and no temporary file left (a FIFO is a "system" entry).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"fifo.iif", "folder.iif", "null.iif"}));
 }
 
 TEST_F(Rtl, AtomicFileWriterWritesInPieces)

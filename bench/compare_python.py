@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Side-by-side speed of the main job against a bare read-and-write.
+
+Generates a journal CSV (Date, Num, Account, Debit, Credit, Name, Memo,
+Class; balanced two-line entries over 1,000 accounts and 5,000 names) and
+runs, alternating, for ROUNDS rounds:
+
+  talvo /OUTPUT x.csv x.iif
+  talvo /OUTPUT x.csv x.qbj
+  python3 -c 'import csv,sys; ...' x.csv x.tsv   (csv reader into a tab writer)
+
+It reports per size the median wall time of each, the median ratio of
+talvo's IIF run to the Python run, the QBJ/IIF ratio and talvo's peak
+memory per line (maximum resident set of the child, from wait4).
+
+With --xlsx it also times the export of a 1,000,000-cell .xlsx to text
+(the workbook_bench generator's file) against xlsx2csv on the same file,
+both pinned to one CPU. xlsx2csv is a Debian package (apt-get install
+xlsx2csv); it is not needed by the build or the tests.
+
+  bench/compare_python.py [--talvo PATH] [--lines 100000,1000000]
+                          [--rounds 5] [--numbered] [--xlsx]
+
+Without --talvo, a Release build in build-rel/ is made (or reused).
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PY_COPY = ('import csv,sys; w=csv.writer(open(sys.argv[2],"w",newline=""),delimiter="\\t"); '
+           '[w.writerow(r) for r in csv.reader(open(sys.argv[1],newline=""))]')
+ACCOUNT_TYPES = ["Bank", "Income", "Expense", "Accounts Receivable", "Accounts Payable",
+                 "Other Current Asset", "Equity", "Cost of Goods Sold"]
+
+
+def generate(path, lines, numbered):
+    """Writes `lines` journal lines (two per entry) with a fixed seed."""
+    rnd = random.Random(42)
+    if numbered:
+        accounts = ["%d \u00b7 Account %d" % (1000 + i, i) for i in range(1000)]
+    else:
+        accounts = ["Account %04d" % i for i in range(1000)]
+    kinds = ["VENDOR", "CUSTOMER", "EMPLOYEE", "OTHER"]
+    names = ["%s/Name %04d" % (kinds[i % 4], i) for i in range(5000)]
+    classes = ["Admin", "Ops", "Sales", ""]
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        f.write("Date,Num,Account,Debit,Credit,Name,Memo,Class\r\n")
+        entry = 0
+        written = 0
+        while written < lines:
+            entry += 1
+            date = "%02d/%02d/2024" % (1 + entry % 12, 1 + entry % 28)
+            amount = "%d.%02d" % (rnd.randint(1, 5000), rnd.randint(0, 99))
+            a1 = accounts[rnd.randrange(1000)]
+            a2 = accounts[rnd.randrange(1000)]
+            name = names[rnd.randrange(5000)]
+            memo = "Entry %d memo text" % entry
+            cls = classes[entry % 4]
+            f.write("%s,%d,%s,%s,,%s,%s,%s\r\n" % (date, entry, a1, amount, name, memo, cls))
+            written += 1
+            if written < lines:
+                f.write("%s,%d,%s,,%s,%s,%s,%s\r\n" % (date, entry, a2, amount, name, memo, cls))
+                written += 1
+
+
+def run(cmd, env=None):
+    """Runs cmd; returns (seconds, peak resident KiB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, env=env)
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - start
+    err = proc.stderr.read().decode("utf-8", "replace")
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit("failed (%d): %s\n%s" % (code, " ".join(cmd), err[-2000:]))
+    return seconds, usage.ru_maxrss
+
+
+def build_talvo():
+    build = os.path.join(ROOT, "build-rel")
+    subprocess.check_call(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
+                           "-DCMAKE_BUILD_TYPE=Release", "-DTALVO_SANITIZE=OFF",
+                           "-DTALVO_TESTS=OFF"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(["cmake", "--build", build, "--target", "talvo", "workbook_bench"],
+                          stdout=subprocess.DEVNULL)
+    return os.path.join(build, "talvo")
+
+
+def compare(talvo, lines, rounds, numbered, work, env):
+    csv_path = os.path.join(work, "x.csv")
+    generate(csv_path, lines, numbered)
+    iif = os.path.join(work, "x.iif")
+    qbj = os.path.join(work, "x.qbj")
+    tsv = os.path.join(work, "x.tsv")
+    t_iif, t_qbj, t_py, ratios, peaks, peaks_qbj = [], [], [], [], [], []
+    for _ in range(rounds):
+        s_iif, kib = run([talvo, "/OUTPUT", csv_path, iif], env)
+        s_py, _ = run([sys.executable, "-c", PY_COPY, csv_path, tsv], env)
+        s_qbj, kib_qbj = run([talvo, "/OUTPUT", csv_path, qbj], env)
+        t_iif.append(s_iif)
+        t_py.append(s_py)
+        t_qbj.append(s_qbj)
+        ratios.append(s_iif / s_py)
+        peaks.append(kib)
+        peaks_qbj.append(kib_qbj)
+    med = statistics.median
+    print("lines %d%s (%.1f MB of CSV), %d rounds" %
+          (lines, " numbered accounts" if numbered else "", os.path.getsize(csv_path) / 1e6, rounds))
+    print("  talvo IIF    %8.3f s   python csv %8.3f s   ratio (median) %.2f" %
+          (med(t_iif), med(t_py), med(ratios)))
+    print("  talvo QBJ    %8.3f s   QBJ/IIF %.2f" % (med(t_qbj), med(t_qbj) / med(t_iif)))
+    print("  peak memory  IIF %.0f bytes/line, QBJ %.0f bytes/line" %
+          (med(peaks) * 1024 / lines, med(peaks_qbj) * 1024 / lines))
+    sys.stdout.flush()
+
+
+def compare_xlsx(talvo_dir, rounds, env):
+    bench = os.path.join(talvo_dir, "bench", "workbook_bench")
+    if not os.path.exists(bench):
+        print("xlsx: %s is missing (build with -DTALVO_BENCH=ON)" % bench)
+        return
+    if shutil.which("xlsx2csv") is None:
+        print("xlsx: xlsx2csv is not installed (apt-get install xlsx2csv)")
+        return
+    pin = ["taskset", "-c", "0"] if shutil.which("taskset") else []
+    # The benchmark writes the workbook into the temporary folder on its first run.
+    xlsx = os.path.join(tempfile.gettempdir(), "talvo_workbook_bench_1000000.xlsx")
+    ours, theirs = [], []
+    for _ in range(rounds):
+        out = subprocess.run(pin + [bench, "--benchmark_repetitions=1", "--benchmark_format=csv"],
+                             env=env, capture_output=True, text=True, check=True).stdout
+        row = [line for line in out.splitlines() if line.startswith('"BM_ExportXlsx')][0]
+        ours.append(float(row.split(",")[3]) / 1000.0)  # real_time in ms
+        s, _ = run(pin + ["xlsx2csv", xlsx, os.devnull], env)
+        theirs.append(s)
+    med = statistics.median
+    print("xlsx 1,000,000 cells on one CPU: talvo export %.3f s, xlsx2csv %.3f s, %.1f times as fast" %
+          (med(ours), med(theirs), med(theirs) / med(ours)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--talvo")
+    ap.add_argument("--lines", default="100000,1000000")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--numbered", action="store_true", help="accounts written as 1000 \u00b7 Name")
+    ap.add_argument("--xlsx", action="store_true")
+    args = ap.parse_args()
+    talvo = args.talvo or build_talvo()
+    work = tempfile.mkdtemp(prefix="talvo-compare.")
+    try:
+        env = dict(os.environ, HOME=os.path.join(work, "home"),
+                   XDG_CONFIG_HOME=os.path.join(work, "home", ".config"))
+        os.makedirs(env["HOME"])
+        for n in (int(x) for x in args.lines.split(",") if x):
+            compare(talvo, n, args.rounds, args.numbered, work, env)
+        if args.xlsx:
+            compare_xlsx(os.path.dirname(os.path.abspath(talvo)), args.rounds, env)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
