@@ -2,6 +2,7 @@
 // the list of mapped columns.
 #include "formats/CSVParser.h"
 
+#include "formats/CSVFields.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/rtl.h"
@@ -19,78 +20,6 @@ QString& AutoProfileLabel()
 }
 
 const QString kBom = QString(QChar(0xFEFF));
-
-// The fields stored as plain texts, in the order of the profile file up to
-// "COLUMNTYPE" and after "MULTIACCOUNT"; the numeric and separator keys
-// stand between them and are handled in WriteCSVConfigKeys.
-struct TextKey {
-    const char16_t* Key;
-    QString TCSVConfig::*Field;
-};
-
-const TextKey kKeysBeforeSplits[] = {
-    {u"DATE", &TCSVConfig::DateField},
-    {u"MEMO", &TCSVConfig::MemoField},
-    {u"MEMO2", &TCSVConfig::Memo2Field},
-    {u"NAME", &TCSVConfig::NameField},
-    {u"SPLITNAME", &TCSVConfig::SplitNameField},
-    {u"NAME2", &TCSVConfig::Name2Field},
-    {u"CHECK", &TCSVConfig::CheckField},
-    {u"AMOUNT", &TCSVConfig::AmountField},
-    {u"IN", &TCSVConfig::AmountInField},
-    {u"OUT", &TCSVConfig::AmountOutField},
-    {u"REFERENCE", &TCSVConfig::ReferenceField},
-    {u"REFERENCE2", &TCSVConfig::Reference2Field},
-    {u"ACCOUNT", &TCSVConfig::AccountField},
-    {u"ACCOUNTID", &TCSVConfig::AccountIDField},
-    {u"ACCOUNTTYPE", &TCSVConfig::AccountTypeField},
-    {u"ADDRESS", &TCSVConfig::AddressField},
-    {u"CATEGORY", &TCSVConfig::CategoryField},
-    {u"TAGS", &TCSVConfig::TagField},
-    {u"CLASS", &TCSVConfig::ClassField},
-    {u"IIFTYPE", &TCSVConfig::IIFTypeField},
-    {u"CLEAR", &TCSVConfig::ClearedField},
-    {u"REIMBURSE", &TCSVConfig::ReimbursedField},
-    {u"INVESTMENTACTION", &TCSVConfig::InvestmentActionField},
-    {u"SECURITYNAME", &TCSVConfig::SecurityNameField},
-    {u"SECURITYID", &TCSVConfig::SecurityIdField},
-    {u"PRICE", &TCSVConfig::PriceField},
-    {u"QUANTITY", &TCSVConfig::QuantityField},
-    {u"COMMISSION", &TCSVConfig::CommissionField},
-    {u"AMOUNTTRANSFERRED", &TCSVConfig::AmountTransferredField},
-    {u"CURRENCY", &TCSVConfig::CurrencyField},
-    {u"BANKID", &TCSVConfig::BankIDField},
-    {u"COLUMNTYPE", &TCSVConfig::ColumnTypeField},
-};
-
-const TextKey kOutputKeys[] = {
-    {u"OUTPUTACCOUNTQIFTYPE", &TCSVConfig::OutputAccountQIFType},
-    {u"OUTPUTACCOUNTIIFTYPE", &TCSVConfig::OutputAccountIIFType},
-    {u"OUTPUTACCOUNTOFXTYPE", &TCSVConfig::OutputAccountOFXType},
-    {u"OUTPUTACCOUNTNAME", &TCSVConfig::OutputAccountName},
-    {u"OUTPUTACCOUNTID", &TCSVConfig::OutputAccountID},
-    {u"OUTPUTBANKID", &TCSVConfig::OutputBankID},
-    {u"CHANGEAMOUNTSIGN", &TCSVConfig::ChangeAmountSign},
-    {u"MULTIACCOUNT", &TCSVConfig::Multiaccount},
-    {u"OUTPUTBRANCHID", &TCSVConfig::OutputBranchID},
-    {u"OUTPUTCURRENCY", &TCSVConfig::OutputCurrency},
-    {u"NAMETYPE", &TCSVConfig::NameTypeField},
-    {u"ENTRY", &TCSVConfig::EntryField},
-    {u"BILLABLE", &TCSVConfig::BillableField},
-    {u"DESCRIPTION", &TCSVConfig::DescriptionField},
-    {u"NOTES", &TCSVConfig::NotesField},
-    {u"ADJUSTMENT", &TCSVConfig::AdjustmentField},
-    {u"PARENTACCOUNTNAME", &TCSVConfig::ParentAccountNameField},
-    {u"PARENTACCOUNTID", &TCSVConfig::ParentAccountIDField},
-    {u"PARENTACCOUNTTYPE", &TCSVConfig::ParentAccountTypeField},
-    {u"PARENTCLASS", &TCSVConfig::ParentClassField},
-    {u"INVITEM", &TCSVConfig::InvItemFIeld},
-    {u"INVTAX", &TCSVConfig::InvTaxField},
-    {u"INVTERMS", &TCSVConfig::InvTermsFIeld},
-    {u"INVTAXACCOUNTNAME", &TCSVConfig::InvTaxAccountName},
-    {u"DUEDATE", &TCSVConfig::DueDateFIeld},
-    {u"TICKER", &TCSVConfig::TickerField},
-};
 
 // name=value assignment of a string list: an empty value writes nothing.
 void PutValue(QStringList& lines, const QString& key, const QString& value)
@@ -140,8 +69,12 @@ void SetAutoProfileName(const QString& Name) { AutoProfileLabel() = Name; }
 void WriteCSVConfigKeys(const TCSVConfig& Config, QStringList& Lines)
 {
     Lines.clear();
-    for (const TextKey& k : kKeysBeforeSplits)
-        PutValue(Lines, QString::fromUtf16(k.Key), Config.*k.Field);
+    auto putPlace = [&](TProfileKeyPlace place) {
+        for (const TCSVFieldInfo& f : CSVFields())
+            if (f.Place == place)
+                PutValue(Lines, QString::fromUtf16(f.Key), Config.*f.Member);
+    };
+    putPlace(TProfileKeyPlace::BeforeSplits);
     const int count = std::max(0, std::min<int>(Config.SplitCount, Config.SplitFields.size()));
     Lines.append(QStringLiteral("SPLITCOUNT=") + QString::number(count));
     for (int n = 1; n <= count; ++n) {
@@ -151,13 +84,12 @@ void WriteCSVConfigKeys(const TCSVConfig& Config, QStringList& Lines)
         PutValue(Lines, QStringLiteral("SPLITCATEGORY") + num, s.CategoryField);
         PutValue(Lines, QStringLiteral("SPLITMEMO") + num, s.MemoField);
     }
-    PutValue(Lines, QStringLiteral("BALANCE"), Config.BalanceField);
+    putPlace(TProfileKeyPlace::AfterSplits);
     Lines.append(QStringLiteral("HASHEADER=") + (Config.CHasHeader ? u'1' : u'0'));
     Lines.append(QStringLiteral("STARTLINE=") + QString::number(Config.StartLine));
     PutValue(Lines, QStringLiteral("FIELDSEPARATOR"),
              Config.CFieldSeparator.isNull() ? QString() : QString(Config.CFieldSeparator));
-    for (const TextKey& k : kOutputKeys)
-        PutValue(Lines, QString::fromUtf16(k.Key), Config.*k.Field);
+    putPlace(TProfileKeyPlace::AfterLayout);
     Lines.append(QStringLiteral("SPLITAMOUNTPATTERN=Split"));
     Lines.append(QStringLiteral("SPLITCATEGORYPATTERN=SplitCategory"));
 }
@@ -180,11 +112,8 @@ void ReadCSVConfigKeys(TCSVConfig& Config, const QStringList& Lines)
     }
     auto value = [&](const QString& key) { return values.value(key); };
 
-    for (const TextKey& k : kKeysBeforeSplits)
-        Config.*k.Field = value(QString::fromUtf16(k.Key));
-    for (const TextKey& k : kOutputKeys)
-        Config.*k.Field = value(QString::fromUtf16(k.Key));
-    Config.BalanceField = value(QStringLiteral("BALANCE"));
+    for (const TCSVFieldInfo& f : CSVFields())
+        Config.*f.Member = value(QString::fromUtf16(f.Key));
 
     if (Config.NameField.isEmpty())
         Config.NameField = value(QStringLiteral("PAYEE"));
@@ -335,67 +264,16 @@ QString GetSplitMemoField(const TCSVConfig& Config, int Index)
 
 namespace {
 
-struct ColumnField {
-    TColumnRole Role;
-    QString TCSVConfig::*Field;
-};
-
-// The grid columns in the order they are compared; the first whose
-// current index equals the asked one gives the field.
-const ColumnField kColumnFields[] = {
-    {crDate, &TCSVConfig::DateField},
-    {crMemo, &TCSVConfig::MemoField},
-    {crMemo2, &TCSVConfig::Memo2Field},
-    {crAmount, &TCSVConfig::AmountField},
-    {crMoneyOut, &TCSVConfig::AmountOutField},
-    {crMoneyIn, &TCSVConfig::AmountInField},
-    {crBalance, &TCSVConfig::BalanceField},
-    {crPayee, &TCSVConfig::NameField},
-    {crSplitName, &TCSVConfig::SplitNameField},
-    {crName2, &TCSVConfig::Name2Field},
-    {crCheckNum, &TCSVConfig::CheckField},
-    {crReference, &TCSVConfig::ReferenceField},
-    {crReference2, &TCSVConfig::Reference2Field},
-    {crAccountName, &TCSVConfig::AccountField},
-    {crAccountType, &TCSVConfig::AccountTypeField},
-    {crAccountNumber, &TCSVConfig::AccountIDField},
-    {crAddress, &TCSVConfig::AddressField},
-    {crCategory, &TCSVConfig::CategoryField},
-    {crTags, &TCSVConfig::TagField},
-    {crClass, &TCSVConfig::ClassField},
-    {crCleared, &TCSVConfig::ClearedField},
-    {crInvItem, &TCSVConfig::InvItemFIeld},
-    {crInvTax, &TCSVConfig::InvTaxField},
-    {crReimbursed, &TCSVConfig::ReimbursedField},
-    {crInvestmentAction, &TCSVConfig::InvestmentActionField},
-    {crSecurityName, &TCSVConfig::SecurityNameField},
-    {crSecurityID, &TCSVConfig::SecurityIdField},
-    {crPrice, &TCSVConfig::PriceField},
-    {crQuantity, &TCSVConfig::QuantityField},
-    {crCommission, &TCSVConfig::CommissionField},
-    {crAmountTransferred, &TCSVConfig::AmountTransferredField},
-    {crCurrency, &TCSVConfig::CurrencyField},
-    {crBankID, &TCSVConfig::BankIDField},
-    {crDebitCredit, &TCSVConfig::ColumnTypeField},
-    {crIIFType, &TCSVConfig::IIFTypeField},
-    {crParentAccountName, &TCSVConfig::ParentAccountNameField},
-    {crParentAccountID, &TCSVConfig::ParentAccountIDField},
-    {crParentClass, &TCSVConfig::ParentClassField},
-    {crEntry, &TCSVConfig::EntryField},
-    {crAdjustment, &TCSVConfig::AdjustmentField},
-    {crNameType, &TCSVConfig::NameTypeField},
-    {crBillable, &TCSVConfig::BillableField},
-};
-
-// The field of the grid column ColumnIndex, or null. 255 is "no column"
-// itself and never names one (it would otherwise meet every absent role).
+// The field of the grid column ColumnIndex, or null. Each grid column has
+// one role. 255 is "no column" itself and never names one (it would
+// otherwise meet every absent role).
 QString TCSVConfig::*FieldForColumn(int ColumnIndex)
 {
     if (ColumnIndex < 0 || ColumnIndex >= NoColumn)
         return nullptr;
-    for (const ColumnField& c : kColumnFields)
-        if (TransactionColumnIndexes[c.Role] == ColumnIndex)
-            return c.Field;
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.GridLookup && TransactionColumnIndexes[f.Role] == ColumnIndex)
+            return f.Member;
     return nullptr;
 }
 
@@ -417,29 +295,9 @@ void SetConfigFieldForColumn(TCSVConfig& Config, int ColumnIndex, const QString&
 
 void CollectMappedColumns(const TCSVConfig& Config, QStringList& Columns)
 {
-    static constexpr QString TCSVConfig::*kFields[] = {
-        &TCSVConfig::DateField, &TCSVConfig::MemoField, &TCSVConfig::Memo2Field,
-        &TCSVConfig::CheckField, &TCSVConfig::AmountField, &TCSVConfig::AmountInField,
-        &TCSVConfig::AmountOutField, &TCSVConfig::ReferenceField, &TCSVConfig::Reference2Field,
-        &TCSVConfig::AccountField, &TCSVConfig::AccountIDField, &TCSVConfig::AccountTypeField,
-        &TCSVConfig::AddressField, &TCSVConfig::CategoryField, &TCSVConfig::TagField,
-        &TCSVConfig::ClassField, &TCSVConfig::IIFTypeField, &TCSVConfig::ClearedField,
-        &TCSVConfig::ReimbursedField, &TCSVConfig::InvestmentActionField,
-        &TCSVConfig::SecurityNameField, &TCSVConfig::SecurityIdField, &TCSVConfig::PriceField,
-        &TCSVConfig::QuantityField, &TCSVConfig::CommissionField,
-        &TCSVConfig::AmountTransferredField, &TCSVConfig::CurrencyField,
-        &TCSVConfig::BankIDField, &TCSVConfig::ColumnTypeField,
-        &TCSVConfig::BalanceField, &TCSVConfig::NameField, &TCSVConfig::SplitNameField,
-        &TCSVConfig::Name2Field, &TCSVConfig::NameTypeField, &TCSVConfig::EntryField,
-        &TCSVConfig::AdjustmentField, &TCSVConfig::NotesField, &TCSVConfig::DescriptionField,
-        &TCSVConfig::BillableField, &TCSVConfig::ParentAccountNameField,
-        &TCSVConfig::ParentAccountTypeField, &TCSVConfig::ParentAccountIDField,
-        &TCSVConfig::ParentClassField, &TCSVConfig::InvItemFIeld, &TCSVConfig::InvTaxField,
-        &TCSVConfig::InvTermsFIeld, &TCSVConfig::DueDateFIeld, &TCSVConfig::TickerField,
-    };
-    for (auto f : kFields) {
-        const QString& name = Config.*f;
-        if (!name.isEmpty())
+    for (const TCSVFieldInfo& f : CSVFields()) {
+        const QString& name = Config.*f.Member;
+        if (f.Column && !name.isEmpty())
             Columns.append(name);
     }
     const int count = std::min<int>(Config.SplitCount, Config.SplitFields.size());

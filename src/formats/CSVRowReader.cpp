@@ -1,6 +1,7 @@
 // The row reader and the mapping of one row onto a transaction.
 #include "formats/CSVRowReader.h"
 
+#include "formats/CSVFields.h"
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
@@ -291,11 +292,9 @@ bool TryGetRowValue(const QString& Name, const QStringList& Header, const QStrin
 TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Config)
 {
     DateFormat = Config.CDateFormat;
-    Date = Resolve(Config.DateField, Header);
-    ColumnType = Resolve(Config.ColumnTypeField, Header);
-    Check = Resolve(Config.CheckField, Header);
-    Reference = Resolve(Config.ReferenceField, Header);
-    Reference2 = Resolve(Config.Reference2Field, Header);
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.RowColumn)
+            this->*f.RowColumn = Resolve(Config.*f.Member, Header);
 
     if (!Config.AmountField.isEmpty()) {
         AmountMode = TAmountMode::Single;
@@ -311,10 +310,6 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
         }
     }
 
-    Name = Resolve(Config.NameField, Header);
-    SplitName = Resolve(Config.SplitNameField, Header);
-    Name2 = Resolve(Config.Name2Field, Header);
-    Memo = Resolve(Config.MemoField, Header);
     // A memo column "Details1" pulls "Details2", "Details3" ... as long as
     // they exist; the generated names "Field1" ... never do.
     if (!Config.MemoField.isEmpty() && Config.MemoField.endsWith(u'1') &&
@@ -326,32 +321,6 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
             MemoContinuation.push_back(i);
         }
     }
-    Memo2 = Resolve(Config.Memo2Field, Header);
-    Category = Resolve(Config.CategoryField, Header);
-    Tag = Resolve(Config.TagField, Header);
-    ParentClass = Resolve(Config.ParentClassField, Header);
-    Class = Resolve(Config.ClassField, Header);
-    IIFType = Resolve(Config.IIFTypeField, Header);
-    Address = Resolve(Config.AddressField, Header);
-    Cleared = Resolve(Config.ClearedField, Header);
-    Reimbursed = Resolve(Config.ReimbursedField, Header);
-    InvestmentAction = Resolve(Config.InvestmentActionField, Header);
-    SecurityName = Resolve(Config.SecurityNameField, Header);
-    Ticker = Resolve(Config.TickerField, Header);
-    Price = Resolve(Config.PriceField, Header);
-    Quantity = Resolve(Config.QuantityField, Header);
-    Commission = Resolve(Config.CommissionField, Header);
-    AmountTransferred = Resolve(Config.AmountTransferredField, Header);
-    Balance = Resolve(Config.BalanceField, Header);
-    NameType = Resolve(Config.NameTypeField, Header);
-    Entry = Resolve(Config.EntryField, Header);
-    Adjustment = Resolve(Config.AdjustmentField, Header);
-    Billable = Resolve(Config.BillableField, Header);
-    BankID = Resolve(Config.BankIDField, Header);
-    Account = Resolve(Config.AccountField, Header);
-    AccountID = Resolve(Config.AccountIDField, Header);
-    Currency = Resolve(Config.CurrencyField, Header);
-    AccountType = Resolve(Config.AccountTypeField, Header);
 
     SplitCount = Config.SplitCount;
     for (int i = 0; i < Config.SplitCount && i < Config.SplitFields.size(); ++i) {

@@ -1,4 +1,5 @@
-// Journal order and validation, and the QBJ journal writer.
+// The QBJ journal writer; with JournalOrder.h (journal order and
+// validation) the whole journal unit.
 //
 // A journal is a list of journal lines (TParsedTransaction): AmountOut is
 // the debit, AmountIn the credit, Entry the entry number, Date the line's
@@ -17,6 +18,7 @@
 // that live for one CreateQBJ call.
 #pragma once
 
+#include "formats/JournalOrder.h"
 #include "model/ParsedTransaction.h"
 
 #include <QHash>
@@ -26,77 +28,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// ------------------------------------------------------------------------
-// Journal order
-
-// Three-way comparison of two journal lines: source file, entry number read
-// as an integer (0 when it is not one), entry text (ordinal), whole day of
-// Date, Row. Negative when A goes first.
-int CompareJournalLines(const TParsedTransaction* A, const TParsedTransaction* B);
-// The journal order as a comparer object (CompareJournalLines).
-TParsedTransactionComparer QBJTransactionComparer();
-// Sorts lines into journal order. The sort keys are taken once per line
-// before sorting; lines with equal keys keep their order.
-void SortJournalLines(TTransactionRefs& lines);
-
-// The journal routines read a few fields and texts of every line, and in
-// a journal sorted from a shuffled grid the lines lie all over memory.
-// Called at position i of a walk over `lines`, this asks the processor to
-// start loading the fields of the line 16 places ahead and the characters
-// of the texts (entry, name, class, memo) of the line 8 places ahead, whose
-// fields have arrived by then, so that the walk seldom waits for memory.
-inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
-{
-    if (i + 16 < lines.size()) {
-        if (const TParsedTransaction* T = lines[i + 16]) {
-            __builtin_prefetch(T);
-            __builtin_prefetch(reinterpret_cast<const char*>(T) + 64);
-            __builtin_prefetch(&T->Entry());
-            __builtin_prefetch(&T->MappedPayee());
-            __builtin_prefetch(&T->RawClass());
-            __builtin_prefetch(&T->RawTag());
-            __builtin_prefetch(&T->Memo());
-        }
-    }
-    if (i + 8 < lines.size()) {
-        if (const TParsedTransaction* T = lines[i + 8]) {
-            __builtin_prefetch(T->Entry().constData());
-            __builtin_prefetch(T->MappedPayee().constData());
-            __builtin_prefetch(T->ClassTag().constData());
-            __builtin_prefetch(T->Memo().constData());
-        }
-    }
-}
-
-// The most levels an account, customer or class path is split into; the
-// levels past the 99th stay in the last level's name.
-constexpr int MaxPathLevels = 100;
-
-// ------------------------------------------------------------------------
-// Validation
-//
-// Issue levels: 5 "Warning", 10 "Critical"; a check runs when its level is
-// at least MinLevel (1: every check, 9: the critical ones only, above 10:
-// none). Checks of the QBJ format run only for the context toQBJ.
-
-// Validates lines in journal order. `issues` (may be null) is cleared, then
-// receives the issue lines. Answers the number of problems: one per line
-// with at least one issue, one per date change within an entry, one per
-// unbalanced run of lines (same entry text and date; one cent tolerance).
-int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    QStringList* issues, uint8_t MinLevel);
-// True when ValidateJournal finds no problem (nothing is written anywhere).
-bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
-                    uint8_t MinLevel);
-// Checks one line; true when the line has at least one issue (added to
-// `issues` when that is not null).
-bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         QStringList* issues, uint8_t MinLevel);
-// The QBJ account type ("AccountsPayable", "CreditCard", ...) that a type
-// text names, spaces and case ignored; `aDefault` when it names none.
-QString QBJAccountType(const QString& aType, const QString& aDefault);
-
 // ------------------------------------------------------------------------
 // QBJ writer
 

@@ -4,6 +4,7 @@
 // libfreexl 1.0.6 is not called: it crashes (an invalid free inside
 // freexl_open) on damaged files that fuzzing produced, and a damaged file
 // must end with an error.
+#include "formats/workbook/BiffRecords.h"
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/WorkbookInternal.h"
 
@@ -294,13 +295,13 @@ QString ByteString(const uint8_t* p, size_t avail, uint32_t cch, int codePage)
 QString ErrorText(uint8_t code)
 {
     switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
+    case beNull: return QStringLiteral("#NULL!");
+    case beDiv0: return QStringLiteral("#DIV/0!");
+    case beValue: return QStringLiteral("#VALUE!");
+    case beRef: return QStringLiteral("#REF!");
+    case beName: return QStringLiteral("#NAME?");
+    case beNum: return QStringLiteral("#NUM!");
+    case beNA: return QStringLiteral("#N/A");
     default: return QStringLiteral("#N/A");
     }
 }
@@ -440,14 +441,14 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
     RecordReader rr(stream, 0);
     Record r;
     const bool gotBof = rr.Next(r);
-    if (!gotBof || r.type != 0x0809 || r.len < 4) {
-        error = gotBof && (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409)
+    if (!gotBof || r.type != rtBOF || r.len < 4) {
+        error = gotBof && (r.type == rtBOF2 || r.type == rtBOF3 || r.type == rtBOF4)
                     ? QStringLiteral("Workbooks of Excel 4 and older cannot be read; save the file in a newer format.")
                     : ErrCorrupt(QStringLiteral("no workbook start"));
         return false;
     }
-    const bool biff8 = U16(r.data) == 0x0600;
-    if (!biff8 && U16(r.data) != 0x0500) {
+    const bool biff8 = U16(r.data) == bvBiff8;
+    if (!biff8 && U16(r.data) != bvBiff5) {
         error = QStringLiteral("This .xls version cannot be read; save the file in a newer format.");
         return false;
     }
@@ -462,42 +463,42 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
     bool inSst = false;
     while (rr.Next(r)) {
         const uint8_t* d = r.data;
-        if (r.type == 0x00FC || (inSst && r.type == 0x003C)) {
+        if (r.type == rtSST || (inSst && r.type == rtContinue)) {
             sst.Add(d, r.len);
             inSst = true;
             continue;
         }
         inSst = false;
         switch (r.type) {
-        case 0x000A:
+        case rtEOF:
             ended = true;
             break;
-        case 0x002F:
+        case rtFilePass:
             error = ErrEncrypted();
             return false;
-        case 0x0042:
+        case rtCodePage:
             if (r.len >= 2)
                 codePage = U16(d);
             break;
-        case 0x0022:
+        case rtDateMode:
             if (r.len >= 2)
                 date1904 = U16(d) == 1;
             break;
-        case 0x003D:
+        case rtWindow1:
             if (r.len >= 12)
                 activeTab = U16(d + 10);
             break;
-        case 0x0085:
+        case rtBoundSheet:
             if (r.len >= 6 && sheets.size() < 65536)
                 sheets.push_back(Sheet{U32(d), d[5]});
             break;
-        case 0x041E:
+        case rtFormat:
             if (biff8 && r.len >= 5)
                 formatCodes[U16(d)] = Biff8String(d + 4, r.len - 4u, U16(d + 2));
             else if (!biff8 && r.len >= 3)
                 formatCodes[U16(d)] = ByteString(d + 3, r.len - 3u, d[2], codePage);
             break;
-        case 0x00E0:
+        case rtXF:
             if (r.len >= 4 && xfFormat.size() < 65536)
                 xfFormat.push_back(U16(d + 2));
             break;
@@ -550,7 +551,7 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
         return false;
     }
     RecordReader sr(stream, sheets[active].offset);
-    if (!sr.Next(r) || r.type != 0x0809) {
+    if (!sr.Next(r) || r.type != rtBOF) {
         error = ErrCorrupt(QStringLiteral("sheet start"));
         return false;
     }
@@ -598,13 +599,13 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
     while (ok && depth > 0 && sr.Next(r)) {
         const uint8_t* d = r.data;
         switch (r.type) {
-        case 0x0809:
+        case rtBOF:
             ++depth;
             break;
-        case 0x000A:
+        case rtEOF:
             --depth;
             break;
-        case 0x002F:
+        case rtFilePass:
             error = ErrEncrypted();
             return false;
         default:
@@ -613,22 +614,22 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
         if (depth != 1)
             continue;
         switch (r.type) {
-        case 0x0203:  // NUMBER
+        case rtNumber:
             if (r.len >= 14)
                 ok = number(U16(d), U16(d + 2), U16(d + 4), F64(d + 6));
             break;
-        case 0x027E:  // RK
+        case rtRK:
             if (r.len >= 10)
                 ok = number(U16(d), U16(d + 2), U16(d + 4), RkValue(U32(d + 6)));
             break;
-        case 0x00BD:  // MULRK
+        case rtMulRK:
             if (r.len >= 6) {
                 uint16_t row = U16(d), col = U16(d + 2);
                 for (size_t p = 4; ok && p + 6 <= size_t(r.len) - 2; p += 6, ++col)
                     ok = number(row, col, U16(d + p), RkValue(U32(d + p + 2)));
             }
             break;
-        case 0x0205:  // BOOLERR
+        case rtBoolErr:
             if (r.len >= 8) {
                 QString s = d[7] ? ErrorText(d[6]) : (d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                 bool okc;
@@ -640,7 +641,7 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 }
             }
             break;
-        case 0x0006:  // FORMULA: its cached result
+        case rtFormula:  // its cached result
             if (r.len >= 14) {
                 uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
                 const uint8_t* res = d + 6;
@@ -659,26 +660,26 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                     RecordReader look = sr;
                     QString s;
                     while (look.Next(next)) {
-                        if (next.type == 0x0207) {
+                        if (next.type == rtString) {
                             if (biff8 && next.len >= 3)
                                 s = Biff8String(next.data + 2, next.len - 2u, U16(next.data));
                             else if (!biff8 && next.len >= 2)
                                 s = ByteString(next.data + 2, next.len - 2u, U16(next.data), codePage);
                             break;
                         }
-                        if (next.type != 0x04BC && next.type != 0x0221 && next.type != 0x0236)
+                        if (next.type != rtShrFmla && next.type != rtArray && next.type != rtTable)
                             break;
                     }
                     ok = string(row, col, xf, s);
                 }
             }
             break;
-        case 0x00FD:  // LABELSST
-        case 0x0204:  // LABEL
-        case 0x00D6:  // RSTRING
+        case rtLabelSST:
+        case rtLabel:
+        case rtRString:
             if (r.len >= 6) {
                 uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
-                if (r.type == 0x00FD) {
+                if (r.type == rtLabelSST) {
                     uint32_t index = r.len >= 10 ? U32(d + 6) : uint32_t(-1);
                     if (index >= strings.size()) {
                         error = ErrCorrupt(QStringLiteral("a cell refers to a missing shared string"));

@@ -4,6 +4,8 @@
 // "Workbook" stream.
 #include "formats/workbook/WorkbookWriter.h"
 
+#include "formats/workbook/BiffRecords.h"
+
 #include <QHash>
 #include <algorithm>
 #include <cstring>
@@ -11,26 +13,6 @@
 namespace workbook {
 
 namespace {
-
-// Record ids of the BIFF8 records written here.
-enum TBiffRecord : uint16_t {
-    rtEOF = 0x000A,
-    rtDateMode = 0x0022,
-    rtFont = 0x0031,
-    rtContinue = 0x003C,
-    rtWindow1 = 0x003D,
-    rtCodePage = 0x0042,
-    rtXF = 0x00E0,
-    rtBoundSheet = 0x0085,
-    rtSST = 0x00FC,
-    rtLabelSST = 0x00FD,
-    rtDimensions = 0x0200,
-    rtNumber = 0x0203,
-    rtWindow2 = 0x023E,
-    rtStyle = 0x0293,
-    rtFormat = 0x041E,
-    rtBOF = 0x0809,
-};
 
 constexpr int kMaxRecordData = 8224;   // bytes of data in one record
 constexpr int kMaxCellChars = 32767;   // characters of one text cell
@@ -72,7 +54,7 @@ public:
 QByteArray BofBody(uint16_t substreamType)
 {
     Bytes b;
-    b.U16(0x0600);  // BIFF8
+    b.U16(bvBiff8);
     b.U16(substreamType);
     b.U16(0x0DBB);  // build
     b.U16(0x07CC);  // year
@@ -346,7 +328,7 @@ bool WriteXlsBytes(const QString& sheetName, const TSheetFormats& formats, const
 
     Bytes wb;
     // Workbook globals.
-    wb.Record(rtBOF, BofBody(0x0005));
+    wb.Record(rtBOF, BofBody(bsGlobals));
     {
         Bytes b;
         b.U16(1200);  // UTF-16
@@ -410,7 +392,7 @@ bool WriteXlsBytes(const QString& sheetName, const TSheetFormats& formats, const
 
     // The worksheet.
     wb.PatchU32(sheetOffsetAt, uint32_t(wb.data.size()));
-    wb.Record(rtBOF, BofBody(0x0010));
+    wb.Record(rtBOF, BofBody(bsWorksheet));
     {
         Bytes b;
         b.U32(0);

@@ -1,0 +1,230 @@
+// The converter's reading of text files: how the bytes of a file become
+// its text and its lines (see Converter.h).
+#include "app/Converter.h"
+
+#include "model/rtl.h"
+
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool HasHighBytes(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) > 127)
+            return true;
+    return false;
+}
+
+QString DecodeUtf16(const QByteArray& bytes, bool bigEndian)
+{
+    QStringDecoder dec(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    return dec.decode(bytes);
+}
+
+}  // namespace
+
+QStringList TConverter::SplitTextLines(const QString& text)
+{
+    QStringList result;
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+            ++count;
+    result.reserve(count + 1);
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && p[end] != u'\r' && p[end] != u'\n')
+            ++end;
+        result.append(QString(p + start, end - start));
+        if (end < n && p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return result;
+}
+
+namespace {
+
+// How the bytes of a text file are turned into text.
+struct TDecodePlan {
+    enum Kind { Nothing, Latin1, Utf8, Utf16LE, Utf16BE, CodePage } kind = Nothing;
+    qsizetype skip = 0;  // bytes of a byte-order mark
+    int codePage = 0;
+};
+
+TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
+{
+    QString e = rtl::UpperCase(encoding);
+    if (e.isEmpty())
+        e = QStringLiteral("UTF8");
+    const int ansi = rtl::SystemAnsiCodePage();
+    TDecodePlan p;
+    auto codePage = [&](int cp) {
+        p.kind = TDecodePlan::CodePage;
+        p.codePage = cp;
+        return p;
+    };
+    if (e.contains(QStringLiteral("AUTO"))) {
+        // A byte-order mark decides; then a file that is valid UTF-8 and
+        // holds bytes above 127 is UTF-8; everything else is read in the
+        // system ANSI code page (pure ASCII reads the same either way).
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            p.kind = TDecodePlan::Utf8;
+            p.skip = 3;
+        } else if (bytes.startsWith("\xFF\xFE")) {
+            p.kind = TDecodePlan::Utf16LE;
+            p.skip = 2;
+        } else if (bytes.startsWith("\xFE\xFF")) {
+            p.kind = TDecodePlan::Utf16BE;
+            p.skip = 2;
+        } else if (!HasHighBytes(bytes)) {
+            p.kind = TDecodePlan::Latin1;
+        } else if (rtl::IsValidUtf8(bytes)) {
+            p.kind = TDecodePlan::Utf8;
+        } else {
+            return codePage(ansi);
+        }
+        return p;
+    }
+    if (e.contains(QStringLiteral("UTF8"))) {
+        // UTF-8; bytes that are not UTF-8 are read in the ANSI code page.
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        if (!HasHighBytes(bytes)) {
+            p.kind = TDecodePlan::Latin1;
+        } else if (rtl::IsValidUtf8(skip ? bytes.mid(skip) : bytes)) {
+            p.kind = TDecodePlan::Utf8;
+            p.skip = skip;
+        } else {
+            return codePage(ansi);
+        }
+        return p;
+    }
+    if (e.contains(QStringLiteral("WEST")))
+        return codePage(ansi);
+    if (e.contains(QStringLiteral("UNICODE"))) {
+        p.kind = TDecodePlan::Utf16LE;
+        p.skip = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+        return p;
+    }
+    if (e.contains(QStringLiteral("HEBREW")))
+        return codePage(1255);
+    if (e.contains(QStringLiteral("JAPAN")))
+        return codePage(932);
+    if (e.contains(QStringLiteral("POL")))
+        return codePage(1250);
+    return p;  // no known reading: nothing is read
+}
+
+QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
+{
+    const char* data = bytes.constData() + p.skip;
+    const qsizetype size = bytes.size() - p.skip;
+    switch (p.kind) {
+    case TDecodePlan::Latin1: return QString::fromLatin1(data, size);
+    case TDecodePlan::Utf8: return QString::fromUtf8(data, size);
+    case TDecodePlan::Utf16LE: return DecodeUtf16(bytes.mid(p.skip), false);
+    case TDecodePlan::Utf16BE: return DecodeUtf16(bytes.mid(p.skip), true);
+    case TDecodePlan::CodePage: return rtl::DecodeText(bytes, p.codePage);
+    case TDecodePlan::Nothing: break;
+    }
+    return QString();
+}
+
+// Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
+// each line on its own (no copy of the whole text).
+QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
+{
+    const char* d = bytes.constData();
+    const qsizetype n = bytes.size();
+    auto find = [&](char c, qsizetype from, qsizetype to) -> qsizetype {
+        const void* hit = from < to ? std::memchr(d + from, c, size_t(to - from)) : nullptr;
+        return hit ? static_cast<const char*>(hit) - d : to;
+    };
+    // The number of line feeds is a good guess at the number of lines.
+    qsizetype count = 0;
+    for (qsizetype i = find('\n', p.skip, n); i < n; i = find('\n', i + 1, n))
+        ++count;
+    QStringList result;
+    result.reserve(count + 1);
+    qsizetype start = p.skip;
+    qsizetype nextLF = -1;  // the first line feed at or after start (n when none)
+    while (start < n) {
+        if (nextLF < start)
+            nextLF = find('\n', start, n);
+        const qsizetype end = find('\r', start, nextLF);  // a CR before the LF ends the line
+        const char* lineStart = d + start;
+        result.append(p.kind == TDecodePlan::Utf8 ? QString::fromUtf8(lineStart, end - start)
+                                                  : QString::fromLatin1(lineStart, end - start));
+        start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a whole file and decides how its bytes decode.
+bool ReadAndPlan(const QString& fileName, const QString& encoding, QByteArray& bytes,
+                 TDecodePlan& plan, QString* error)
+{
+    QString err;
+    if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    plan = PlanDecoding(bytes, encoding);
+    return true;
+}
+
+}  // namespace
+
+bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
+                              bool& readNothing, QString* error)
+{
+    QByteArray bytes;
+    TDecodePlan plan;
+    if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
+        return false;
+    readNothing = plan.kind == TDecodePlan::Nothing;
+    if (!readNothing)
+        text = DecodeWhole(bytes, plan);
+    return true;
+}
+
+bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
+                               bool& readNothing, QString* error)
+{
+    QByteArray bytes;
+    TDecodePlan plan;
+    if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
+        return false;
+    readNothing = plan.kind == TDecodePlan::Nothing;
+    if (readNothing)
+        return true;
+    if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
+        result = SplitByteLines(bytes, plan);
+    } else {
+        const QString text = DecodeWhole(bytes, plan);
+        bytes = QByteArray();
+        result = SplitTextLines(text);
+    }
+    return true;
+}

@@ -1,0 +1,461 @@
+// Journal order and journal validation.
+
+// Texts joined with "+" are built in one allocation.
+#define QT_USE_QSTRINGBUILDER
+
+#include "formats/JournalOrder.h"
+
+#include "model/MatchHelper.h"
+#include "model/rtl.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+#include <string_view>
+
+// ====================================================================
+// Journal order
+
+namespace {
+
+template <class V>
+int Compare3(const V& a, const V& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Ordinal comparison by UTF-16 code units.
+int CompareTexts(const QString& a, const QString& b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size()) return 0;
+    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.constData()), std::size_t(a.size()));
+    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.constData()), std::size_t(b.size()));
+    const int c = x.compare(y);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The entry number read as a whole integer; 0 when it is not one.
+int EntryNumber(const QString& entry)
+{
+    return rtl::StrToIntDef(entry, 0);
+}
+
+// The whole-day part of a date (truncated toward zero).
+double WholeDay(TDate d)
+{
+    return std::isfinite(d) ? std::trunc(d) : 0.0;
+}
+
+// The first four code units of a text, the first one highest (0 for the
+// missing ones of a shorter text): two texts whose heads differ compare as
+// their heads do.
+uint64_t TextHead(const QString& s)
+{
+    uint64_t head = 0;
+    for (qsizetype i = 0; i < 4; ++i) head = head << 16 | (i < s.size() ? s.at(i).unicode() : 0u);
+    return head;
+}
+
+// The sort key of one journal line, taken once before a sort.
+struct TJournalKey {
+    int File;
+    int EntryNumber;
+    const QString* Entry;
+    uint64_t EntryHead;  // TextHead of Entry: most compares need not read the text
+    double Day;
+    int Row;
+    std::size_t Index;  // position before the sort: equal keys keep their order
+};
+
+// Entry texts compared ordinally, read only when their heads do not decide.
+int CompareEntries(const TJournalKey& a, const TJournalKey& b)
+{
+    if (a.Entry == b.Entry) return 0;
+    if (int c = Compare3(a.EntryHead, b.EntryHead)) return c;
+    const qsizetype na = a.Entry->size();
+    const qsizetype nb = b.Entry->size();
+    if (na <= 4 && nb <= 4) return Compare3(na, nb);  // the heads hold both texts
+    return CompareTexts(*a.Entry, *b.Entry);
+}
+
+int CompareKeys(const TJournalKey& a, const TJournalKey& b)
+{
+    if (int c = Compare3(a.File, b.File)) return c;
+    if (int c = Compare3(a.EntryNumber, b.EntryNumber)) return c;
+    if (int c = CompareEntries(a, b)) return c;
+    if (int c = Compare3(a.Day, b.Day)) return c;
+    return Compare3(a.Row, b.Row);
+}
+
+}  // namespace
+
+int CompareJournalLines(const TParsedTransaction* A, const TParsedTransaction* B)
+{
+    if (int c = Compare3(A->ParsedFileIndex(), B->ParsedFileIndex())) return c;
+    if (int c = Compare3(EntryNumber(A->Entry()), EntryNumber(B->Entry()))) return c;
+    if (int c = CompareTexts(A->Entry(), B->Entry())) return c;
+    if (int c = Compare3(WholeDay(A->Date()), WholeDay(B->Date()))) return c;
+    return Compare3(A->Row(), B->Row());
+}
+
+TParsedTransactionComparer QBJTransactionComparer()
+{
+    return &CompareJournalLines;
+}
+
+namespace {
+
+// Takes the keys of journal lines one after the other. The lines of an
+// entry follow each other, so an entry's number is read once per run.
+class TJournalKeyReader {
+public:
+    TJournalKey Key(const TParsedTransaction* T, std::size_t index)
+    {
+        const QString& entry = T->Entry();
+        if (!FLastEntry || entry != *FLastEntry) {
+            FLastEntry = &entry;
+            FLastNumber = EntryNumber(entry);
+            FLastHead = TextHead(entry);
+        }
+        // The lines of a run share the first one's text: one look at the
+        // pointers tells that their entries are equal.
+        return {T->ParsedFileIndex(), FLastNumber, FLastEntry, FLastHead, WholeDay(T->Date()), T->Row(), index};
+    }
+
+private:
+    const QString* FLastEntry = nullptr;  // the first text of the current run
+    int FLastNumber = 0;
+    uint64_t FLastHead = 0;
+};
+
+// True when the lines are in journal order already (the usual case: a
+// journal as it was loaded); looked at without keeping the keys.
+bool InJournalOrder(const TTransactionRefs& lines)
+{
+    TJournalKeyReader reader;
+    TJournalKey previous{};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PrefetchJournalLines(lines, i);
+        const TJournalKey key = reader.Key(lines[i], i);
+        if (i > 0 && CompareKeys(previous, key) > 0) return false;
+        previous = key;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SortJournalLines(TTransactionRefs& lines)
+{
+    if (InJournalOrder(lines)) return;
+    const std::size_t n = lines.size();
+    std::vector<TJournalKey> keys;
+    keys.reserve(n);
+    TJournalKeyReader reader;
+    for (std::size_t i = 0; i < n; ++i) {
+        PrefetchJournalLines(lines, i);
+        keys.push_back(reader.Key(lines[i], i));
+    }
+    std::sort(keys.begin(), keys.end(), [](const TJournalKey& a, const TJournalKey& b) {
+        const int c = CompareKeys(a, b);
+        return c != 0 ? c < 0 : a.Index < b.Index;
+    });
+    TTransactionRefs sorted;
+    sorted.reserve(n);
+    for (const TJournalKey& k : keys) sorted.push_back(lines[k.Index]);
+    lines.swap(sorted);
+}
+
+// ====================================================================
+// Validation
+
+namespace {
+
+constexpr uint8_t kWarning = 5;
+constexpr uint8_t kCritical = 10;
+
+// Upper bound of one line's cents, far beyond any real amount; keeps the
+// totals clear of overflow.
+constexpr double kMaxCents = 9.0e15;
+
+// |amount| in whole cents, halves to even.
+qint64 Cents(double amount)
+{
+    if (std::isnan(amount)) return 0;
+    double v = std::nearbyint(std::fabs(amount) * 100.0);
+    if (!(v < kMaxCents)) v = kMaxCents;
+    return static_cast<qint64>(v);
+}
+
+qint64 AddCents(qint64 total, qint64 cents)
+{
+    qint64 r;
+    if (__builtin_add_overflow(total, cents, &r)) return std::numeric_limits<qint64>::max();
+    return r;
+}
+
+// The levels of a ":"-separated text, read as delimited text with ":" as
+// the only delimiter: "A:" has two levels, "" none.
+QStringList Levels(const QString& s)
+{
+    if (s.isEmpty()) return {};
+    if (!s.contains(u':') && s.at(0) != u'"') return {s};
+    return rtl::ParseDelimitedText(s, u':', u'"');
+}
+
+// The number of levels of a text and those longer than `limit`, as Levels
+// gives them, without splitting texts that hold no double quote.
+struct TLevelCheck {
+    qsizetype Count = 0;
+    QStringList TooLong;
+    bool TooDeep() const { return Count > MaxPathLevels; }
+};
+
+TLevelCheck CheckLevels(const QString& s, qsizetype limit)
+{
+    TLevelCheck r;
+    if (s.contains(u'"')) {
+        const QStringList levels = Levels(s);
+        r.Count = levels.size();
+        for (const QString& l : levels)
+            if (l.size() > limit) r.TooLong << l;
+        return r;
+    }
+    if (s.isEmpty()) return r;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = s.indexOf(u':', start);
+        const qsizetype stop = end < 0 ? s.size() : end;
+        ++r.Count;
+        if (stop - start > limit) r.TooLong << s.mid(start, stop - start);
+        if (end < 0) break;
+        start = end + 1;
+    }
+    return r;
+}
+
+const QStringList& NameTypeKeywords()
+{
+    static const QStringList k =
+        TMatchHelper::PrepareKeywords(QStringLiteral("\"VENDOR\",\"CUSTOMER\",\"EMPLOYEE\",\"OTHER\""));
+    return k;
+}
+
+// The answers of a check on texts, kept for the last few distinct texts:
+// the lines of a journal repeat a handful of name and account types, most
+// often as shared copies of one text, which one look at the characters'
+// address finds.
+class TTextAnswers {
+public:
+    template <class TCheck>
+    bool Get(const QString& text, const TCheck& check)
+    {
+        for (const TEntry& e : FEntries)
+            if (e.Used && e.Text.size() == text.size() && (e.Text.constData() == text.constData() || e.Text == text))
+                return e.Answer;
+        TEntry& e = FEntries[FNext++ % kEntries];
+        e = {text, check(text), true};
+        return e.Answer;
+    }
+
+private:
+    struct TEntry {
+        QString Text;
+        bool Answer = false;
+        bool Used = false;
+    };
+    static constexpr unsigned kEntries = 8;
+    TEntry FEntries[kEntries];
+    unsigned FNext = 0;
+};
+
+// True when the name type begins with one of the allowed kinds.
+bool IsAllowedNameType(const QString& nameType)
+{
+    static TTextAnswers answers;
+    return answers.Get(nameType, [](const QString& t) {
+        return TMatchHelper::MatchPrepared(t, NameTypeKeywords(), false, true);
+    });
+}
+
+// True when the type text names a QBJ account type.
+bool IsKnownAccountType(const QString& type)
+{
+    static TTextAnswers answers;
+    return answers.Get(type, [](const QString& t) { return !QBJAccountType(t, QString()).isEmpty(); });
+}
+
+const TDate kFirstOf1900 = 2.0;  // 1 January 1900
+
+QString Quoted(const QString& s)
+{
+    return u'"' + s + u'"';
+}
+
+}  // namespace
+
+bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
+                         QStringList* issues, uint8_t MinLevel)
+{
+    if (!T) return false;
+    bool found = false;
+    const int row = T->Row();
+    auto add = [&](uint8_t level, const QString& text) {
+        AddIssue(issues, row, level, text);
+        found = true;
+    };
+    const bool qbj = context == toQBJ;
+
+    if (MinLevel <= kWarning) {
+        const TDate d = T->Date();
+        if (d == 0 || d < kFirstOf1900) add(kWarning, QStringLiteral("Date does not look correct"));
+    }
+    if (MinLevel > kCritical) return found;
+
+    if (T->AmountOut() < 0) add(kCritical, QStringLiteral("Debit amount cannot be negative."));
+    if (T->AmountIn() < 0) add(kCritical, QStringLiteral("Credit amount cannot be negative."));
+    const QString accountName = T->AccountName();
+    if (accountName.isEmpty()) add(kCritical, QStringLiteral("Account Name is missing"));
+    if (qbj) {
+        const QString accountID = T->AccountID();
+        if (accountID.isEmpty()) add(kCritical, QStringLiteral("Account Number is missing"));
+        const TLevelCheck names = CheckLevels(accountName, 31);
+        const TLevelCheck numbers = CheckLevels(accountID, 7);
+        if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
+            add(kCritical, QStringLiteral("Subaccount level (") + QString::number(names.Count) +
+                               QStringLiteral(" vs ") + QString::number(numbers.Count) +
+                               QStringLiteral(") for the account name (") + accountName +
+                               QStringLiteral(") and the account number (") + accountID +
+                               QStringLiteral(") do not match. "));
+        } else {
+            if (names.TooDeep())
+                add(kCritical, QStringLiteral("Account Name (") + accountName +
+                                   QStringLiteral(") cannot have more than 100 levels"));
+            if (numbers.TooDeep())
+                add(kCritical, QStringLiteral("Account Number (") + accountID +
+                                   QStringLiteral(") cannot have more than 100 levels"));
+            for (const QString& level : names.TooLong)
+                add(kCritical, QStringLiteral("Account Name (") + level +
+                                   QStringLiteral(") cannot be longer than 31 characters"));
+            for (const QString& level : numbers.TooLong)
+                add(kCritical, QStringLiteral("Account Number (") + level +
+                                   QStringLiteral(") cannot be longer than 7 characters"));
+        }
+    }
+    if (T->Entry().size() > 11)
+        add(kCritical, QStringLiteral("Entry number (") + T->Entry() +
+                           QStringLiteral(") cannot be longer than 11 characters"));
+    if (qbj) {
+        const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
+        if (type.isEmpty())
+            add(kCritical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
+        else if (!IsKnownAccountType(type))
+            add(kCritical, QStringLiteral("Account Type ") + Quoted(type) +
+                               QStringLiteral(" is not recognized"));
+    }
+    const TLevelCheck payee = CheckLevels(T->MappedPayee(), 41);
+    if (payee.TooDeep())
+        add(kCritical, QStringLiteral("Name (") + T->MappedPayee() +
+                           QStringLiteral(") cannot have more than 100 levels"));
+    for (const QString& level : payee.TooLong)
+        add(kCritical, QStringLiteral("Name (") + level +
+                           QStringLiteral(") cannot be longer than 41 characters"));
+    if (qbj && !T->Payee().isEmpty()) {
+        if (T->NameType().isEmpty())
+            add(kCritical, QStringLiteral("Name Type for ") + Quoted(T->Payee()) +
+                               QStringLiteral(" is missing (is it Vendor, Customer, Employee, Other?)"));
+        else if (!IsAllowedNameType(T->NameType()))
+            add(kCritical, QStringLiteral("Invalid Name Type for ") + Quoted(T->Payee()) +
+                               QStringLiteral(" (allowed types are Vendor, Customer, Employee, Other)"));
+    }
+    return found;
+}
+
+int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
+                    QStringList* issues, uint8_t MinLevel)
+{
+    if (issues) issues->clear();
+    if (MinLevel > kCritical) return 0;
+
+    int problems = 0;
+    qint64 debit = 0;
+    qint64 credit = 0;
+    const QString* prevEntry = nullptr;
+    TDate prevDate = 0;
+
+    auto checkBalance = [&](const QString& entry) {
+        // Saturated totals stay far from the ends of the range, so the
+        // difference cannot overflow.
+        const qint64 diff = credit - debit;
+        if (diff > 1 || diff < -1) {
+            AddIssue(issues, 0, kCritical,
+                     QStringLiteral("Entry #") + entry + QStringLiteral(" is not balanced (diff:") +
+                         rtl::FormatFloat(QStringLiteral(",0.00;-,0.00"), double(diff) / 100.0) +
+                         u')');
+            ++problems;
+        }
+    };
+
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        PrefetchJournalLines(transactions, i);
+        const TParsedTransaction* T = transactions[i];
+        if (!T) continue;
+        if (prevEntry) {
+            const bool sameEntry = T->Entry() == *prevEntry;
+            const bool sameDate = T->Date() == prevDate;
+            if (sameEntry && !sameDate) {
+                AddIssue(issues, T->Row(), kCritical,
+                         QStringLiteral("Dates must be the same within an entry."));
+                ++problems;
+            }
+            if (!sameEntry || !sameDate) {
+                checkBalance(*prevEntry);
+                debit = 0;
+                credit = 0;
+            }
+        }
+        debit = AddCents(debit, Cents(T->AmountOut()));
+        credit = AddCents(credit, Cents(T->AmountIn()));
+        if (ValidateJournalLine(context, T, issues, MinLevel)) ++problems;
+        prevEntry = &T->Entry();
+        prevDate = T->Date();
+    }
+    if (prevEntry) checkBalance(*prevEntry);
+    return problems;
+}
+
+bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
+                    uint8_t MinLevel)
+{
+    return ValidateJournal(context, transactions, nullptr, MinLevel) == 0;
+}
+
+QString QBJAccountType(const QString& aType, const QString& aDefault)
+{
+    static const QStringList names = {
+        QStringLiteral("AccountsPayable"),   QStringLiteral("AccountsReceivable"),
+        QStringLiteral("Income"),            QStringLiteral("Expense"),
+        QStringLiteral("FixedAsset"),        QStringLiteral("Bank"),
+        QStringLiteral("Loan"),              QStringLiteral("CreditCard"),
+        QStringLiteral("Equity"),            QStringLiteral("OtherCurrentAsset"),
+        QStringLiteral("OtherAsset"),        QStringLiteral("OtherCurrentLiability"),
+        QStringLiteral("LongTermLiability"), QStringLiteral("CostOfGoodsSold"),
+        QStringLiteral("OtherIncome"),       QStringLiteral("OtherExpense"),
+    };
+    static const QStringList upper = [] {
+        QStringList u;
+        for (const QString& n : names) u << rtl::UpperCase(n);
+        return u;
+    }();
+    QString t = aType;
+    t.remove(u' ');
+    t = rtl::UpperCase(t);
+    for (int i = 0; i < upper.size(); ++i)
+        if (upper[i] == t) return names[i];
+    return aDefault;
+}
+
