@@ -69,6 +69,9 @@ public:
     std::function<void()> OnViewUpdate;
     // Called after the journal check with the number of problems.
     std::function<void(int count)> OnIssuesChecked;
+    // Progress of a statement read (ParseCallback): stage, a text for the
+    // progress label, the progress; setting cancel asks the reader to stop.
+    std::function<void(uint8_t stage, const QString& stext, int progress, bool& cancel)> OnParseProgress;
 
     // ----------------------------------------------------- state
     QStringList lines;        // the current source text
@@ -186,6 +189,18 @@ public:
     void CheckCreditCardReverse();
     // Fills the security of lines that name one but have no ticker.
     void PopulateMoreTransactionDetails();
+
+    // ------------------------------------------------ statement files
+    // Reads an OFX, QIF or MT940 statement file, chosen by `ext` (the
+    // extension with its "."), with the encoding rules of delimited files,
+    // and appends its transactions (rows numbered on, the file's source
+    // index). False (reported) when the file is missing, too large or
+    // cannot be read.
+    bool LoadFile(const QString& aFileName, const QString& ext);
+    // Progress of a statement read: passed to OnParseProgress.
+    void ParseCallback(uint8_t stage, const QString& stext, int progress, bool& cancel);
+    // Appends a transaction (taking ownership).
+    void AddTransactionCallback(TParsedTransaction* T);
     bool CheckAccountSettings() const { return true; }
 
     // ------------------------------------------------ conversion
