@@ -87,6 +87,9 @@ public:
     // refused (false, TLoadResult::Refused, -1) and does nothing, and the
     // window must not sort or edit them either.
     bool Busy() const { return FBusy > 0; }
+    // Progress of a statement read (ParseCallback): stage, a text for the
+    // progress label, the progress; setting cancel asks the reader to stop.
+    std::function<void(uint8_t stage, const QString& stext, int progress, bool& cancel)> OnParseProgress;
 
     // ----------------------------------------------------- state
     QStringList lines;        // the current source text
@@ -205,6 +208,18 @@ public:
     void CheckCreditCardReverse();
     // Fills the security of lines that name one but have no ticker.
     void PopulateMoreTransactionDetails();
+
+    // ------------------------------------------------ statement files
+    // Reads an OFX, QIF or MT940 statement file, chosen by `ext` (the
+    // extension with its "."), with the encoding rules of delimited files,
+    // and appends its transactions (rows numbered on, the file's source
+    // index). False (reported) when the file is missing, too large or
+    // cannot be read.
+    bool LoadFile(const QString& aFileName, const QString& ext);
+    // Progress of a statement read: passed to OnParseProgress.
+    void ParseCallback(uint8_t stage, const QString& stext, int progress, bool& cancel);
+    // Appends a transaction (taking ownership).
+    void AddTransactionCallback(TParsedTransaction* T);
     bool CheckAccountSettings() const { return true; }
 
     // ------------------------------------------------ conversion
@@ -266,6 +281,7 @@ private:
     // The work of the entry points above, run inside a busy scope.
     TLoadResult DoLoadSelectedFile(const QString& s);
     bool DoShowCSVFile(const QString& aFileName);
+    bool DoLoadFile(const QString& aFileName, const QString& ext);
     bool DoShowExcelFile(const QString& aFileName);
     int DoParseCSV(int aParsedFileIndex);
     void DoReloadLoadedCSVFile();
