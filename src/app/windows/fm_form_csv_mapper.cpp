@@ -4,6 +4,9 @@
 #include "app/Converter.h"
 #include "app/UIUtils.h"
 #include "app/settings_helper.h"
+#include "formats/IIFParser.h"
+#include "formats/OFXParser.h"
+#include "formats/QIFParser.h"
 #include "model/AmountHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
 
@@ -50,27 +53,17 @@ constexpr int kMinUsableWidth = 200;
 constexpr int kMinUsableHeight = 150;
 
 // The account types an output format can carry, as its mapping row offers
-// them. These mirror the lists of the OFX, QIF and IIF writers.
+// them: the lists of the OFX, QIF and IIF formats.
 void FillOutputAccountTypes(TConvertToContext context, QStringList& items)
 {
     items.clear();
     switch (context) {
     case toOFX:
     case toQFX:
-    case toQBO:
-        items << QStringLiteral("CHECKING") << QStringLiteral("SAVINGS")
-              << QStringLiteral("CREDITCARD") << QStringLiteral("CREDITLINE")
-              << QStringLiteral("INVESTMENT");
-        break;
-    case toQIF:
-        items << QStringLiteral("Bank") << QStringLiteral("CCard") << QStringLiteral("Cash")
-              << QStringLiteral("Invst") << QStringLiteral("Invoice");
-        break;
-    case toIIF:
-        items << QStringLiteral("General") << QStringLiteral("BANK") << QStringLiteral("CCARD");
-        break;
-    default:
-        break;
+    case toQBO: TOFXParser::FillAccountTypes(items); break;
+    case toQIF: TQIFParser::FillAccountTypes(items); break;
+    case toIIF: TIIFParser::FillAccountTypes(items); break;
+    default: break;
     }
 }
 
