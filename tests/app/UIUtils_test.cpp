@@ -23,11 +23,11 @@ TEST(UIUtils, BoxesAndOpenersGoThroughTheServices)
 
     const QString path = "/tmp/my books/\"Q4\" journal.iif";
     TFNCUI::OpenFile(path);
-    OpenURL("https://example.com/guide");
+    OpenURL("https://127.0.0.1/guide");
     ASSERT_EQ(fake.Opened.size(), 2);
     EXPECT_EQ(fake.Opened[0].Target, path);
     EXPECT_FALSE(fake.Opened[0].IsAddress);
-    EXPECT_EQ(fake.Opened[1].Target, "https://example.com/guide");
+    EXPECT_EQ(fake.Opened[1].Target, "https://127.0.0.1/guide");
     EXPECT_TRUE(fake.Opened[1].IsAddress);
 }
 

@@ -146,9 +146,9 @@ TEST(QtOpener, PathIsOneArgumentAndAddressesAreLimitedToTheWeb)
     EXPECT_EQ(file.toLocalFile(), path);
     EXPECT_TRUE(TQtUIServices::OpenTarget("relative dir", false).toLocalFile().startsWith("/"));
 
-    EXPECT_EQ(TQtUIServices::OpenTarget("https://example.com/help?a=1&b=2", true).toString(),
-              "https://example.com/help?a=1&b=2");
-    EXPECT_TRUE(TQtUIServices::OpenTarget("mailto:help@example.com", true).isValid());
+    EXPECT_EQ(TQtUIServices::OpenTarget("https://127.0.0.1/help?a=1&b=2", true).toString(),
+              "https://127.0.0.1/help?a=1&b=2");
+    EXPECT_TRUE(TQtUIServices::OpenTarget("mailto:help@localhost", true).isValid());
     for (const char* bad : {"file:///usr/bin/xterm", "javascript:alert(1)", "smb://host/share",
                             "", "not an address"})
         EXPECT_FALSE(TQtUIServices::OpenTarget(bad, true).isValid()) << bad;
