@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/qt_print.h"
+#include "app/support/ConverterTestFixture.h"
 
 namespace {
 
@@ -19,41 +20,20 @@ const QByteArray kStatement =
     ":20:S1\r\n:25:NL91ABNA0417164300\r\n:61:2401020102D25,50NTRFNONREF\r\n:86:/NAME/CAF\xC3\x89 NOIR\r\n"
     ":61:240103C100,00NTRF\r\n:86:SALARY\r\n:62F:C240103EUR1074,50\r\n";
 
-class StatementLoadTest : public ::testing::Test {
+class StatementLoadTest : public ConverterTestFixture {
 protected:
-    QTemporaryDir dir;
-    QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
     TParsedTransactionList list;
 
     void SetUp() override
     {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 1) + 0.5);
+        ConverterTestFixture::SetUp();
         rtl::SetSystemAnsiCodePageForTests(1252);
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        InitStorageFiles("talvo");
     }
     void TearDown() override
     {
         list.Clear();
-        TParsedAccount::FreeAllAccounts();
-        FreeStorages();
         rtl::SetSystemAnsiCodePageForTests(0);
-        rtl::SetClockForTests(std::nullopt);
-        if (oldXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-    }
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.path() + u'/' + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
+        ConverterTestFixture::TearDown();
     }
     static QStringList Lines(const QByteArray& bytes) { return TConverter::SplitTextLines(QString::fromUtf8(bytes)); }
 };

@@ -18,41 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "app/qt_print.h"
+#include "app/support/ConverterTestFixture.h"
 
 namespace {
 
-class ConverterTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
-
-    void SetUp() override
-    {
-        rtl::ResetSettingsForTests();
-        rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 1) + 0.5);
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        InitStorageFiles("talvo");
-    }
-    void TearDown() override
-    {
-        TParsedAccount::FreeAllAccounts();
-        FreeStorages();
-        rtl::SetClockForTests(std::nullopt);
-        if (oldXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-    }
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.path() + u'/' + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
+class ConverterTest : public ConverterTestFixture {
 };
 
 TEST_F(ConverterTest, AutoEncoding)
