@@ -35,6 +35,7 @@ public:
     QList<TBox> Boxes;
     QStringList OpenTitles;
     QStringList OpenFolders;
+    QList<bool> OpenMultiple;  // whether each open dialog took several files
     QStringList SaveProposals;
     QStringList Prompts;
     QList<TOpened> Opened;
@@ -49,6 +50,7 @@ public:
     {
         OpenTitles.append(title);
         OpenFolders.append(folder);
+        OpenMultiple.append(multiple);
         if (OpenAnswers.isEmpty())
             return {};
         QStringList l = OpenAnswers.dequeue();

@@ -68,6 +68,8 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     ShowAboutForm = [] { TfmAbout::ShowForm(); };
     DoCSVMapping = &TfmCSVMapper::DoCSVMapping;
     BuildForm();
+    FOpenDialog.Title = kOpenTitle;
+    FSaveDialogTitle = kSaveTitle;
 
     TConverter& c = *FConverter;
     c.OnMessage = [this](const QString& text, const QString& detail) {
@@ -107,6 +109,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     laSharesFormat->setVisible(false);
     DecimalShares->setVisible(false);
     laAmountFormat->setText(QStringLiteral("Decimals"));
+    InitTranslation();
 
     ReadSettings();
     FinishPDFProgress();
@@ -153,6 +156,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
 
 TfmMain::~TfmMain()
 {
+    DoneTranslation();
     // The grid must not ask the converter for cells while it goes.
     gridT1->setModel(nullptr);
     FConverter.reset();
@@ -182,7 +186,8 @@ void TfmMain::ConnectControls()
     connect(PDFLoadStop, &QPushButton::clicked, this, cmd(&TfmMain::PDFLoadStopClick));
     connect(btAddTransaction, &QPushButton::clicked, this, cmd(&TfmMain::btAddTransactionClick));
     connect(meAbout, &QAction::triggered, this, cmd(&TfmMain::meAboutClick));
-    connect(mnWelcomeNote, &QAction::triggered, this, cmd(&TfmMain::ShowFirstTimeNotice));
+    connect(mnWelcomeNote, &QAction::triggered, this, cmd(&TfmMain::mnWelcomeNoteClick));
+    ConnectMenuCommands();
     connect(CSVMappings, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::CSVMappingsChange));
     connect(ShowDates, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::ShowDatesChange));
     connect(tsOutput, &QTabWidget::currentChanged, this, cmd(&TfmMain::tsOutputChange));
@@ -307,7 +312,7 @@ void TfmMain::btBrowseClick()
         return;
     ReadControls();
     FOpenDialog = OpenDialogSetup();
-    const QStringList files = UIServices().OpenFileNames(kOpenTitle, FOpenDialog.InitialDir, kOpenFilter, true);
+    const QStringList files = UIServices().OpenFileNames(FOpenDialog.Title, FOpenDialog.InitialDir, kOpenFilter, true);
     if (files.isEmpty()) {
         UpdateTransactionsView();
         return;
@@ -425,7 +430,7 @@ void TfmMain::btSaveClick()
     } else {
         const TFileDialogSetup d = SaveDialogSetup();
         const QString chosen = UIServices().SaveFileName(
-            kSaveTitle, rtl::IncludeTrailingPathDelimiter(d.InitialDir) + d.FileName, d.Filter);
+            d.Title, rtl::IncludeTrailingPathDelimiter(d.InitialDir) + d.FileName, d.Filter);
         if (chosen.isEmpty())
             return;
         // The dialog asked about the name it showed; a name that only now
@@ -444,7 +449,7 @@ TFileDialogSetup TfmMain::SaveDialogSetup() const
 {
     TConverter& c = *FConverter;
     TFileDialogSetup d;
-    d.Title = kSaveTitle;
+    d.Title = FSaveDialogTitle;
     const QString ext = ContextFileExtension(CurrentConvertToContext);
     d.Filter = QStringLiteral("(*") + ext + u')';
     const QString file = rtl::Trim(edFileName->text());
@@ -766,7 +771,6 @@ void TfmMain::ReadSettings()
         const QSignalBlocker block(ShowDates);
         TUIUtils::SetComboBox(ShowDates, s.ReadString(QStringLiteral("showdates"), QString()));
     }
-    FOpenDialog.Title = kOpenTitle;
     FOpenDialog.Filter = kOpenFilter;
     FOpenDialog.InitialDir = DownloadsFolder();
     QString p = s.ReadString(QStringLiteral("loadpath"), QString());
@@ -845,8 +849,7 @@ void TfmMain::Timer2Timer()
         ShowFirstTimeNotice();
     if (edFileName->text().isEmpty())
         btBrowseClick();
-    if (BuildLanguageMenu)
-        BuildLanguageMenu();
+    mnLanguageClick();
 }
 
 void TfmMain::Timer1Timer()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Converter.h"
+#include "app/Translator.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -45,7 +46,7 @@ struct TFileDialogSetup {
     QString FileName;
 };
 
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public ITranslatable {
     Q_OBJECT
 public:
     // `args` are the program's arguments without the program name. Every
@@ -135,7 +136,21 @@ public:
     std::function<void(const QString& line)> AddPayeeToCategoryMapping;
     std::function<void(const QString& line)> AddPayeeToPayeeMapping;
     std::function<void()> SendInstallReport;
-    std::function<void()> BuildLanguageMenu;
+
+    // ---- translation and the Language menu (talvo_fm_form_main_translate.cpp)
+    void Translate(quint16 iKey, const QString& value) override;
+    QString GetTranslateSectionName() override;
+    void PostTranslate() override;
+    // Builds the Language menu (once).
+    void mnLanguageClick();
+    void mnLanguageItemClick(QAction* item);
+
+    // ---- File and Help menu commands (talvo_fm_form_main_menus.cpp)
+    void mnWelcomeNoteClick();
+    void MenuItem2Click();
+    void ShowMappingFolderClick();
+    void miExcelToIIFClick();
+    void btIIFLayoutClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +184,12 @@ private:
     bool ConfirmPerFileTargets(const TTransactionRefs& list);
     QList<int> SelectedRows() const;
     void LoadSelectedFiles(const QStringList& files);
+    // Translator set-up and the first translation (creation); leaving it.
+    void InitTranslation();
+    void DoneTranslation();
+    void RestoreDesignTexts();
+    void ConnectMenuCommands();
+    void ExportIIFLayout(bool csvAsText);
 
     std::unique_ptr<TConverter> FConverter;
     bool FCommandLineDone = false;
@@ -182,6 +203,11 @@ private:
     std::vector<int> FLongest;  // per column: the longest text measured so far
     QHash<QString, QString> FColumnWidths;  // caption -> width
     TFileDialogSetup FOpenDialog;
+    QString FSaveDialogTitle;
+    // The texts the translation may replace, as designed (by id).
+    QHash<quint16, QString> FDesignTexts;
+    bool FTranslating = false;  // a translation has handed its first line
+    bool FLanguageMenuBuilt = false;
 
 public:
     // ---- controls (names as the object names)

@@ -305,10 +305,11 @@ void TfmMain::BuildInputPanels(QWidget* page)
             QAction* a = PopupViewT->addAction(text);
             a->setData(tag);
             connect(a, &QAction::triggered, this, [this, tag] { mnChangeAmountSignClick(tag); });
+            return a;
         };
         add(QStringLiteral("Check"), 1);
         add(QStringLiteral("Uncheck"), 2);
-        add(QStringLiteral("Change +/-"), 0);
+        add(QStringLiteral("Change +/-"), 0)->setObjectName(QStringLiteral("mnChangeAmountSign"));
         PopupViewT->addSeparator();
         add(QStringLiteral("Add payee(s) to category mapping"), 3);
         add(QStringLiteral("Add payee(s) to payee mapping"), 4);
