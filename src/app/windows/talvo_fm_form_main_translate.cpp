@@ -177,7 +177,11 @@ void TfmMain::InitTranslation()
     const QString language = AppStorage().ReadString(QStringLiteral("language"), tr.Language());
     if (language != tr.Language())
         tr.SetLanguage(language);
-    AddTranslatorPath(rtl::IncludeTrailingPathDelimiter(CompanyStorage().StorageFolder()));
+    // Language files lie beside the maker-wide settings file; without that
+    // file there is no folder to look in (never the root).
+    const QString folder = CompanyStorage().StorageFolder();
+    if (!folder.isEmpty())
+        AddTranslatorPath(folder);
     tr.Translate(this);
 }
 
