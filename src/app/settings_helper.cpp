@@ -428,9 +428,9 @@ bool TStorage::ValueStored(const QString& key) const
     return FIni && FIni->ValueExists(kMain, key);
 }
 
-QString TStorage::Flush()
+QString TStorage::Flush(bool evenUnchanged)
 {
-    if (!FIni || !FIni->Modified())
+    if (!FIni || (!FIni->Modified() && !evenUnchanged))
         return QString();
     QString error = rtl::WriteFileAtomically(FIniFileName, FIni->Save());
     if (error.isEmpty())

@@ -102,10 +102,11 @@ public:
     bool ValueStored(const QString& key) const;
 
     // Writes the whole content to the file (through a temporary file and
-    // a rename) when a value changed since it was read or last written.
+    // a rename) when a value changed since it was read or last written,
+    // or always with `evenUnchanged` (which creates a missing file).
     // Answers "" on success, when nothing changed or when there is no
     // file, else the reason.
-    QString Flush();
+    QString Flush(bool evenUnchanged = false);
     // Writes the file and opens it anew.
     void Reload();
 

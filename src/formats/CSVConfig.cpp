@@ -183,17 +183,22 @@ bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error)
     return true;
 }
 
-QString CheckCSVProfileName(const QString& ProfileName)
+QString CheckProfileName(const QString& ProfileName, const QString& Kind)
 {
     if (ProfileName.isEmpty())
-        return QStringLiteral("A mapping profile needs a name.");
+        return QStringLiteral("A %1 needs a name.").arg(Kind);
     if (ProfileName.contains(u'/'))
-        return QStringLiteral("The mapping profile name \"%1\" may not contain \"/\".").arg(ProfileName);
+        return QStringLiteral("The %1 name \"%2\" may not contain \"/\".").arg(Kind, ProfileName);
     if (ProfileName.contains(QChar(0)))
-        return QStringLiteral("The mapping profile name may not contain a NUL character.");
+        return QStringLiteral("The %1 name may not contain a NUL character.").arg(Kind);
     if (ProfileName.startsWith(u'.'))
-        return QStringLiteral("The mapping profile name \"%1\" may not start with \".\".").arg(ProfileName);
+        return QStringLiteral("The %1 name \"%2\" may not start with \".\".").arg(Kind, ProfileName);
     return QString();
+}
+
+QString CheckCSVProfileName(const QString& ProfileName)
+{
+    return CheckProfileName(ProfileName, QStringLiteral("mapping profile"));
 }
 
 QString CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& Error)

@@ -148,8 +148,12 @@ bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error =
 
 // The extension of mapping profile files.
 inline const QString CSVProfileExtension = QStringLiteral(".csvmap");
-// "" when Name may name a profile, else the message that refuses it: an
-// empty name, one holding "/" or a NUL, or one starting with ".".
+// "" when Name may name a profile file, else the message that refuses it
+// (`Kind` names the sort of profile in it, as "mapping profile"): an empty
+// name, one holding "/" or a NUL, or one starting with ".", so that a
+// profile never lies outside its folder.
+QString CheckProfileName(const QString& ProfileName, const QString& Kind);
+// CheckProfileName for a mapping profile.
 QString CheckCSVProfileName(const QString& ProfileName);
 // The file of a profile inside Folder (the "CSV Mappings" folder, which the
 // caller knows): Folder + "/" + name + ".csvmap". Empty, with the refusal in

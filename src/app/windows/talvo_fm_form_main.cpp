@@ -11,6 +11,7 @@
 #include "app/windows/fm_form_about.h"
 #include "app/windows/fm_form_csv_mapper.h"
 #include "app/windows/talvo_fm_form_firstnotice.h"
+#include "app/windows/talvo_fm_form_main_renamings.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/rtl.h"
@@ -70,6 +71,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     BuildForm();
     FOpenDialog.Title = kOpenTitle;
     FSaveDialogTitle = kSaveTitle;
+    FRenamings = std::make_unique<TRenamingsPage>(*this);
 
     TConverter& c = *FConverter;
     c.OnMessage = [this](const QString& text, const QString& detail) {
@@ -160,6 +162,11 @@ TfmMain::~TfmMain()
     // The grid must not ask the converter for cells while it goes.
     gridT1->setModel(nullptr);
     FConverter.reset();
+}
+
+TRenamingsPage& TfmMain::Renamings() const
+{
+    return *FRenamings;
 }
 
 QString TfmMain::GetCaption() const
@@ -957,6 +964,7 @@ bool TfmMain::SaveSettings()
     s.WriteBoolean(QStringLiteral("formmaximized"), isMaximized());
     s.WriteBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked());
     FConverter->WriteSettings(s);
+    FRenamings->WriteSettings(s);
     if (ShowDates->currentIndex() >= 0)
         s.WriteString(QStringLiteral("showdates"), ShowDates->currentText());
     const QString error = s.Flush();

@@ -33,6 +33,7 @@ class QTableView;
 class QTimer;
 class QWidget;
 class TRadioGroup;
+class TRenamingsPage;
 class TSourceModel;
 class TTransactionsModel;
 class TCheckHeader;
@@ -151,6 +152,8 @@ public:
     void ShowMappingFolderClick();
     void miExcelToIIFClick();
     void btIIFLayoutClick();
+    // The renaming lists' page (the hidden Renamings tab).
+    TRenamingsPage& Renamings() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -208,6 +211,7 @@ private:
     QHash<quint16, QString> FDesignTexts;
     bool FTranslating = false;  // a translation has handed its first line
     bool FLanguageMenuBuilt = false;
+    std::unique_ptr<TRenamingsPage> FRenamings;
 
 public:
     // ---- controls (names as the object names)

@@ -1,0 +1,142 @@
+// The renaming lists of the main window: five lists of old=new entries
+// (payees, payee to category, categories, security names, investment
+// actions), kept per named renaming profile, a settings file
+// "<name>.pcmap" in the folder "CSV Mappings" beside the program's
+// settings file. No conversion step reads them; they are shown, edited and
+// stored.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class TStorage;
+
+enum TRenamingList : int {
+    rlPayee,
+    rlPayeeCategory,
+    rlCategory,
+    rlSecurityName,
+    rlInvestmentAction,
+    RenamingListCount
+};
+
+// What the program knows about each list, in the order the lists are
+// loaded, cleaned and saved.
+struct TRenamingListInfo {
+    TRenamingList List;
+    // Its key in a profile file (and in the program's settings file, from
+    // which a first start takes the lists over).
+    const char* Key;
+    // Object name of the grid that shows it.
+    const char* ViewName;
+    // Header captions of the grid's two columns.
+    const char* NameCaption;
+    const char* ValueCaption;
+    // Taken over from the program's settings file when the profile file
+    // does not exist yet.
+    bool FromSettings;
+};
+extern const std::array<TRenamingListInfo, RenamingListCount> RenamingListTable;
+
+class TRenamings {
+public:
+    static const QString ProfileFolder;     // "CSV Mappings"
+    static const QString ProfileExtension;  // ".pcmap"
+    static const QString DefaultProfile;    // "default"
+
+    // `settings` is the program's settings store: its folder holds the
+    // profile folder, and a first start takes three lists over from it.
+    explicit TRenamings(TStorage& settings);
+    ~TRenamings();
+    TRenamings(const TRenamings&) = delete;
+    TRenamings& operator=(const TRenamings&) = delete;
+
+    QStringList& List(TRenamingList l) { return FLists[size_t(l)]; }
+    const QStringList& List(TRenamingList l) const { return FLists[size_t(l)]; }
+    QStringList& PayeeMapping() { return List(rlPayee); }
+    QStringList& PayeeCategoryMapping() { return List(rlPayeeCategory); }
+    QStringList& CategoryMapping() { return List(rlCategory); }
+    QStringList& SecurityNameMapping() { return List(rlSecurityName); }
+    QStringList& InvestmentActionMapping() { return List(rlInvestmentAction); }
+
+    // Set when a list or the profile changed; whoever shows the
+    // transactions refreshes them and clears it.
+    bool PayeeCategoryViewDirty = false;
+
+    // The current profile's name and file (empty before the first load).
+    QString CurrentProfile() const { return FProfile; }
+    QString ProfileFile() const;
+    // The profile folder, with its trailing "/" (created when missing).
+    QString ProfileFolderPath() const;
+
+    // The profile names to offer: the profile files found, in folder
+    // order; "default" alone when there is none (a file named like it is
+    // never listed).
+    QStringList UpdateProfileList() const;
+
+    // Saves the lists into the current profile (when there is one), then
+    // makes `profile` current and loads its lists. A profile without a
+    // file gets one, holding the payee, payee-category and category lists
+    // of the program's settings file. False with the reason when the name
+    // is refused or its file cannot be used (the lists are then empty and
+    // nothing is written there); a failure to save the previous profile is
+    // reported the same way after the switch.
+    bool InitRenamingsStorage(const QString& profile, QString* error);
+    // Writes the five lists into the current profile's file. "" on
+    // success (or without a profile), else the reason.
+    QString SaveRenamings();
+
+    // "" when `name` may be given to "Save as", else the refusal: the
+    // rules of profile file names, and "default" (any case) only for the
+    // current profile, since the profile list never shows that file
+    // beside others.
+    QString CheckSaveAsName(const QString& name) const;
+    // Whether saving as `name` would replace the file of another profile
+    // (a name that is no regular file is refused by SaveAs instead).
+    bool ReplacesOtherProfile(const QString& name) const;
+    // Saves the lists into the current profile, then makes `name` current
+    // and writes the lists into its file. False with the reason when the
+    // name is refused or its file cannot be used; the current profile then
+    // stays as it was.
+    bool SaveAs(const QString& name, QString* error);
+
+    // Removes the empty entries and those that are exactly "=", sorts with
+    // CompareStarredNames (equal names keep their order) and appends one
+    // empty entry.
+    static void CleanupMapping(QStringList& L);
+    // Compares the names of two entries without regard to the case of
+    // ASCII letters, each without one leading and one trailing "*".
+    static int CompareStarredNames(const QString& a, const QString& b);
+    // An entry's name is the text before its first "=", its value the text
+    // after it; an entry without "=" has neither.
+    static QString EntryName(const QString& entry);
+    static QString EntryValue(const QString& entry);
+
+    // Column 0 is an entry's name, column 1 its value; empty outside the
+    // list.
+    QString Cell(TRenamingList l, int entry, int column) const;
+    // Sets one cell of an entry of the list (the last, blank entry gets a
+    // new blank one after it), marks the lists changed and saves them.
+    // False when `entry` is outside the list; "" or the reason of a failed
+    // save in `error`.
+    bool SetCell(TRenamingList l, int entry, int column, const QString& text, QString* error);
+
+    // The grid's popup commands. A payee that is empty or already has an
+    // entry of its own is not added again; otherwise the list is cleaned
+    // and "payee=" (category list) or "payee=payee" (payee list) and an
+    // empty entry are appended. True when something was added.
+    bool AddPayeeToCategoryMapping(const QString& payee);
+    bool AddPayeeToPayeeMapping(const QString& payee);
+
+private:
+    bool HasEntryFor(const QStringList& L, const QString& payee) const;
+    QString FileOf(const QString& profile) const;
+    void ClearLists();
+
+    TStorage& FSettings;
+    std::array<QStringList, RenamingListCount> FLists;
+    std::unique_ptr<TStorage> FMappingStorage;
+    QString FProfile;
+};
