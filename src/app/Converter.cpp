@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,21 @@ int ComboIndex(const QStringList& items, const QString& value)
 {
     const qsizetype i = items.indexOf(value);
     return i >= 0 ? int(i) : 0;
+}
+
+// What an issue line says after its "Row N: " prefix (the whole line when
+// it names no row).
+QStringView IssueTextAfterRow(const QString& issue)
+{
+    static const QString kRow = QStringLiteral("Row ");
+    if (!issue.startsWith(kRow))
+        return issue;
+    qsizetype i = kRow.size();
+    while (i < issue.size() && issue.at(i).isDigit())
+        ++i;
+    if (i == kRow.size() || !QStringView(issue).mid(i).startsWith(u": "))
+        return issue;
+    return QStringView(issue).mid(i + 2);
 }
 
 // rtl::Trim on a view: drops the codes <= 32 at both ends.
@@ -434,10 +450,13 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         n = ParseCSVRows(
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-            LastLabel, aParsedFileIndex);
+            LastLabel, aParsedFileIndex, outputmode);
         if (n > 0) {
             PostParse();
-            CheckForIssues();
+            // The command line that writes a file runs its own check
+            // on the list it writes.
+            if (!outputmode)
+                CheckForIssues();
         }
     } catch (...) {
         if (OnViewUpdate)
@@ -583,12 +602,19 @@ void TConverter::ResetParsedValues(TParsedTransaction& T)
 void TConverter::PostParse()
 {
     static const QChar dot(0x00B7);
+    // Lines of one date share the text of their default entry number.
+    QHash<TDate, QString> entryOfDate;
     for (TParsedTransaction* T : transactions) {
         // The working values first, so that a default entry number is made
         // from the date as finally read (after the row reader's rescan).
         ResetParsedValues(*T);
-        if (T->Entry().isEmpty())
-            T->SetEntry(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), T->Date()));
+        if (T->Entry().isEmpty()) {
+            auto it = entryOfDate.find(T->Date());
+            if (it == entryOfDate.end())
+                it = entryOfDate.insert(T->Date(),
+                                        rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), T->Date()));
+            T->SetEntry(*it);
+        }
         if (!T->CheckNum().isEmpty()) {
             const QString clean = CleanCheckNumber(T->CheckNum());
             if (clean != T->CheckNum())
@@ -859,8 +885,24 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
 {
     QStringList issues;
     IssueCount = ValidateJournal(context, list, &issues, 1);
+    // A journal that lacks something on every line would repeat the same
+    // issue once per line: each issue text (what follows the row number)
+    // is printed for its first lines only, then counted in one line.
+    constexpr int kShownPerIssue = 20;
+    QHash<QStringView, int> seen;  // issue text -> lines with it
     for (const QString& issue : issues)
+        ++seen[IssueTextAfterRow(issue)];
+    QHash<QStringView, int> shown;
+    for (const QString& issue : issues) {
+        const QStringView text = IssueTextAfterRow(issue);
+        int& n = shown[text];
+        if (n >= kShownPerIssue)
+            continue;
         Report(QStringLiteral("warning: ") + issue);
+        if (++n == kShownPerIssue && seen.value(text) > kShownPerIssue)
+            Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
+                       .arg(seen.value(text) - kShownPerIssue));
+    }
     qsizetype unfilled = 0;
     for (const TParsedTransaction* T : list)
         if (T->RawDate().isEmpty() && T->AccountName().isEmpty() && T->AmountIn() == 0 &&
@@ -910,6 +952,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     TCommandLine cl = SplitCommandLine(args);
     if (cl.Files.isEmpty())
         return false;
+    outputmode = cl.OutputMode;
     QString outputName;
     if (cl.OutputMode && cl.Files.size() >= 2)
         outputName = cl.Files.takeLast();

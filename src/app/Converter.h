@@ -103,6 +103,7 @@ public:
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
+    bool outputmode = false;  // a command line that writes an output file
     bool CSVChangeAmountSign = false;
     uint32_t lasttick = 0;
 

@@ -556,7 +556,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const TCSVLineFields& Row, TPa
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
-                 const QString& ALabel, int FileIndex)
+                 const QString& ALabel, int FileIndex, bool ReleaseLines)
 {
     TDateHelper::ConsiderDotAsSeparator(true);
     TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
@@ -586,6 +586,8 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     QString CreditMarkedText;
 
     for (int i = FirstDataLine; i < LineCount; ++i) {
+        // The line before is done with: nothing refers to its text.
+        if (ReleaseLines && i > FirstDataLine) Lines[i - 1] = QString();
         const QString& Line = Lines.at(i);
         if (!Line.contains(Separator)) continue;
         Fields.Split(Line, Separator);
@@ -641,6 +643,7 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
         if (LoadCallback) LoadCallback(1, Count, T);
     }
+    if (ReleaseLines && FirstDataLine < LineCount) Lines[LineCount - 1] = QString();
 
     if (Transactions) {
         // Only the transactions of this call: lines of files read earlier

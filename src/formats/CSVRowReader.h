@@ -162,8 +162,11 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // callbacks run (the mapping window's preview); any callback may be empty.
 // The passes after the rows (credit-only negation, the re-read of the
 // dates under the learned date order, the sign reversal of the
-// configuration) touch only the transactions this call added.
+// configuration) touch only the transactions this call added. With
+// ReleaseLines each data line is emptied once it has been read, so its
+// memory serves the transactions that follow (for a caller that never
+// reads the lines again).
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
-                 const QString& ALabel, int FileIndex);
+                 const QString& ALabel, int FileIndex, bool ReleaseLines = false);

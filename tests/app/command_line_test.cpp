@@ -343,6 +343,48 @@ TEST_F(CommandLineTest, JournalCheckWarningsGoToStandardError)
     EXPECT_TRUE(r.err.contains("warning: 2 of 2 lines")) << r.err.toStdString();
 }
 
+TEST_F(CommandLineTest, RepeatedIssueLinesAreCappedWithACount)
+{
+    // 30 balanced lines without account numbers and types: for a QBJ file
+    // every line has the same two issues. Each is printed for its first 20
+    // lines, then counted; an issue of one line only is printed as it is.
+    QByteArray csv = "Entry,Date,Account,Debit,Credit\r\n";
+    for (int e = 1; e <= 15; ++e) {
+        const QByteArray n = QByteArray::number(e);
+        csv += n + ",03/01/2024,Bank,5.00,\r\n" + n + ",03/01/2024,Fees,," +
+               (e == 15 ? "4.00" : "5.00") + "\r\n";
+    }
+    WriteAll(Path("many.csv"), csv);
+    const RunResult r = Run({"/OUTPUT", Path("many.csv"), Path("many.qbj")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    const struct {
+        const char* issue;
+        int shown;
+    } kinds[] = {
+        {": Critical - Account Number is missing", 20},
+        {": Critical - Account Type (Bank, Income, Expense, etc.) is missing", 20},
+        {"Critical - Entry #15 is not balanced (diff:-1.00)", 1},
+    };
+    for (const auto& k : kinds) {
+        int shown = 0;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith("talvo: warning: ") && lines[i].endsWith(k.issue)) {
+                ++shown;
+                last = i;
+            }
+        EXPECT_EQ(shown, k.shown) << k.issue << "\n" << r.err.toStdString();
+        // The count of the lines left out follows the last one printed.
+        if (k.shown == 20 && last >= 0 && last + 1 < lines.size()) {
+            EXPECT_EQ(lines[last + 1], "talvo: warning: ... and 10 more lines with the same issue")
+                << k.issue;
+        }
+    }
+    EXPECT_EQ(r.err.count("more lines with the same issue"), 2) << r.err.toStdString();
+    EXPECT_EQ(lines.size(), 20 + 1 + 20 + 1 + 1) << r.err.toStdString();
+}
+
 TEST_F(CommandLineTest, InputsThatAreNotRegularFiles)
 {
     ASSERT_TRUE(QDir().mkpath(Path("folder.csv")));
