@@ -3,6 +3,7 @@
 #include "app/ParsedTransactionView.h"
 #include "app/UIServices.h"
 #include "app/UIUtils.h"
+#include "app/WebRequests.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
 #include "app/windows/RadioGroup.h"
@@ -67,6 +68,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     FConverter = std::make_unique<TConverter>();
     ShowFirstNoticeForm = [] { return TConverterFirstNotice::Show(); };
     ShowAboutForm = [] { TfmAbout::ShowForm(); };
+    SendInstallReport = [this] { PostInstallReport(); };
     DoCSVMapping = &TfmCSVMapper::DoCSVMapping;
     BuildForm();
     FOpenDialog.Title = kOpenTitle;
@@ -195,6 +197,7 @@ void TfmMain::ConnectControls()
     connect(meAbout, &QAction::triggered, this, cmd(&TfmMain::meAboutClick));
     connect(mnWelcomeNote, &QAction::triggered, this, cmd(&TfmMain::mnWelcomeNoteClick));
     ConnectMenuCommands();
+    connect(mnCheckForUpdates, &QAction::triggered, this, cmd(&TfmMain::mnCheckForUpdatesClick));
     connect(CSVMappings, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::CSVMappingsChange));
     connect(ShowDates, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::ShowDatesChange));
     connect(tsOutput, &QTabWidget::currentChanged, this, cmd(&TfmMain::tsOutputChange));
@@ -866,7 +869,10 @@ void TfmMain::Timer1Timer()
     if (!s.ReadString(QStringLiteral("installed"), QString()).isEmpty())
         return;
     s.WriteString(QStringLiteral("installed"), QString::number(qint64(std::floor(rtl::Now()))));
-    s.Flush();
+    // Without a settings file that keeps "installed" the report would go
+    // out at every start: then none is sent.
+    if (!s.ValueStored(QStringLiteral("installed")) || !s.Flush().isEmpty())
+        return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (SendInstallReport)
         SendInstallReport();

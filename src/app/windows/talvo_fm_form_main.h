@@ -37,6 +37,7 @@ class TRenamingsPage;
 class TSourceModel;
 class TTransactionsModel;
 class TCheckHeader;
+class TWebClient;
 
 // The parameters of the open and save dialogs (the dialogs themselves are
 // shown through the UI services).
@@ -97,6 +98,12 @@ public:
     void btAddTransactionClick();
     void meAboutClick();
     void ShowFirstTimeNotice();
+    // Help > Check for updates: asks the update address set in the
+    // settings and answers when the answer comes (the window stays usable).
+    void mnCheckForUpdatesClick();
+    // Sends the install report to the identity's service address without
+    // waiting for it; the default of the SendInstallReport hook.
+    void PostInstallReport();
     // The popup menu's commands, by tag (0 "Change +/-" ... 6 "Year -"),
     // on the rows selected in the grid.
     void mnChangeAmountSignClick(int tag);
@@ -212,6 +219,9 @@ private:
     bool FTranslating = false;  // a translation has handed its first line
     bool FLanguageMenuBuilt = false;
     std::unique_ptr<TRenamingsPage> FRenamings;
+    // The web requests (update check, install report); made on first use.
+    std::unique_ptr<TWebClient> FWeb;
+    TWebClient& Web();
 
 public:
     // ---- controls (names as the object names)

@@ -1,0 +1,317 @@
+// The update check and the install report against a scripted server on
+// 127.0.0.1. No test ever addresses anything but loopback: the refused
+// addresses below go through a loopback proxy that counts connections, so
+// even a faulty check could not reach them.
+#include "app/LocalHttpServer.h"
+#include "app/WebRequests.h"
+#include "app/qt_print.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "web_test";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A short time-out keeps the tests of a server that never answers fast.
+constexpr int kTestTimeoutMs = 300;
+
+class WebRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Listening());
+        ASSERT_TRUE(guard.Listening());
+        // Loopback addresses never go through a proxy; anything else would
+        // land on the guard, which no test expects to see a connection.
+        oldProxy = QNetworkProxy::applicationProxy();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", guard.Port()));
+    }
+    void TearDown() override
+    {
+        QNetworkProxy::setApplicationProxy(oldProxy);
+        EXPECT_EQ(guard.Connections, 0);
+    }
+    QCoreApplication& app = App();  // before the servers and the client
+    TLocalHttpServer server;
+    TLocalHttpServer guard;
+    QNetworkProxy oldProxy;
+    TWebClient client{kTestTimeoutMs};
+
+    TUpdateCheck Check(const QString& running, const QString& url)
+    {
+        std::optional<TUpdateCheck> result;
+        client.IsNewerVersionAvailable(running, url, [&](const TUpdateCheck& r) { result = r; });
+        EXPECT_TRUE(WaitFor([&] { return result.has_value(); })) << url.toStdString();
+        return result.value_or(TUpdateCheck{});
+    }
+};
+
+TEST(WebVersions, PublishedVersionIsNewerPartByPartMissingPartsCountingZero)
+{
+    struct Case {
+        const char* running;
+        const char* published;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"4.0.282", "4.0.283", true},
+        {"4.0.282", "4.1", true},
+        {"4.0.282", "4.0.282", false},
+        {"4.0.282", "4.0.281", false},
+        {"4.1.0", "4.0.5", false},
+        // A missing part counts as 0: 4.0 is older than 4.0.1.
+        {"4.0", "4.0.1", true},
+        {"4.0.282", "4.0.282.0", false},
+        {"4.0.282", "4.0.282.1", true},
+        {"4.0.282.1", "4.0.282", false},
+        // The running version's tag is not part of the number.
+        {"4.0.282-beta", "4.0.282", false},
+        {"4.0.282-beta", "4.0.283", true},
+        {"4.0.282-beta.7", "4.0.282", false},
+        // Numbers, not texts.
+        {"4.0.9", "4.0.10", true},
+        {"4.0.10", "4.0.9", false},
+        // A part that is not a whole number counts as 0.
+        {"4.x.1", "4.0.2", true},
+        {"", "0.0.1", true},
+        {"5", "4.9.9", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNewerVersion(c.running, c.published), c.newer) << c.running << " vs " << c.published;
+}
+
+TEST(WebVersions, InformationFileNamesItsVersionOnADottedNumberOnly)
+{
+    const QPair<QString, QString> files[] = {
+        {"version=4.0.300\r\n", "4.0.300"},
+        {"\xEF\xBB\xBFname=Talvo\nversion= 4.1 \nurl=x\n", "4.1"},
+        {"VERSION=4.2\n", "4.2"},
+        {"name=Talvo\n", ""},
+        {"version=1\nversion=2.0\n", "1"},
+        {"<html><body>Not found</body></html>", ""},
+    };
+    for (const auto& [text, version] : files)
+        EXPECT_EQ(VersionOfInfoFile(QString::fromUtf8(text.toUtf8())), version) << text.toStdString();
+
+    const QPair<QString, bool> versions[] = {
+        {"4.0.1", true}, {"4.1", true},        {"10.20.30.40", true}, {"4", false},
+        {"", false},     {"4..1", false},      {"4.0.", false},       {"4.0-beta", false},
+        {"v4.0", false}, {" 4.0", false},      {"<b>4.0</b>", false}, {"1234567890.1", false},
+    };
+    for (const auto& [text, dotted] : versions)
+        EXPECT_EQ(IsDottedVersion(text), dotted) << text.toStdString();
+}
+
+TEST(WebVersions, OnlyHttpsOrPlainHttpToThisComputerIsAsked)
+{
+    const QPair<QString, bool> addresses[] = {
+        {"https://www.example.com/talvo.inf", true},
+        {"HTTPS://www.example.com/", true},
+        {"http://127.0.0.1:8080/talvo.inf", true},
+        {"http://127.0.0.2/", true},
+        {"http://localhost/talvo.inf", true},
+        {"http://LOCALHOST:1/", true},
+        {"http://[::1]:8080/", true},
+        {"http://www.example.com/talvo.inf", false},
+        {"http://192.0.2.10/talvo.inf", false},
+        {"http://127.0.0.1@www.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"ftp://127.0.0.1/talvo.inf", false},
+        {"file:///etc/passwd", false},
+        {"talvo.inf", false},
+        {"", false},
+    };
+    for (const auto& [address, allowed] : addresses) {
+        QString error;
+        EXPECT_EQ(CheckWebAddress(address, error), allowed) << address.toStdString();
+        EXPECT_EQ(error.isEmpty(), allowed) << address.toStdString();
+    }
+}
+
+TEST_F(WebRequests, UpdateCheckCountsOnlyAnHttp200AnswerThatNamesAVersion)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        TUpdateCheck::TResult result;
+        const char* version;
+        const char* error;  // a part of the reason
+    };
+    const Case cases[] = {
+        {"newer", TLocalHttpServer::Http(200, "name=Talvo\r\nversion=4.0.300\r\n"), TUpdateCheck::ucNewer,
+         "4.0.300", ""},
+        {"same", TLocalHttpServer::Http(200, "version=4.0.282\n"), TUpdateCheck::ucLatest, "4.0.282", ""},
+        {"older", TLocalHttpServer::Http(200, "version=3.9\n"), TUpdateCheck::ucLatest, "3.9", ""},
+        {"404 page", TLocalHttpServer::Http(404, "<html>version=9.9.9</html>\nversion=9.9.9\n"),
+         TUpdateCheck::ucFailed, "", "HTTP status 404"},
+        {"server error", TLocalHttpServer::Http(500, "version=9.9.9\n"), TUpdateCheck::ucFailed, "",
+         "HTTP status 500"},
+        {"garbage", TLocalHttpServer::Http(200, "<html><body>Welcome</body></html>"), TUpdateCheck::ucFailed,
+         "", "no version number"},
+        {"no dotted version", TLocalHttpServer::Http(200, "version=latest\n"), TUpdateCheck::ucFailed, "",
+         "no version number"},
+        {"empty answer", TLocalHttpServer::Http(200, ""), TUpdateCheck::ucFailed, "", "no version number"},
+        {"not http", "SSH-2.0-OpenSSH\r\n", TUpdateCheck::ucFailed, "", ""},
+    };
+    for (const Case& c : cases) {
+        server.Answer = c.answer;
+        const qsizetype before = server.Requests.size();
+        const TUpdateCheck r = Check("4.0.282", server.Url("/talvo.inf"));
+        EXPECT_GT(server.Requests.size(), before) << c.name;
+        EXPECT_EQ(r.Result, c.result) << c.name;
+        EXPECT_EQ(r.NewVersion, QString::fromLatin1(c.version)) << c.name;
+        EXPECT_TRUE(r.Error.contains(QString::fromLatin1(c.error))) << c.name << ": " << r.Error.toStdString();
+        EXPECT_EQ(r.Error.isEmpty(), c.result != TUpdateCheck::ucFailed) << c.name;
+    }
+    ASSERT_FALSE(server.Requests.isEmpty());
+    EXPECT_EQ(server.Requests[0].Method, "GET");
+    EXPECT_EQ(server.Requests[0].Path, "/talvo.inf");
+    EXPECT_EQ(client.Pending(), 0);
+}
+
+TEST_F(WebRequests, UpdateCheckGivesUpOnASilentServerAndARefusedConnection)
+{
+    server.Silent = true;
+    QElapsedTimer t;
+    t.start();
+    const TUpdateCheck silent = Check("4.0.282", server.Url("/talvo.inf"));
+    EXPECT_EQ(silent.Result, TUpdateCheck::ucFailed);
+    EXPECT_TRUE(silent.Error.contains("no answer within 0.3 seconds")) << silent.Error.toStdString();
+    EXPECT_GE(t.elapsed(), kTestTimeoutMs - 50);
+    EXPECT_EQ(server.Requests.size(), 1);
+
+    // A port nobody listens on any more.
+    const QString closed = server.Url("/talvo.inf");
+    server.Close();
+    const TUpdateCheck refused = Check("4.0.282", closed);
+    EXPECT_EQ(refused.Result, TUpdateCheck::ucFailed);
+    EXPECT_FALSE(refused.Error.isEmpty());
+    EXPECT_EQ(client.Pending(), 0);
+}
+
+TEST_F(WebRequests, RedirectsAreFollowedOnlyToAllowedAddresses)
+{
+    server.Answers["/old"] = TLocalHttpServer::Redirect("/talvo.inf");
+    server.Answers["/talvo.inf"] = TLocalHttpServer::Http(200, "version=4.0.283\n");
+    server.Answers["/plain"] = TLocalHttpServer::Redirect("http://192.0.2.10/talvo.inf");
+    server.Answers["/ftp"] = TLocalHttpServer::Redirect("ftp://127.0.0.1/talvo.inf");
+    const TUpdateCheck followed = Check("4.0.282", server.Url("/old"));
+    EXPECT_EQ(followed.Result, TUpdateCheck::ucNewer);
+    EXPECT_EQ(followed.NewVersion, "4.0.283");
+
+    const TUpdateCheck plain = Check("4.0.282", server.Url("/plain"));
+    EXPECT_EQ(plain.Result, TUpdateCheck::ucFailed);
+    EXPECT_TRUE(plain.Error.contains("redirected")) << plain.Error.toStdString();
+    // Not followed at all: the redirect answer itself is no version.
+    EXPECT_EQ(Check("4.0.282", server.Url("/ftp")).Result, TUpdateCheck::ucFailed);
+    EXPECT_EQ(server.Requests.size(), 4);
+}
+
+TEST_F(WebRequests, RefusedOrEmptyAddressesMakeNoRequest)
+{
+    for (const char* address : {"http://192.0.2.10/talvo.inf", "http://updates.example.com/talvo.inf",
+                                "ftp://127.0.0.1/talvo.inf", "talvo.inf"}) {
+        const TUpdateCheck r = Check("4.0.282", address);
+        EXPECT_EQ(r.Result, TUpdateCheck::ucFailed) << address;
+        EXPECT_TRUE(r.Error.contains("https://")) << r.Error.toStdString();
+    }
+    for (const char* address : {"", "  "}) {
+        const TUpdateCheck r = Check("4.0.282", address);
+        EXPECT_EQ(r.Result, TUpdateCheck::ucNoAddress) << address;
+    }
+    for (const char* address : {"http://192.0.2.10/service", ""}) {
+        std::optional<bool> sent;
+        client.SendInstallReport(address, "talvo", "4.0.282", "AB", [&](bool ok) { sent = ok; });
+        EXPECT_EQ(client.Pending(), 0);
+        ASSERT_TRUE(WaitFor([&] { return sent.has_value(); }));
+        EXPECT_FALSE(*sent);
+    }
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(server.Connections, 0);
+}
+
+TEST_F(WebRequests, InstallReportPostsItsFieldsInOrderLeavingEmptyOnesOut)
+{
+    server.Answer = TLocalHttpServer::Http(200, "thanks");
+    struct Case {
+        const char* cin;
+        QList<QPair<QString, QString>> fields;
+    };
+    const Case cases[] = {
+        {" 0a1b2c3d4e5f60718293a4b5c6d7e8f9 ",
+         {{"app", "talvo"}, {"version", "4.0.282-beta"}, {"cin", "0A1B2C3D4E5F60718293A4B5C6D7E8F9"},
+          {"installed", "1"}, {"os", "mac"}}},
+        {"", {{"app", "talvo"}, {"version", "4.0.282-beta"}, {"installed", "1"}, {"os", "mac"}}},
+    };
+    for (const Case& c : cases) {
+        std::optional<bool> sent;
+        client.SendInstallReport(server.Url("/service/install"), "talvo", "4.0.282-beta", c.cin,
+                                 [&](bool ok) { sent = ok; });
+        ASSERT_TRUE(WaitFor([&] { return sent.has_value(); }));
+        EXPECT_TRUE(*sent);
+        ASSERT_FALSE(server.Requests.isEmpty());
+        const TLocalHttpServer::TRequest& r = server.Requests.last();
+        EXPECT_EQ(r.Method, "POST");
+        EXPECT_EQ(r.Path, "/service/install");
+        EXPECT_TRUE(r.Head.contains("multipart/form-data")) << r.Head.toStdString();
+        EXPECT_EQ(TLocalHttpServer::FormFields(r), c.fields) << r.Body.toStdString();
+    }
+
+    std::optional<QString> response;
+    client.PostFormFields(server.Url("/form"), {{"a", "1"}, {"b", ""}, {"c", "x=y"}},
+                          [&](bool ok, const QString& text) { response = ok ? text : QStringLiteral("<failed>"); });
+    ASSERT_TRUE(WaitFor([&] { return response.has_value(); }));
+    EXPECT_EQ(*response, "thanks");
+    EXPECT_EQ(TLocalHttpServer::FormFields(server.Requests.last()),
+              (QList<QPair<QString, QString>>{{"a", "1"}, {"c", "x=y"}}));
+}
+
+TEST_F(WebRequests, InstallReportGivesUpSilentlyWithinItsTimeOut)
+{
+    server.Silent = true;
+    std::optional<bool> sent;
+    QElapsedTimer t;
+    t.start();
+    client.SendInstallReport(server.Url("/service/install"), "talvo", "4.0.282", "AB", [&](bool ok) { sent = ok; });
+    ASSERT_TRUE(WaitFor([&] { return sent.has_value(); }));
+    EXPECT_FALSE(*sent);
+    EXPECT_LT(t.elapsed(), 2 * kTestTimeoutMs + 500);
+    EXPECT_EQ(server.Requests.size(), 1);
+}
+
+TEST_F(WebRequests, AClientGoneWithARequestRunningCallsBackNobody)
+{
+    server.Silent = true;
+    bool called = false;
+    {
+        TWebClient c(kTestTimeoutMs);
+        c.DownloadText(server.Url("/talvo.inf"), [&](const TWebAnswer&) { called = true; });
+        ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }));
+        EXPECT_EQ(c.Pending(), 1);
+    }
+    WaitFor([] { return false; }, 2 * kTestTimeoutMs + 100);
+    EXPECT_FALSE(called);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Help > Check for updates and the install report of the main window,
+// against a scripted server on 127.0.0.1, with the scripted UI services.
+#include "app/windows/support/WindowTestSupport.h"
+
+#include "app/LocalHttpServer.h"
+#include "app/WebRequests.h"
+#include "app/app.h"
+#include "app/qt_print.h"
+#include "app/settings_helper.h"
+#include "app/windows/talvo_fm_form_main.h"
+#include "model/rtl.h"
+
+#include <QAction>
+#include <QNetworkProxy>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+constexpr int kTestTimeoutMs = 300;
+
+class MainWindowWeb : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(server.Listening());
+        oldTimeout = TWebClient::DefaultTimeoutMs;
+        TWebClient::DefaultTimeoutMs = kTestTimeoutMs;
+        // Loopback never goes through a proxy; anything else would land on
+        // the guard, which must see nothing.
+        oldProxy = QNetworkProxy::applicationProxy();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", guard.Port()));
+    }
+    void TearDown() override
+    {
+        QNetworkProxy::setApplicationProxy(oldProxy);
+        TWebClient::DefaultTimeoutMs = oldTimeout;
+        EXPECT_EQ(guard.Connections, 0);
+        WindowTest::TearDown();
+    }
+    // Help > Check for updates with `address` as the update address; the
+    // text of the box it ends in.
+    QString CheckForUpdates(TfmMain& w, const QString& address)
+    {
+        AppStorage().WriteString(kUpdateInfoURLKey, address);
+        const qsizetype before = Fake().Boxes.size();
+        w.mnCheckForUpdates->trigger();
+        EXPECT_TRUE(WaitFor([&] { return Fake().Boxes.size() > before; }, 3000)) << address.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return w.mnCheckForUpdates->isEnabled(); }, 1000));
+        return Fake().Boxes.size() > before ? Fake().Boxes.last().Text : QString();
+    }
+
+    QApplication& app = TestApp();  // before the servers
+    TLocalHttpServer server;
+    TLocalHttpServer guard;
+    QNetworkProxy oldProxy;
+    int oldTimeout = 0;
+};
+
+TEST_F(MainWindowWeb, CheckForUpdatesTellsEachOutcome)
+{
+    const QString download = MyApp().DownloadWebURL();
+    const QString address = server.Url("/talvo.inf");
+    const QString longVersion = "123456789.123456789.123456789.123456789.1";
+    struct Case {
+        const char* name;
+        QString address;
+        QByteArray answer;
+        int boxAnswer;
+        QString box;
+        bool confirmation;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {"no address", "", {}, mrOK, "No address for the update check is set (setting \"updateinfourl\").", false, {}},
+        {"newer, yes", address, TLocalHttpServer::Http(200, "version=4.0.300\n"), mrYes,
+         "New version 4.0.300 is available. Open the download page?", true, {download}},
+        {"newer, no", address, TLocalHttpServer::Http(200, "version=4.0.300\n"), mrNo,
+         "New version 4.0.300 is available. Open the download page?", true, {}},
+        {"same", address, TLocalHttpServer::Http(200, "version=4.0.282\n"), mrOK, "You have the latest version.",
+         false, {}},
+        {"404 page", address, TLocalHttpServer::Http(404, "<html>Not found</html>\n"), mrOK,
+         "Could not check for updates: the server answered with HTTP status 404.", false, {}},
+        {"garbage", address, TLocalHttpServer::Http(200, "<b>version</b>=<i>5</i>\n"), mrOK,
+         "Could not check for updates: the answer names no version number.", false, {}},
+        {"not https", "http://updates.example.com/talvo.inf", {}, mrOK,
+         "Could not check for updates: \"http://updates.example.com/talvo.inf\" is not an https:// address.",
+         false, {}},
+        {"long version", address, TLocalHttpServer::Http(200, "version=" + longVersion.toLatin1() + "\n"), mrNo,
+         "New version " + longVersion.left(40) + "... is available. Open the download page?", true, {}},
+    };
+    auto w = MakeWindow();
+    for (const Case& c : cases) {
+        server.Answer = c.answer;
+        Fake().BoxAnswers.clear();
+        Fake().BoxAnswers.enqueue(c.boxAnswer);
+        Fake().Opened.clear();
+        EXPECT_EQ(CheckForUpdates(*w, c.address), c.box) << c.name;
+        EXPECT_EQ(Fake().Boxes.last().Confirmation, c.confirmation) << c.name;
+        QStringList opened;
+        for (const auto& o : Fake().Opened) {
+            EXPECT_TRUE(o.IsAddress);
+            opened.append(o.Target);
+        }
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
+    EXPECT_EQ(Fake().Boxes.size(), std::size(cases));
+}
+
+TEST_F(MainWindowWeb, ACheckWithoutAnswerEndsInItsMessageAndRunsOnceAtATime)
+{
+    server.Silent = true;
+    auto w = MakeWindow();
+    AppStorage().WriteString(kUpdateInfoURLKey, server.Url("/talvo.inf"));
+    w->mnCheckForUpdates->trigger();
+    // The window is not blocked, and a second click while the first check
+    // runs asks nothing more.
+    EXPECT_FALSE(w->mnCheckForUpdates->isEnabled());
+    w->mnCheckForUpdatesClick();
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, 3000));
+    EXPECT_EQ(Fake().BoxTexts(), QStringList{"Could not check for updates: no answer within 0.3 seconds."});
+    EXPECT_EQ(server.Requests.size(), 1);
+    EXPECT_TRUE(w->mnCheckForUpdates->isEnabled());
+
+    // A port nobody listens on.
+    server.Close();
+    const QString text = CheckForUpdates(*w, server.Url("/talvo.inf"));
+    EXPECT_TRUE(text.startsWith("Could not check for updates: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("latest"));
+}
+
+TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
+{
+    server.Answer = TLocalHttpServer::Http(200, "ok");
+    MyApp().SetServiceURL(server.Url("/service/install"));
+    for (int start = 1; start <= 2; ++start) {
+        // The window's own report, not the test's counter.
+        auto w = std::make_unique<TfmMain>(QStringList{});
+        w->ShowFirstNoticeForm = [] { return false; };
+        RunDeferredStart(*w);
+        w->Timer1->start(10);  // the second of the deferred start, shortened
+        if (start == 1) {
+            ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, 3000));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive(); }, 3000));
+            Pump(200);
+        }
+        w->close();
+        w.reset();
+        FreeStorages();
+    }
+    ASSERT_EQ(server.Requests.size(), 1);
+    const QString day = QString::number(qint64(std::floor(rtl::Now())));
+    EXPECT_TRUE(ReadFileBytes(SettingsFile()).contains(("installed=" + day).toLatin1()));
+    const QString cin = MyApp().MachineID();
+    EXPECT_EQ(cin.size(), 32);
+    EXPECT_EQ(TLocalHttpServer::FormFields(server.Requests[0]),
+              (QList<QPair<QString, QString>>{
+                  {"app", "talvo"}, {"version", "4.0.282"}, {"cin", cin}, {"installed", "1"}, {"os", "mac"}}));
+    EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
+}
+
+}  // namespace
