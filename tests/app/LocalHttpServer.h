@@ -1,5 +1,5 @@
-// A scripted HTTP server on 127.0.0.1 (any free port) for the tests of the
-// web requests. It records every request and answers each path with the
+// A scripted HTTP server (or HTTPS, given a TLS configuration) on
+// 127.0.0.1 (any free port) for the tests of the web requests. It records every request and answers each path with the
 // bytes set for it (or the default answer); a silent server reads the
 // request and never answers. Only loopback is ever used.
 #pragma once
@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,20 +34,27 @@ public:
     QList<TRequest> Requests;
     int Connections = 0;
 
-    TLocalHttpServer()
+    TLocalHttpServer() : FServer(std::make_unique<QTcpServer>()) { Listen(); }
+    // An HTTPS server with the certificate and key of `tls`.
+    explicit TLocalHttpServer(const QSslConfiguration& tls) : FTls(true)
     {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&FServer, &QTcpServer::newConnection, &FServer, [this] { Accept(); });
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        FServer = std::move(server);
+        Listen();
     }
 
-    bool Listening() const { return FServer.isListening(); }
-    quint16 Port() const { return FServer.serverPort(); }
+    bool Listening() const { return FServer->isListening(); }
+    quint16 Port() const { return FServer->serverPort(); }
     QString Url(const QString& path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(FTls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(Port())
+            .arg(path);
     }
     // Stops listening: its port then refuses connections.
-    void Close() { FServer.close(); }
+    void Close() { FServer->close(); }
 
     // An HTTP answer with `body`, closing the connection.
     static QByteArray Http(int status, const QByteArray& body, const QByteArray& headers = {})
@@ -98,9 +107,17 @@ private:
         return out;
     }
 
+    void Listen()
+    {
+        FServer->listen(QHostAddress::LocalHost, 0);
+        // A TLS connection is pending once its handshake is done.
+        QObject::connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, FServer.get(),
+                         [this] { Accept(); });
+    }
+
     void Accept()
     {
-        while (QTcpSocket* s = FServer.nextPendingConnection()) {
+        while (QTcpSocket* s = FServer->nextPendingConnection()) {
             ++Connections;
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -130,5 +147,6 @@ private:
         }
     }
 
-    QTcpServer FServer;
+    bool FTls = false;
+    std::unique_ptr<QTcpServer> FServer;
 };

@@ -8,7 +8,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTemporaryDir>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -31,6 +36,31 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000)
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// A self-signed certificate for `altNames` (openssl's subjectAltName form)
+// with its key, made with openssl in a temporary folder.
+bool MakeCertificate(const QString& altNames, QSslConfiguration& tls)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "2",
+                        "-subj", "/CN=Talvo test", "-addext", "subjectAltName=" + altNames});
+    p.closeWriteChannel();
+    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "openssl: " << p.readAll().toStdString();
+        return false;
+    }
+    QFile cert(dir.filePath("cert.pem")), key(dir.filePath("key.pem"));
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return !tls.localCertificate().isNull() && !tls.privateKey().isNull();
 }
 
 // A short time-out keeps the tests of a server that never answers fast.
@@ -312,6 +342,38 @@ TEST_F(WebRequests, AClientGoneWithARequestRunningCallsBackNobody)
     }
     WaitFor([] { return false; }, 2 * kTestTimeoutMs + 100);
     EXPECT_FALSE(called);
+}
+
+TEST_F(WebRequests, HttpsIsAskedOnlyWithAVerifiedCertificate)
+{
+    struct Case {
+        const char* name;
+        const char* altNames;
+        bool trusted;
+        TUpdateCheck::TResult result;
+    };
+    const Case cases[] = {
+        {"self-signed, not trusted", "IP:127.0.0.1", false, TUpdateCheck::ucFailed},
+        {"trusted", "IP:127.0.0.1,DNS:localhost", true, TUpdateCheck::ucNewer},
+        {"trusted, for another name", "DNS:updates.example.com", true, TUpdateCheck::ucFailed},
+    };
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    for (const Case& c : cases) {
+        QSslConfiguration tls;
+        ASSERT_TRUE(MakeCertificate(c.altNames, tls)) << c.name;
+        TLocalHttpServer https(tls);
+        ASSERT_TRUE(https.Listening());
+        https.Answer = TLocalHttpServer::Http(200, "version=4.0.283\n");
+        QSslConfiguration trust = original;
+        if (c.trusted)
+            trust.addCaCertificate(tls.localCertificate());
+        QSslConfiguration::setDefaultConfiguration(trust);
+        const TUpdateCheck r = Check("4.0.282", https.Url("/talvo.inf"));
+        QSslConfiguration::setDefaultConfiguration(original);
+        EXPECT_EQ(r.Result, c.result) << c.name << ": " << r.Error.toStdString();
+        // A refused certificate ends the request before it is sent.
+        EXPECT_EQ(https.Requests.size(), c.result == TUpdateCheck::ucNewer ? 1 : 0) << c.name;
+    }
 }
 
 }  // namespace
