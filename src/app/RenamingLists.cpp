@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 const std::array<TRenamingListInfo, RenamingListCount> RenamingListTable = {{
@@ -32,15 +31,36 @@ QString Key(const TRenamingListInfo& info)
     return QString::fromLatin1(info.Key);
 }
 
-// The name of an entry as CompareStarredNames compares it.
-QString StarredKey(const QString& entry)
+// The name of an entry as CompareStarredNames compares it: without one
+// leading and one trailing "*".
+QStringView StarredName(const QString& entry)
 {
-    QString s = rtl::UpperCase(TRenamings::EntryName(entry));
+    const qsizetype eq = entry.indexOf(u'=');
+    QStringView s = eq < 0 ? QStringView() : QStringView(entry).left(eq);
     if (s.startsWith(u'*'))
-        s.remove(0, 1);
+        s = s.mid(1);
     if (s.endsWith(u'*'))
         s.chop(1);
     return s;
+}
+
+QChar AsciiUpper(QChar c)
+{
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+}
+
+// Ordinal comparison with ASCII letters upper-cased; no copies, since the
+// popup commands clean a list once for every payee they add.
+int CompareStarred(const QString& a, const QString& b)
+{
+    const QStringView x = StarredName(a), y = StarredName(b);
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar cx = AsciiUpper(x[i]), cy = AsciiUpper(y[i]);
+        if (cx != cy)
+            return cx.unicode() < cy.unicode() ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
 
 }  // namespace
@@ -75,6 +95,37 @@ void TRenamings::ClearLists()
 {
     for (QStringList& l : FLists)
         l.clear();
+    for (QHash<QString, int>& n : FNames)
+        n.clear();
+    FShapes.fill(lsUnknown);
+}
+
+void TRenamings::SetList(TRenamingList l, const QStringList& entries)
+{
+    FLists[size_t(l)] = entries;
+    FShapes[size_t(l)] = lsUnknown;
+    RebuildIndex(l);
+}
+
+void TRenamings::IndexName(TRenamingList l, const QString& entry, int delta)
+{
+    const QString name = entry.contains(u'=') ? EntryName(entry) : entry;
+    if (name.isEmpty())
+        return;
+    QHash<QString, int>& names = FNames[size_t(l)];
+    const QString key = name.toCaseFolded();
+    const int n = names.value(key) + delta;
+    if (n > 0)
+        names.insert(key, n);
+    else
+        names.remove(key);
+}
+
+void TRenamings::RebuildIndex(TRenamingList l)
+{
+    FNames[size_t(l)].clear();
+    for (const QString& e : List(l))
+        IndexName(l, e, 1);
 }
 
 bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
@@ -104,17 +155,20 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
         return fail(reason);
     for (const TRenamingListInfo& info : RenamingListTable) {
         if (!existed && info.FromSettings) {
-            FSettings.ReadStringList(Key(info), List(info.List));
+            FSettings.ReadStringList(Key(info), FLists[size_t(info.List)]);
             FMappingStorage->WriteStringList(Key(info), List(info.List));
         } else {
-            FMappingStorage->ReadStringList(Key(info), List(info.List));
+            FMappingStorage->ReadStringList(Key(info), FLists[size_t(info.List)]);
         }
     }
     // A new profile's file is written at once, so it exists from here on.
     if (!existed)
         reason = FMappingStorage->Flush(true);
-    for (QStringList& l : FLists)
-        CleanupMapping(l);
+    for (const TRenamingListInfo& info : RenamingListTable) {
+        CleanupMapping(FLists[size_t(info.List)]);
+        FShapes[size_t(info.List)] = lsClean;
+        RebuildIndex(info.List);
+    }
     if (!reason.isEmpty())
         reason = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
     if (!previousError.isEmpty())
@@ -199,27 +253,23 @@ QString TRenamings::EntryValue(const QString& entry)
 
 int TRenamings::CompareStarredNames(const QString& a, const QString& b)
 {
-    return StarredKey(a).compare(StarredKey(b));
+    return CompareStarred(a, b);
 }
 
 void TRenamings::CleanupMapping(QStringList& L)
 {
     L.removeIf([](const QString& e) { return e.isEmpty() || e == QStringLiteral("="); });
-    // Each name is folded once, not on every comparison.
-    std::vector<QString> keys;
-    keys.reserve(size_t(L.size()));
-    for (const QString& e : L)
-        keys.push_back(StarredKey(e));
-    std::vector<qsizetype> order(size_t(L.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype i, qsizetype j) { return keys[size_t(i)].compare(keys[size_t(j)]) < 0; });
-    QStringList sorted;
-    sorted.reserve(L.size() + 1);
-    for (qsizetype i : order)
-        sorted.append(L.at(i));
-    sorted.append(QString());
-    L = std::move(sorted);
+    auto less = [](const QString& x, const QString& y) { return CompareStarred(x, y) < 0; };
+    // The popup commands clean a sorted list with one entry added at its
+    // end: that entry is put in its place; anything else is sorted whole.
+    const auto unsorted = std::is_sorted_until(L.begin(), L.end(), less);
+    if (L.size() > 1 && unsorted == L.end() - 1) {
+        const QString last = L.takeLast();
+        L.insert(std::upper_bound(L.begin(), L.end(), last, less), last);
+    } else if (unsorted != L.end()) {
+        std::stable_sort(L.begin(), L.end(), less);
+    }
+    L.append(QString());
 }
 
 QString TRenamings::Cell(TRenamingList l, int entry, int column) const
@@ -232,13 +282,16 @@ QString TRenamings::Cell(TRenamingList l, int entry, int column) const
 
 bool TRenamings::SetCell(TRenamingList l, int entry, int column, const QString& text, QString* error)
 {
-    QStringList& L = List(l);
+    QStringList& L = FLists[size_t(l)];
     if (entry < 0 || entry >= L.size())
         return false;
     if (entry == L.size() - 1)
         L.append(QString());  // a blank row stays below the edited one
     const QString old = L.at(entry);
     L[entry] = column == 0 ? text + u'=' + EntryValue(old) : EntryName(old) + u'=' + text;
+    IndexName(l, old, -1);
+    IndexName(l, L.at(entry), 1);
+    FShapes[size_t(l)] = lsUnknown;
     PayeeCategoryViewDirty = true;
     const QString reason = SaveRenamings();
     if (error)
@@ -246,31 +299,45 @@ bool TRenamings::SetCell(TRenamingList l, int entry, int column, const QString& 
     return true;
 }
 
-bool TRenamings::HasEntryFor(const QStringList& L, const QString& payee) const
+bool TRenamings::HasEntryFor(TRenamingList l, const QString& payee) const
 {
-    return std::any_of(L.cbegin(), L.cend(), [&](const QString& e) {
-        return rtl::AnsiSameText(e, payee) || rtl::AnsiSameText(EntryName(e), payee);
-    });
+    return FNames[size_t(l)].contains(payee.toCaseFolded());
+}
+
+void TRenamings::AddPayee(TRenamingList l, const QString& entry)
+{
+    QStringList& L = FLists[size_t(l)];
+    // The same as cleaning the list, without sorting it all again for
+    // every payee of a long selection.
+    if (FShapes[size_t(l)] == lsOneAdded) {
+        L.removeLast();
+        const QString added = L.takeLast();
+        L.removeLast();
+        L.insert(std::upper_bound(L.begin(), L.end(), added,
+                                  [](const QString& x, const QString& y) { return CompareStarred(x, y) < 0; }),
+                 added);
+        L.append(QString());
+    } else if (FShapes[size_t(l)] != lsClean) {
+        CleanupMapping(L);
+    }
+    FShapes[size_t(l)] = lsOneAdded;
+    L.append(entry);
+    L.append(QString());
+    IndexName(l, entry, 1);
 }
 
 bool TRenamings::AddPayeeToCategoryMapping(const QString& payee)
 {
-    QStringList& L = PayeeCategoryMapping();
-    if (payee.isEmpty() || HasEntryFor(L, payee))
+    if (payee.isEmpty() || HasEntryFor(rlPayeeCategory, payee))
         return false;
-    CleanupMapping(L);
-    L.append(payee + u'=');
-    L.append(QString());
+    AddPayee(rlPayeeCategory, payee + u'=');
     return true;
 }
 
 bool TRenamings::AddPayeeToPayeeMapping(const QString& payee)
 {
-    QStringList& L = PayeeMapping();
-    if (payee.isEmpty() || HasEntryFor(L, payee))
+    if (payee.isEmpty() || HasEntryFor(rlPayee, payee))
         return false;
-    CleanupMapping(L);
-    L.append(payee + u'=' + payee);
-    L.append(QString());
+    AddPayee(rlPayee, payee + u'=' + payee);
     return true;
 }

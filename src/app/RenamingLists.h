@@ -6,6 +6,7 @@
 // stored.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -53,13 +54,16 @@ public:
     TRenamings(const TRenamings&) = delete;
     TRenamings& operator=(const TRenamings&) = delete;
 
-    QStringList& List(TRenamingList l) { return FLists[size_t(l)]; }
+    // The lists change only through the calls below, which keep an index
+    // of their names.
     const QStringList& List(TRenamingList l) const { return FLists[size_t(l)]; }
-    QStringList& PayeeMapping() { return List(rlPayee); }
-    QStringList& PayeeCategoryMapping() { return List(rlPayeeCategory); }
-    QStringList& CategoryMapping() { return List(rlCategory); }
-    QStringList& SecurityNameMapping() { return List(rlSecurityName); }
-    QStringList& InvestmentActionMapping() { return List(rlInvestmentAction); }
+    const QStringList& PayeeMapping() const { return List(rlPayee); }
+    const QStringList& PayeeCategoryMapping() const { return List(rlPayeeCategory); }
+    const QStringList& CategoryMapping() const { return List(rlCategory); }
+    const QStringList& SecurityNameMapping() const { return List(rlSecurityName); }
+    const QStringList& InvestmentActionMapping() const { return List(rlInvestmentAction); }
+    // Replaces a list as it is (not cleaned).
+    void SetList(TRenamingList l, const QStringList& entries);
 
     // Set when a list or the profile changed; whoever shows the
     // transactions refreshes them and clears it.
@@ -131,12 +135,24 @@ public:
     bool AddPayeeToPayeeMapping(const QString& payee);
 
 private:
-    bool HasEntryFor(const QStringList& L, const QString& payee) const;
+    bool HasEntryFor(TRenamingList l, const QString& payee) const;
+    void AddPayee(TRenamingList l, const QString& entry);
     QString FileOf(const QString& profile) const;
     void ClearLists();
+    // The names of a list (case-folded, empty names left out) with the
+    // number of entries of each, so that the popup commands find a payee
+    // without walking the list for every row.
+    void IndexName(TRenamingList l, const QString& entry, int delta);
+    void RebuildIndex(TRenamingList l);
 
     TStorage& FSettings;
     std::array<QStringList, RenamingListCount> FLists;
+    std::array<QHash<QString, int>, RenamingListCount> FNames;
+    // What is known of a list's order: nothing; cleaned (sorted, one blank
+    // entry at the end); or cleaned and then given one entry by a popup
+    // command (sorted, "", that entry, "").
+    enum TListShape { lsUnknown, lsClean, lsOneAdded };
+    std::array<TListShape, RenamingListCount> FShapes{};
     std::unique_ptr<TStorage> FMappingStorage;
     QString FProfile;
 };

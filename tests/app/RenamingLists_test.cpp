@@ -91,6 +91,11 @@ TEST_F(Renamings, CleanupRemovesBlanksAndSortsByStarredNames)
         {{"b=1", "==", " =x", "A=2"}, {"==", " =x", "A=2", "b=1", ""}},
         // One star of each side at most; a prefix sorts first.
         {{"ABC=2", "AB=3", "**AB=1"}, {"**AB=1", "AB=3", "ABC=2", ""}},
+        // One entry out of place at the end, as the popup commands leave
+        // it; equal names keep their order.
+        {{"A=1", "C=3", "B=2"}, {"A=1", "B=2", "C=3", ""}},
+        {{"a=1", "B=2", "A*=3"}, {"a=1", "A*=3", "B=2", ""}},
+        {{"b=1", "a=2", "*B=3", "A=4"}, {"a=2", "A=4", "b=1", "*B=3", ""}},
         // No "=": no name, so it sorts with the empty names.
         {{"B=1", "plain"}, {"plain", "B=1", ""}},
     };
@@ -206,13 +211,19 @@ TEST_F(Renamings, PopupCommandsAddAPayeeOnce)
 {
     TRenamings r(settings);
     ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
-    r.PayeeCategoryMapping() = {"ZED=Food", "", "=", "Acme Ltd=Office"};
+    r.SetList(rlPayeeCategory, {"ZED=Food", "", "=", "Acme Ltd=Office", "Plain"});
     EXPECT_TRUE(r.AddPayeeToCategoryMapping("Smith"));
     // Cleaned first, then the payee and a blank entry.
-    EXPECT_EQ(r.PayeeCategoryMapping(), (QStringList{"Acme Ltd=Office", "ZED=Food", "", "Smith=", ""}));
-    for (const char* again : {"Smith", "smith", "ACME LTD", ""})
+    EXPECT_EQ(r.PayeeCategoryMapping(),
+              (QStringList{"Plain", "Acme Ltd=Office", "ZED=Food", "", "Smith=", ""}));
+    for (const char* again : {"Smith", "smith", "ACME LTD", "PLAIN", ""})
         EXPECT_FALSE(r.AddPayeeToCategoryMapping(QString::fromUtf8(again))) << again;
-    EXPECT_EQ(r.PayeeCategoryMapping().size(), 5);
+    EXPECT_EQ(r.PayeeCategoryMapping().size(), 6);
+    EXPECT_FALSE(r.PayeeCategoryViewDirty);  // the popup commands change no transaction
+    // A payee renamed in the grid may be added again.
+    ASSERT_TRUE(r.SetCell(rlPayeeCategory, 4, 0, "Smyth", nullptr));
+    EXPECT_TRUE(r.AddPayeeToCategoryMapping("Smith"));
+    EXPECT_FALSE(r.AddPayeeToCategoryMapping("SMYTH"));
 
     EXPECT_TRUE(r.AddPayeeToPayeeMapping("Jones"));
     EXPECT_FALSE(r.AddPayeeToPayeeMapping("Jones"));
@@ -221,7 +232,32 @@ TEST_F(Renamings, PopupCommandsAddAPayeeOnce)
     EXPECT_TRUE(StoredList(Profile("default"), "payeemapping").isEmpty());
     EXPECT_EQ(r.SaveRenamings(), QString());
     EXPECT_EQ(StoredList(Profile("default"), "payeemapping"), QStringList{"Jones=Jones"});
-    EXPECT_FALSE(r.PayeeCategoryViewDirty);
+}
+
+TEST_F(Renamings, PayeesAddedOneByOneGiveTheListThatCleaningBeforeEachAddGives)
+{
+    // Names that sort together: stars, case, prefixes; several rounds with
+    // a grid edit in between.
+    QStringList payees;
+    for (int i = 0; i < 300; ++i) {
+        const QString base = QStringLiteral("P%1").arg((i * 37) % 101);
+        payees.append(i % 3 == 0 ? "*" + base : i % 3 == 1 ? base.toLower() + "*" : base + "x");
+    }
+    TRenamings r(settings);
+    QStringList reference{"B=1", "", "a=2"};
+    r.SetList(rlPayee, reference);
+    for (int i = 0; i < payees.size(); ++i) {
+        const QString& p = payees[i];
+        if (r.AddPayeeToPayeeMapping(p)) {
+            TRenamings::CleanupMapping(reference);
+            reference << p + "=" + p << QString();
+        }
+        if (i == 150) {
+            ASSERT_TRUE(r.SetCell(rlPayee, 0, 1, "edited", nullptr));
+            reference = r.PayeeMapping();
+        }
+        ASSERT_EQ(r.PayeeMapping(), reference) << i;
+    }
 }
 
 }  // namespace
