@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -55,6 +56,17 @@ public:
     }
     // Stops listening: its port then refuses connections.
     void Close() { FServer->close(); }
+    // Answers the requests held while the server was silent.
+    void Release()
+    {
+        Silent = false;
+        for (const auto& [socket, path] : FHeld)
+            if (socket) {
+                socket->write(Answers.value(path, Answer));
+                socket->disconnectFromHost();
+            }
+        FHeld.clear();
+    }
 
     // An HTTP answer with `body`, closing the connection.
     static QByteArray Http(int status, const QByteArray& body, const QByteArray& headers = {})
@@ -139,8 +151,10 @@ private:
                 r.Path = first.value(1);
                 buffer->clear();
                 Requests.append(r);
-                if (Silent)
+                if (Silent) {
+                    FHeld.append({s, r.Path});
                     return;
+                }
                 s->write(Answers.value(r.Path, Answer));
                 s->disconnectFromHost();
             });
@@ -148,5 +162,6 @@ private:
     }
 
     bool FTls = false;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
     std::unique_ptr<QTcpServer> FServer;
 };

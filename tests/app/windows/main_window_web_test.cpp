@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QNetworkProxy>
+#include <QPushButton>
 #include <QTimer>
 #include <cmath>
 
@@ -159,6 +160,47 @@ TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
               (QList<QPair<QString, QString>>{
                   {"app", "talvo"}, {"version", "4.0.282"}, {"cin", cin}, {"installed", "1"}, {"os", "mac"}}));
     EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
+}
+
+TEST_F(MainWindowWeb, AnAnswerArrivingDuringALoadWaitsForItsEnd)
+{
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\n";
+    for (int i = 0; i < 20000; ++i) {
+        csv += QByteArray::number(i) + ",01/15/2024,Checking,,10.00,m\n";
+        csv += QByteArray::number(i) + ",01/15/2024,Sales,10.00,,m\n";
+    }
+    WriteFileBytes(Path("big.csv"), csv);
+    server.Answer = TLocalHttpServer::Http(200, "version=4.0.282\n");
+    server.Silent = true;
+    // The load lets events through only now and then: the full time-out.
+    TWebClient::DefaultTimeoutMs = 5000;
+    auto w = MakeWindow();
+    w->show();
+    AppStorage().WriteString(kUpdateInfoURLKey, server.Url("/talvo.inf"));
+    w->mnCheckForUpdates->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, 3000));
+
+    // The answer goes out once the load is running.
+    int busyAfterAnswer = 0, boxesWhileBusy = 0;
+    auto* probe = new QTimer(w.get());
+    QObject::connect(probe, &QTimer::timeout, w.get(), [&] {
+        if (!w->Busy())
+            return;
+        if (server.Silent) {
+            server.Release();
+            return;
+        }
+        ++busyAfterAnswer;
+        boxesWhileBusy += int(Fake().Boxes.size());
+    });
+    probe->start(0);
+    Fake().OpenAnswers.enqueue({Path("big.csv")});
+    w->btBrowse->click();
+    probe->stop();
+    ASSERT_GT(busyAfterAnswer, 2);
+    EXPECT_EQ(boxesWhileBusy, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, 3000));
+    EXPECT_EQ(Fake().BoxTexts(), QStringList{"You have the latest version."});
 }
 
 }  // namespace
