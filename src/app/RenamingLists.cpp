@@ -218,22 +218,30 @@ bool TRenamings::SaveAs(const QString& name, QString* error)
         return false;
     }
     const QString file = FileOf(name);
-    if (file != ProfileFile()) {
+    if (file == ProfileFile()) {
+        reason = SaveRenamings();
+    } else {
+        // The new file is written first: when that fails, the profile that
+        // was current stays current.
         auto store = std::make_unique<TStorage>();
         if (!store->AssignFile(file, &reason)) {
             if (error)
                 *error = reason;
             return false;
         }
+        for (const TRenamingListInfo& info : RenamingListTable)
+            store->WriteStringList(Key(info), List(info.List));
+        reason = store->Flush(true);
+        if (!reason.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
+            return false;
+        }
         // The profile that was current keeps the lists as they are now.
-        const QString previous = SaveRenamings();
+        reason = SaveRenamings();
         FMappingStorage = std::move(store);
         FProfile = name;
-        reason = previous;
     }
-    const QString saved = SaveRenamings();
-    if (!saved.isEmpty())
-        reason = reason.isEmpty() ? saved : reason + u'\n' + saved;
     if (error)
         *error = reason;
     return reason.isEmpty();

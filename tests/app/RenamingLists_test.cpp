@@ -159,6 +159,13 @@ TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
     EXPECT_EQ(r.PayeeMapping(), (QStringList{"OLD=New", ""}));
     EXPECT_TRUE(r.ReplacesOtherProfile("Mine"));
     EXPECT_FALSE(r.ReplacesOtherProfile("default"));
+
+    // A file that cannot be written keeps the current profile.
+    const QString tooLong(300, u'n');
+    EXPECT_FALSE(r.SaveAs(tooLong, &error));
+    EXPECT_TRUE(error.contains("could not be written")) << error.toStdString();
+    EXPECT_EQ(r.CurrentProfile(), QString("default"));
+    EXPECT_EQ(r.ProfileFile(), Profile("default"));
 }
 
 TEST_F(Renamings, NamesOutsideTheFolderAndTheDefaultNameAreRefused)
