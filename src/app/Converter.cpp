@@ -22,6 +22,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -883,25 +884,35 @@ bool TConverter::WriteConversion(const QString& outputName, const TTransactionRe
 
 void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
 {
-    QStringList issues;
-    IssueCount = ValidateJournal(context, list, &issues, 1);
     // A journal that lacks something on every line would repeat the same
     // issue once per line: each issue text (what follows the row number)
-    // is printed for its first lines only, then counted in one line.
+    // is printed for its first lines only, then counted in one line. Only
+    // the lines to print are kept.
     constexpr int kShownPerIssue = 20;
-    QHash<QStringView, int> seen;  // issue text -> lines with it
-    for (const QString& issue : issues)
-        ++seen[IssueTextAfterRow(issue)];
-    QHash<QStringView, int> shown;
-    for (const QString& issue : issues) {
+    std::unordered_map<QString, int, TTextViewHash, TTextViewEqual> seen;  // text -> lines
+    QStringList shown;
+    IssueCount = ValidateJournal(
+        context, list,
+        [&](const QString& issue) {
+            const QStringView text = IssueTextAfterRow(issue);
+            auto it = seen.find(text);
+            if (it == seen.end())
+                it = seen.emplace(text.toString(), 0).first;
+            if (++it->second <= kShownPerIssue)
+                shown.append(issue);
+        },
+        1);
+    std::unordered_map<QString, int, TTextViewHash, TTextViewEqual> printed;
+    for (const QString& issue : shown) {
         const QStringView text = IssueTextAfterRow(issue);
-        int& n = shown[text];
-        if (n >= kShownPerIssue)
-            continue;
+        auto it = printed.find(text);
+        if (it == printed.end())
+            it = printed.emplace(text.toString(), 0).first;
         Report(QStringLiteral("warning: ") + issue);
-        if (++n == kShownPerIssue && seen.value(text) > kShownPerIssue)
+        const int total = seen.find(text)->second;
+        if (++it->second == kShownPerIssue && total > kShownPerIssue)
             Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
-                       .arg(seen.value(text) - kShownPerIssue));
+                       .arg(total - kShownPerIssue));
     }
     qsizetype unfilled = 0;
     for (const TParsedTransaction* T : list)

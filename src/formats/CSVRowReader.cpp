@@ -338,10 +338,8 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
 QString TCSVRowColumns::CellText(int Column, QStringView Value) const
 {
     if (Value.isEmpty() || Column < 0) return QString();
-    if (size_t(Column) >= FLastTexts.size()) FLastTexts.resize(size_t(Column) + 1);
-    QString& last = FLastTexts[size_t(Column)];
-    if (last != Value) last = Value.toString();
-    return last;
+    if (size_t(Column) >= FColumnTexts.size()) FColumnTexts.resize(size_t(Column) + 1);
+    return FColumnTexts[size_t(Column)].Text(Value);
 }
 
 void TCSVRowColumns::SplitNameAtSlash(const QString& AName, QString& NameType,
@@ -350,8 +348,8 @@ void TCSVRowColumns::SplitNameAtSlash(const QString& AName, QString& NameType,
     if (AName != FSplitName) {
         const qsizetype slash = AName.indexOf(u'/');
         FSplitName = AName;
-        FSplitNameType = rtl::Trim(AName.left(slash));
-        FSplitPayee = rtl::Trim(AName.mid(slash + 1));
+        FSplitNameType = FNameTypes.Text(TrimmedView(QStringView(AName).left(slash)));
+        FSplitPayee = FPayees.Text(TrimmedView(QStringView(AName).mid(slash + 1)));
     }
     NameType = FSplitNameType;
     Payee = FSplitPayee;

@@ -7,6 +7,7 @@
 
 #include "formats/CSVParser.h"
 #include "model/ParsedTransaction.h"
+#include "model/TextHelper.h"
 
 #include <QHash>
 #include <QString>
@@ -112,8 +113,8 @@ public:
                                      TParsedTransaction& T, uint8_t& Type, QString& FinalName,
                                      QString& FinalId) const;
     // The text of a trimmed field of Column: the text made for the same
-    // column before when it is equal (neighbouring rows share most values,
-    // and then their transactions share the memory), else a new one.
+    // column before when it is equal (rows share most values, and then
+    // their transactions share the memory; TSharedTexts), else a new one.
     QString CellText(int Column, QStringView Value) const;
     // The trimmed texts before and after the first "/" of a name ("VENDOR/
     // Acme Ltd"), remembered for the rows that follow with the same name.
@@ -134,8 +135,9 @@ private:
     // the table of every account seen (bounded).
     mutable std::array<TAccountMemo, 64> FRecent;
     mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
-    mutable std::vector<QString> FLastTexts;        // by column
+    mutable std::vector<TSharedTexts> FColumnTexts;  // by column
     mutable QString FSplitName, FSplitNameType, FSplitPayee;
+    mutable TSharedTexts FNameTypes, FPayees;  // of the split names
 };
 
 // ------------------------------------------------------------ mapping

@@ -298,8 +298,25 @@ QString Quoted(const QString& s)
 
 }  // namespace
 
+namespace {
+
+// The sink that appends to a list; empty for no list.
+TIssueSink ListSink(QStringList* issues)
+{
+    if (!issues) return {};
+    return [issues](const QString& line) { issues->append(line); };
+}
+
+}  // namespace
+
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
                          QStringList* issues, uint8_t MinLevel)
+{
+    return ValidateJournalLine(context, T, ListSink(issues), MinLevel);
+}
+
+bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
+                         const TIssueSink& issues, uint8_t MinLevel)
 {
     if (!T) return false;
     bool found = false;
@@ -379,6 +396,12 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
                     QStringList* issues, uint8_t MinLevel)
 {
     if (issues) issues->clear();
+    return ValidateJournal(context, transactions, ListSink(issues), MinLevel);
+}
+
+int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
+                    const TIssueSink& issues, uint8_t MinLevel)
+{
     if (MinLevel > kCritical) return 0;
 
     int problems = 0;

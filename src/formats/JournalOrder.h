@@ -72,6 +72,10 @@ constexpr int MaxPathLevels = 100;
 // unbalanced run of lines (same entry text and date; one cent tolerance).
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
                     QStringList* issues, uint8_t MinLevel);
+// The same, each issue line handed to `sink` as it is found (a long
+// journal's lines need not all be held at once).
+int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
+                    const TIssueSink& sink, uint8_t MinLevel);
 // True when ValidateJournal finds no problem (nothing is written anywhere).
 bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
                     uint8_t MinLevel);
@@ -79,6 +83,8 @@ bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transacti
 // `issues` when that is not null).
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
                          QStringList* issues, uint8_t MinLevel);
+bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
+                         const TIssueSink& sink, uint8_t MinLevel);
 // The QBJ account type ("AccountsPayable", "CreditCard", ...) that a type
 // text names, spaces and case ignored; `aDefault` when it names none.
 QString QBJAccountType(const QString& aType, const QString& aDefault);

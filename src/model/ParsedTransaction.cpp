@@ -57,6 +57,20 @@ struct TParsedTransaction::TExtra {
     QString SecurityType;
 };
 
+struct TParsedTransaction::TTexts {
+    QString IIFType;
+    QString RawJustCategory;
+    QString RawTag;
+    QString MappedCategory;
+    QString Reference;
+    QString Reference2;
+    QString TransType;
+    QString Currency;
+    QString MappedPayee;  // while FOwnMappedPayee
+    QString Memo;         // while FOwnMemo
+    QString CheckNum;     // while FOwnCheckNum
+};
+
 namespace {
 
 // Writes a field of the extra block; a default value written while there is
@@ -80,6 +94,8 @@ QString& SplitsFormatStorage()
 
 }  // namespace
 
+#define TEXTS_GET(Name) \
+    const QString& TParsedTransaction::Name() const { return FTexts ? FTexts->Name : EmptyText(); }
 #define EXTRA_GET(Type, Name, Default) \
     Type TParsedTransaction::Name() const { return FExt ? FExt->Name : Default; }
 #define EXTRA_GET_TEXT(Name) \
@@ -298,11 +314,16 @@ void TParsedTransaction::SetBalance(double value)
 
 // --- category, class, tags
 
+TEXTS_GET(RawJustCategory)
+TEXTS_GET(RawTag)
+TEXTS_GET(MappedCategory)
+TEXTS_GET(IIFType)
+
 QString TParsedTransaction::RawCategory() const
 {
-    if (FRawTag.isEmpty())
-        return FRawJustCategory;
-    return FRawJustCategory + QStringLiteral(" /") + rtl::Trim(FRawTag);
+    if (RawTag().isEmpty())
+        return RawJustCategory();
+    return RawJustCategory() + QStringLiteral(" /") + rtl::Trim(RawTag());
 }
 
 void TParsedTransaction::SetRawCategory(const QString& v)
@@ -310,20 +331,20 @@ void TParsedTransaction::SetRawCategory(const QString& v)
     QString s = NormalizeSpecialChars(v);
     int p = s.indexOf(QLatin1Char('/'));
     if (p >= 0) {
-        FRawJustCategory = s.left(p);
-        FRawTag = s.mid(p + 1);
+        SetExtraField(FTexts, &TTexts::RawJustCategory, s.left(p));
+        SetExtraField(FTexts, &TTexts::RawTag, s.mid(p + 1));
     } else {
-        FRawJustCategory = s;
-        FRawTag.clear();
+        SetExtraField(FTexts, &TTexts::RawJustCategory, s);
+        SetExtraField(FTexts, &TTexts::RawTag, QString());
     }
-    FMappedCategory = FRawJustCategory;
+    SetExtraField(FTexts, &TTexts::MappedCategory, RawJustCategory());
     FHasCategory = true;
     Touch();
 }
 
 void TParsedTransaction::SetRawJustCategory(const QString& v)
 {
-    FRawJustCategory = v;
+    SetExtraField(FTexts, &TTexts::RawJustCategory, v);
     Touch();
 }
 
@@ -334,13 +355,13 @@ void TParsedTransaction::SetRawTag(const QString& v)
     s = rtl::StringReplace(s, QStringLiteral(", "), QStringLiteral(","), rtl::rfReplaceAll);
     s = rtl::StringReplace(s, QStringLiteral(" ,"), QStringLiteral(","), rtl::rfReplaceAll);
     s = rtl::StringReplace(s, QStringLiteral(","), QStringLiteral(" /"), rtl::rfReplaceAll);
-    FRawTag = s;
+    SetExtraField(FTexts, &TTexts::RawTag, s);
     Touch();
 }
 
 void TParsedTransaction::SetMappedCategory(const QString& v)
 {
-    FMappedCategory = v;
+    SetExtraField(FTexts, &TTexts::MappedCategory, v);
     Touch();
 }
 
@@ -355,21 +376,36 @@ EXTRA_SET_TEXT(ParentClass)
 
 void TParsedTransaction::SetIIFType(const QString& v)
 {
-    FIIFType = v;
+    SetExtraField(FTexts, &TTexts::IIFType, v);
     Touch();
 }
 
 const QString& TParsedTransaction::ClassTag() const
 {
-    return FRawClass.isEmpty() ? FRawTag : FRawClass;
+    return FRawClass.isEmpty() ? RawTag() : FRawClass;
 }
 
 // --- payee, memo, descriptions
 
+void TParsedTransaction::SetPairedText(const QString& base, QString TTexts::*field, bool& own,
+                                       const QString& value)
+{
+    own = value != base;
+    if (own && !FTexts)
+        FTexts = std::make_unique<TTexts>();
+    if (FTexts)
+        (*FTexts).*field = own ? value : QString();
+}
+
+const QString& TParsedTransaction::MappedPayee() const
+{
+    return FOwnMappedPayee ? FTexts->MappedPayee : FPayee;
+}
+
 void TParsedTransaction::SetPayee(const QString& v)
 {
     FPayee = NormalizeSpecialChars(v);
-    FMappedPayee = FPayee;
+    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, FPayee);
     Touch();
 }
 
@@ -377,13 +413,13 @@ void TParsedTransaction::SetRawName(const QString& v)
 {
     FRawName = NormalizeSpecialChars(v);
     FPayee = FRawName;
-    FMappedPayee = FRawName;
+    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, FPayee);
     Touch();
 }
 
 void TParsedTransaction::SetMappedPayee(const QString& v)
 {
-    FMappedPayee = NormalizeSpecialChars(v);
+    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, NormalizeSpecialChars(v));
     Touch();
 }
 
@@ -400,9 +436,14 @@ void TParsedTransaction::SetNameType(const QString& v)
     Touch();
 }
 
+const QString& TParsedTransaction::Memo() const
+{
+    return FOwnMemo ? FTexts->Memo : FRawMemo;
+}
+
 void TParsedTransaction::SetMemo(const QString& v)
 {
-    FMemo = NormalizeSpecialChars(v);
+    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, NormalizeSpecialChars(v));
     FHasMemo = true;
     Touch();
 }
@@ -410,55 +451,66 @@ void TParsedTransaction::SetMemo(const QString& v)
 void TParsedTransaction::SetRawMemo(const QString& v)
 {
     FRawMemo = NormalizeSpecialChars(v);
-    FMemo = FRawMemo;
+    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, FRawMemo);
     Touch();
 }
 
 QString TParsedTransaction::Notes() const
 {
-    return rtl::Trim(FMemo + QLatin1Char(' ') + FReference2);
+    return rtl::Trim(Memo() + QLatin1Char(' ') + Reference2());
 }
 
 const QString& TParsedTransaction::Description() const
 {
-    return FPayee.isEmpty() ? FMemo : FPayee;
+    return FPayee.isEmpty() ? Memo() : FPayee;
 }
 
 QString TParsedTransaction::NotesWithoutCategory() const
 {
-    if (!FPayee.isEmpty() && !FMemo.isEmpty())
-        return FPayee + QStringLiteral(": ") + FMemo;
-    return FPayee.isEmpty() ? FMemo : FPayee;
+    const QString& memo = Memo();
+    if (!FPayee.isEmpty() && !memo.isEmpty())
+        return FPayee + QStringLiteral(": ") + memo;
+    return FPayee.isEmpty() ? memo : FPayee;
 }
+
+TEXTS_GET(Reference)
+TEXTS_GET(Reference2)
 
 void TParsedTransaction::SetReference(const QString& v)
 {
-    FReference = NormalizeSpecialChars(v);
+    SetExtraField(FTexts, &TTexts::Reference, NormalizeSpecialChars(v));
     Touch();
 }
 
 void TParsedTransaction::SetReference2(const QString& v)
 {
-    FReference2 = NormalizeSpecialChars(v);
+    SetExtraField(FTexts, &TTexts::Reference2, NormalizeSpecialChars(v));
     Touch();
+}
+
+const QString& TParsedTransaction::CheckNum() const
+{
+    return FOwnCheckNum ? FTexts->CheckNum : FRawCheckNum;
 }
 
 void TParsedTransaction::SetCheckNum(const QString& v)
 {
-    FCheckNum = NormalizeSpecialChars(v);
+    SetPairedText(FRawCheckNum, &TTexts::CheckNum, FOwnCheckNum, NormalizeSpecialChars(v));
     Touch();
 }
 
 void TParsedTransaction::SetRawCheckNum(const QString& v)
 {
     FRawCheckNum = NormalizeSpecialChars(v);
-    FCheckNum = FRawCheckNum;
+    SetPairedText(FRawCheckNum, &TTexts::CheckNum, FOwnCheckNum, FRawCheckNum);
     Touch();
 }
 
+TEXTS_GET(TransType)
+
 void TParsedTransaction::SetTransType(const QString& v)
 {
-    FTransType = v;
+    SetExtraField(FTexts, &TTexts::TransType, v);
     Touch();
 }
 
@@ -503,14 +555,14 @@ void TParsedTransaction::SetBillable(bool v)
 
 QString TParsedTransaction::Currency() const
 {
-    if (!FCurrency.isEmpty())
-        return FCurrency;
+    if (FTexts && !FTexts->Currency.isEmpty())
+        return FTexts->Currency;
     return FAccount ? FAccount->Currency() : QString();
 }
 
 void TParsedTransaction::SetCurrency(const QString& v)
 {
-    FCurrency = NormalizeSpecialChars(v);
+    SetExtraField(FTexts, &TTexts::Currency, NormalizeSpecialChars(v));
     Touch();
 }
 
@@ -726,9 +778,9 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A)
 
 void TParsedTransaction::PostParse()
 {
-    if (FCheckNum.isEmpty() && !FRawMemo.isEmpty())
+    if (CheckNum().isEmpty() && !FRawMemo.isEmpty())
         SetRawCheckNum(ExtractCheckNumber(FRawMemo));
-    if (FCheckNum.isEmpty() && !FRawName.isEmpty())
+    if (CheckNum().isEmpty() && !FRawName.isEmpty())
         SetRawCheckNum(ExtractCheckNumber(FRawName));
 }
 
@@ -739,18 +791,22 @@ void TParsedTransaction::EnhanceMemo()
         "\"DEBIT PIN PURCHASE\",\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\","
         "\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\""));
     const QString payee = FPayee;
-    const QString memo = FMemo;
+    const QString memo = Memo();
+    // Payee and Memo change here; MappedPayee and RawMemo stay.
+    const QString mapped = MappedPayee();
+    QString newPayee = payee, newMemo = memo;
     if (TMatchHelper::MatchPrepared(payee, keywords, true, true)) {
-        FPayee = memo;
+        newPayee = memo;
     } else if (TMatchHelper::MatchPrepared(payee, keywords, false, true) && !memo.isEmpty() &&
                payee != memo) {
-        FPayee = memo;
-        FMemo = memo + QLatin1Char(' ') + payee;
+        newPayee = memo;
+        newMemo = memo + QLatin1Char(' ') + payee;
     } else if (payee != memo && TMatchHelper::MatchPrepared(memo, keywords, false, true)) {
-        FMemo = payee + QLatin1Char(' ') + memo;
+        newMemo = payee + QLatin1Char(' ') + memo;
     }
-    FPayee = RemoveDoubleSpaces(FPayee);
-    FMemo = RemoveDoubleSpaces(FMemo);
+    FPayee = RemoveDoubleSpaces(newPayee);
+    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, mapped);
+    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, RemoveDoubleSpaces(newMemo));
 }
 
 int TParsedTransaction::NeedReverse() const
@@ -758,7 +814,7 @@ int TParsedTransaction::NeedReverse() const
     static const QStringList shops = TMatchHelper::PrepareKeywords(
         QStringLiteral("\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\""));
     static const QStringList thanks = TMatchHelper::PrepareKeywords(QStringLiteral("\"PAYMENTTHANK\""));
-    const QString s = rtl::UpperCase(FMemo + FPayee);
+    const QString s = rtl::UpperCase(Memo() + FPayee);
     const double amount = Amount();
     int result = 0;
     if (amount != 0 && std::fabs(amount) < 200 && TMatchHelper::MatchPrepared(s, shops, false, false))

@@ -126,6 +126,11 @@ struct TagValue {
 // "Row 12: Critical - text", or "Warning - text" for row <= 0. Level 5 is
 // "Warning", 10 "Critical", any other level gives an empty level word.
 void AddIssue(QStringList* list, int row, uint8_t level, const QString& text);
+// Where issue lines go when they are not kept in a list: a function given
+// each line as it is found.
+using TIssueSink = std::function<void(const QString& line)>;
+// As AddIssue with a list; nothing when sink is empty.
+void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text);
 
 // The system tick count in milliseconds (32 bits, wrapping).
 uint32_t CurrentTickCount();
@@ -238,7 +243,11 @@ private:
 //
 // Fields that only investment and statement rows use live in a block made
 // on their first non-default write; their getters answer the defaults
-// until then.
+// until then. So do the texts a journal line seldom has (category, tags,
+// references, the marker text, own currency, IIF type), in a smaller block
+// of their own. Memo, MappedPayee and CheckNum are nearly always equal to
+// RawMemo, Payee and RawCheckNum: a text of their own is kept (in that
+// block) only while they differ.
 class TParsedTransaction {
 public:
     // A new transaction: selected, rate 1, source index -1, untouched. With
@@ -334,18 +343,18 @@ public:
     // at the first "/" into category and tags and sets MappedCategory.
     QString RawCategory() const;
     void SetRawCategory(const QString& v);
-    const QString& RawJustCategory() const { return FRawJustCategory; }
+    const QString& RawJustCategory() const;
     void SetRawJustCategory(const QString& v);
     // Tag list, items separated by " /".
-    const QString& RawTag() const { return FRawTag; }
+    const QString& RawTag() const;
     void SetRawTag(const QString& v);
-    const QString& MappedCategory() const { return FMappedCategory; }
+    const QString& MappedCategory() const;
     void SetMappedCategory(const QString& v);
     const QString& RawClass() const { return FRawClass; }
     void SetRawClass(const QString& v);
     const QString& ParentClass() const;
     void SetParentClass(const QString& v);
-    const QString& IIFType() const { return FIIFType; }
+    const QString& IIFType() const;
     void SetIIFType(const QString& v);
     // RawClass, or RawTag when RawClass is empty.
     const QString& ClassTag() const;
@@ -355,7 +364,7 @@ public:
     void SetPayee(const QString& v);  // also MappedPayee
     const QString& RawName() const { return FRawName; }
     void SetRawName(const QString& v);  // also Payee and MappedPayee
-    const QString& MappedPayee() const { return FMappedPayee; }
+    const QString& MappedPayee() const;
     void SetMappedPayee(const QString& v);
     const QString& SplitPayee() const;
     void SetSplitPayee(const QString& v);
@@ -365,7 +374,7 @@ public:
     void SetMappedSplitPayee(const QString& v);
     const QString& NameType() const { return FNameType; }
     void SetNameType(const QString& v);
-    const QString& Memo() const { return FMemo; }
+    const QString& Memo() const;
     void SetMemo(const QString& v);  // sets HasMemo
     const QString& RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString& v);  // also Memo (HasMemo unchanged)
@@ -376,15 +385,15 @@ public:
     const QString& DescriptionOriginal() const { return Description(); }
     // "Payee: Memo", or the one that is present.
     QString NotesWithoutCategory() const;
-    const QString& Reference() const { return FReference; }
+    const QString& Reference() const;
     void SetReference(const QString& v);
-    const QString& Reference2() const { return FReference2; }
+    const QString& Reference2() const;
     void SetReference2(const QString& v);
-    const QString& CheckNum() const { return FCheckNum; }
+    const QString& CheckNum() const;
     void SetCheckNum(const QString& v);
     const QString& RawCheckNum() const { return FRawCheckNum; }
     void SetRawCheckNum(const QString& v);  // also CheckNum
-    const QString& TransType() const { return FTransType; }
+    const QString& TransType() const;
     void SetTransType(const QString& v);
     const QString& OptionSellType() const;
     void SetOptionSellType(const QString& v);
@@ -520,7 +529,11 @@ private:
     friend class TParsedTransactionList;
 
     struct TExtra;  // investment and statement fields
+    struct TTexts;  // texts a journal line seldom has
     TExtra& Ext();
+    // Stores a text that is usually equal to `base`: a text of its own is
+    // kept only when it differs (`own` says so).
+    void SetPairedText(const QString& base, QString TTexts::*field, bool& own, const QString& value);
     void Touch() { FTouched = true; }
     // Resolves a pending date-range refresh of the account before this
     // transaction's Date changes.
@@ -529,6 +542,7 @@ private:
     // Core fields (every journal line uses them).
     TParsedAccount* FAccount = nullptr;
     std::unique_ptr<TExtra> FExt;
+    std::unique_ptr<TTexts> FTexts;
     TParsedTransactionList FSplits;
     TDate FDate = 0;
     TDate FTransDate = 0;
@@ -543,23 +557,12 @@ private:
     int FAccountIndex = -1;  // position in FAccount's list, -1 when not listed
     QString FRawDate;
     QString FRawClass;
-    QString FIIFType;
-    QString FRawJustCategory;
-    QString FRawTag;
     QString FRawMemo;
-    QString FMemo;
     QString FPayee;
     QString FRawName;
     QString FNameType;
-    QString FReference;
-    QString FReference2;
-    QString FCheckNum;
     QString FRawCheckNum;
-    QString FTransType;
     QString FEntry;
-    QString FMappedPayee;
-    QString FCurrency;
-    QString FMappedCategory;
     bool FSelected = true;
     bool FTouched = false;
     bool FSplitPart = false;
@@ -570,6 +573,9 @@ private:
     bool FHasMemo = false;
     bool FHasAmount = false;
     bool FOwned = false;  // held by a TParsedTransactionList
+    bool FOwnMappedPayee = false;  // MappedPayee differs from Payee
+    bool FOwnMemo = false;         // Memo differs from RawMemo
+    bool FOwnCheckNum = false;     // CheckNum differs from RawCheckNum
 };
 
 // ------------------------------------------------------------------------

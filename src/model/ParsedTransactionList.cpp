@@ -103,20 +103,33 @@ void TParsedTransactionList::Sort(const TParsedTransactionComparer& compare)
 
 TConvertToContext CurrentConvertToContext = toUnknown;
 
-void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
+namespace {
+
+QString IssueLine(int row, uint8_t level, const QString& text)
 {
-    if (!list)
-        return;
     QString word;
     if (level == 5)
         word = QStringLiteral("Warning");
     else if (level == 10)
         word = QStringLiteral("Critical");
     if (row > 0)
-        list->append(QStringLiteral("Row ") + QString::number(row) + QStringLiteral(": ") + word +
-                     QStringLiteral(" - ") + text);
-    else
-        list->append(word + QStringLiteral(" - ") + text);
+        return QStringLiteral("Row ") + QString::number(row) + QStringLiteral(": ") + word +
+               QStringLiteral(" - ") + text;
+    return word + QStringLiteral(" - ") + text;
+}
+
+}  // namespace
+
+void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
+{
+    if (list)
+        list->append(IssueLine(row, level, text));
+}
+
+void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text)
+{
+    if (sink)
+        sink(IssueLine(row, level, text));
 }
 
 uint32_t CurrentTickCount()

@@ -237,3 +237,22 @@ QString JoinStrings(const QString& separator, const QStringList& list,
     }
     return r;
 }
+
+QString TSharedTexts::Text(QStringView v)
+{
+    if (v.isEmpty())
+        return QString();
+    // Neighbouring rows repeat the value most often.
+    if (FLast == v)
+        return FLast;
+    if (FOpen) {
+        const auto it = FTexts.find(v);
+        if (it != FTexts.end())
+            return FLast = *it;
+        if (FTexts.size() < FLimit)
+            return FLast = *FTexts.emplace(v.toString()).first;
+        FTexts = {};
+        FOpen = false;
+    }
+    return FLast = v.toString();
+}

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <QChar>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <cstddef>
 #include <functional>
+#include <unordered_set>
 
 // Replaces the middle dot and bullet by "-", "&amp;" by "and" and the left
 // single quotation mark by "'" (every occurrence, letter case ignored).
@@ -42,3 +46,31 @@ QChar IfThenChar(bool condition, QChar whenTrue, QChar whenFalse);
 // one is given.
 QString JoinStrings(const QString& separator, const QStringList& list,
                     const std::function<QString(const QString&)>& conversion = {});
+
+// Hash and equality of texts that also take views, for standard containers
+// of QString that are searched with a QStringView (no text made for it).
+struct TTextViewHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView v) const { return qHash(v); }
+};
+struct TTextViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// Hands out one text for every equal view, so that the many equal values of
+// a long table (names, dates, classes) share one copy. The set is bounded:
+// once it would hold more than `limit` texts it is dropped and every call
+// answers a new text, so a column of distinct values costs no more than a
+// few thousand entries. The texts handed out are always equal to the view.
+class TSharedTexts {
+public:
+    explicit TSharedTexts(std::size_t limit = 8192) : FLimit(limit) {}
+    QString Text(QStringView v);
+
+private:
+    std::unordered_set<QString, TTextViewHash, TTextViewEqual> FTexts;
+    QString FLast;
+    std::size_t FLimit;
+    bool FOpen = true;
+};

@@ -21,7 +21,7 @@ TEST_F(TransactionTest, FixedSizeStaysLean)
 {
     RecordProperty("sizeof_TParsedTransaction", static_cast<int>(sizeof(TParsedTransaction)));
     RecordProperty("sizeof_TParsedAccount", static_cast<int>(sizeof(TParsedAccount)));
-    EXPECT_LE(sizeof(TParsedTransaction), 700u);
+    EXPECT_LE(sizeof(TParsedTransaction), 360u);
 }
 
 TEST_F(TransactionTest, NewTransactionDefaults)
@@ -355,6 +355,48 @@ TEST_F(TransactionTest, EnhanceMemoAndPostParse)
     q.SetRawName("CHK 0045");
     q.PostParse();
     EXPECT_EQ(q.CheckNum(), "45");
+}
+
+TEST_F(TransactionTest, PairedTextsFollowTheirBaseUntilSetApart)
+{
+    // Memo, MappedPayee and CheckNum follow RawMemo, Payee and RawCheckNum
+    // until written apart, also to an empty text, and join them again when
+    // the base is written.
+    TParsedTransaction t;
+    t.SetRawMemo("memo");
+    t.SetMemo("");
+    EXPECT_EQ(t.Memo(), "");
+    EXPECT_EQ(t.RawMemo(), "memo");
+    t.SetRawMemo("again");
+    EXPECT_EQ(t.Memo(), "again");
+    t.SetMemo("again");  // equal to the base: follows it from then on
+    t.SetRawMemo("third");
+    EXPECT_EQ(t.Memo(), "third");
+
+    t.SetPayee("Acme");
+    t.SetMappedPayee("");
+    EXPECT_EQ(t.MappedPayee(), "");
+    t.SetMappedPayee("Acme Ltd");
+    EXPECT_EQ(t.MappedPayee(), "Acme Ltd");
+    EXPECT_EQ(t.Payee(), "Acme");
+    t.SetRawName("Bolt");
+    EXPECT_EQ(t.MappedPayee(), "Bolt");
+
+    t.SetRawCheckNum("#12");
+    t.SetCheckNum("");
+    EXPECT_EQ(t.CheckNum(), "");
+    EXPECT_EQ(t.RawCheckNum(), "#12");
+
+    // The bank wording moves out of the payee; the mapped payee and the raw
+    // memo stay as they were.
+    TParsedTransaction e;
+    e.SetPayee("POS PURCHASE 1234");
+    e.SetRawMemo("ACME STORE");
+    e.EnhanceMemo();
+    EXPECT_EQ(e.Payee(), "ACME STORE");
+    EXPECT_EQ(e.MappedPayee(), "POS PURCHASE 1234");
+    EXPECT_EQ(e.Memo(), "ACME STORE POS PURCHASE 1234");
+    EXPECT_EQ(e.RawMemo(), "ACME STORE");
 }
 
 TEST_F(TransactionTest, NeedReverse)

@@ -140,3 +140,24 @@ TEST(TextHelper, MintCleanup)
     };
     for (const auto& c : cases) EXPECT_EQ(MintCleanup(U(c.in)), U(c.want)) << U(c.in).toStdString();
 }
+
+TEST(TextHelper, SharedTextsShareEqualValuesWithinTheirBound)
+{
+    TSharedTexts shared(3);
+    const QString line = QStringLiteral("Acme,Bolt,Acme,Cog,Bolt");
+    const QStringView v(line);
+    const QString a1 = shared.Text(v.mid(0, 4));
+    const QString b1 = shared.Text(v.mid(5, 4));
+    const QString a2 = shared.Text(v.mid(10, 4));
+    EXPECT_EQ(a2, "Acme");
+    EXPECT_EQ(a1.constData(), a2.constData());  // one copy for both
+    EXPECT_TRUE(shared.Text(QStringView()).isEmpty());
+    EXPECT_EQ(shared.Text(v.mid(15, 3)), "Cog");  // the third text: the set is full
+    EXPECT_EQ(shared.Text(u"Dart"), "Dart");      // past the bound: a text of its own
+    // Past the bound every text is still right, only no longer shared
+    // beyond the value just before.
+    const QString b2 = shared.Text(v.mid(19, 4));
+    EXPECT_EQ(b2, "Bolt");
+    EXPECT_NE(b1.constData(), b2.constData());
+    EXPECT_EQ(shared.Text(v.mid(19, 4)).constData(), b2.constData());
+}
