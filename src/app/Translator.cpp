@@ -1,6 +1,7 @@
 #include "app/Translator.h"
 
 #include "app/Converter.h"
+#include "model/rtl.h"
 
 #include <QFile>
 #include <QLocale>
@@ -30,10 +31,15 @@ const TLanguageName kLanguages[] = {
 // The text of a language file or resource; empty when it cannot be read.
 QString ReadLanguageText(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (fileName.startsWith(u':')) {
+        QFile f(fileName);  // a resource of the program
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        bytes = f.readAll();
+    } else if (!rtl::ReadWholeFile(fileName, bytes)) {
+        return {};  // also a FIFO or a device under the file's name: never waited on
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return QString::fromUtf8(bytes);

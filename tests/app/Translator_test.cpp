@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -134,15 +135,25 @@ TEST_F(LanguageFiles, StoredCodeNeverLeavesTheFolders)
 
 TEST_F(LanguageFiles, UnreadableFileIsNoFile)
 {
-    // A folder where the file should be cannot be read as one.
-    QDir(first.path()).mkdir("fr.lng");
-    TVantrelTranslator& t = AddTranslatorPath(Folder(first));
-    TWindow w("TfmMain");
-    t.Translate(&w);
-    EXPECT_NO_THROW(t.SetLanguage("fr"));
-    EXPECT_TRUE(w.Got.empty());
-    EXPECT_EQ(w.PostCount, 2);
-    EXPECT_EQ(t.GetTranslateStrings("TfmMain"), nullptr);
+    // What lies under the file's name and cannot be read as a file: a
+    // folder, and a FIFO (which must not make the program wait for a writer).
+    const std::vector<std::pair<const char*, bool (*)(const QString&)>> cases = {
+        {"folder", [](const QString& path) { return QDir().mkdir(path); }},
+        {"fifo", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(make(Folder(dir) + "fr.lng"));
+        TVantrelTranslator& t = AddTranslatorPath(Folder(dir));
+        TWindow w("TfmMain");
+        t.Translate(&w);
+        EXPECT_NO_THROW(t.SetLanguage("fr"));
+        EXPECT_TRUE(w.Got.empty());
+        EXPECT_EQ(w.PostCount, 2);
+        EXPECT_EQ(t.GetTranslateStrings("TfmMain"), nullptr);
+        FreeTranslator();
+    }
 }
 
 TEST(Translator, NamesAndLanguageList)
