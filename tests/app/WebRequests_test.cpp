@@ -203,6 +203,9 @@ TEST_F(WebRequests, UpdateCheckCountsOnlyAnHttp200AnswerThatNamesAVersion)
          "no version number"},
         {"empty answer", TLocalHttpServer::Http(200, ""), TUpdateCheck::ucFailed, "", "no version number"},
         {"not http", "SSH-2.0-OpenSSH\r\n", TUpdateCheck::ucFailed, "", ""},
+        {"huge answer",
+         TLocalHttpServer::Http(200, "version=9.9.9\n" + QByteArray(TWebClient::MaxAnswerBytes + 4096, 'x')),
+         TUpdateCheck::ucFailed, "", "larger than"},
     };
     for (const Case& c : cases) {
         server.Answer = c.answer;
