@@ -1,5 +1,6 @@
 #include "app/WebRequests.h"
 
+#include "app/Converter.h"
 #include "model/rtl.h"
 
 #include <QHostAddress>
@@ -83,7 +84,7 @@ QString VersionOfInfoFile(const QString& text)
     if (t.startsWith(QChar(0xFEFF)))
         t.remove(0, 1);
     QStringList lines;
-    for (const QString& line : t.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+    for (const QString& line : TConverter::SplitTextLines(t))
         lines.append(rtl::Trim(line));
     return rtl::Trim(rtl::Values(lines, QStringLiteral("version")));
 }
