@@ -682,7 +682,11 @@ void TConverter::DoClearListView()
 
 void TConverter::PostParseViewUpdate()
 {
-    PostParse();
+    // A command line that writes a file reads only tables, whose parse
+    // has run PostParse on every line already; a second pass over a long
+    // journal would change nothing.
+    if (!outputmode)
+        PostParse();
     if (OnViewUpdate)
         OnViewUpdate();
 }

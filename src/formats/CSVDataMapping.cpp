@@ -148,15 +148,15 @@ bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVC
 
     QString firstAmount, secondAmount;
     bool dropped = false;
-    QStringList cells;
+    // The line's fields as ranges: a text is made only for a cell that is
+    // looked at (the cells of columns still without a mapping).
+    TCSVLineFields cells;
 
     for (qint64 line = first; line < Lines.size(); ++line) {
         const QString& text = Lines.at(line);
         if (IsOpeningBalanceLine(text, lists.OpeningBalance))
             continue;
-        SplitDelimitedLine(text, cells, Config.CFieldSeparator);
-        while (cells.size() < H)
-            cells.append(QString());
+        cells.Split(text, Config.CFieldSeparator);
         bool rowAmount = false;
 
         for (qsizetype j = 0; j < H; ++j) {
@@ -167,7 +167,7 @@ bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVC
                 // has its values checked.
                 if (used.IsUsed(j) && !markerColumn)
                     continue;
-                const QString v = rtl::UpperCase(rtl::Trim(cells.at(j)));
+                const QString v = rtl::UpperCase(rtl::Trim(cells.Field(j).toString()));
                 if (v.isEmpty())
                     continue;
 

@@ -16,6 +16,7 @@
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 // ====================================================================
 // Journal order
@@ -149,24 +150,87 @@ bool InJournalOrder(const TTransactionRefs& lines)
 
 }  // namespace
 
+namespace {
+
+// The sort's key: CompareKeys's order with each entry text replaced by its
+// rank among the distinct entry texts, so that the sort compares numbers
+// only and never reads a text.
+struct TRankedKey {
+    int File;
+    int EntryNumber;
+    uint32_t EntryRank;
+    int Row;
+    double Day;
+    std::size_t Index;
+};
+
+bool RankedLess(const TRankedKey& a, const TRankedKey& b)
+{
+    if (a.File != b.File) return a.File < b.File;
+    if (a.EntryNumber != b.EntryNumber) return a.EntryNumber < b.EntryNumber;
+    if (a.EntryRank != b.EntryRank) return a.EntryRank < b.EntryRank;
+    if (int c = Compare3(a.Day, b.Day)) return c < 0;
+    if (a.Row != b.Row) return a.Row < b.Row;
+    return a.Index < b.Index;
+}
+
+// Texts that share their characters are one text for the ranking.
+struct TTextData {
+    const QChar* Data;
+    qsizetype Size;
+    bool operator==(const TTextData& o) const { return Data == o.Data && Size == o.Size; }
+};
+struct TTextDataHash {
+    std::size_t operator()(const TTextData& t) const
+    {
+        return std::hash<const void*>()(t.Data) ^ (std::size_t(t.Size) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+}  // namespace
+
 void SortJournalLines(TTransactionRefs& lines)
 {
     if (InJournalOrder(lines)) return;
     const std::size_t n = lines.size();
-    std::vector<TJournalKey> keys;
+    std::vector<TRankedKey> keys;
     keys.reserve(n);
+    // The distinct entry texts (by their characters' place), each line's
+    // index into them kept in EntryRank until the ranks are known.
+    std::vector<const QString*> texts;
+    std::unordered_map<TTextData, uint32_t, TTextDataHash> textIndex;
     TJournalKeyReader reader;
+    const QString* lastEntry = nullptr;
+    uint32_t lastIndex = 0;
     for (std::size_t i = 0; i < n; ++i) {
         PrefetchJournalLines(lines, i);
-        keys.push_back(reader.Key(lines[i], i));
+        const TJournalKey k = reader.Key(lines[i], i);
+        if (k.Entry != lastEntry) {
+            lastEntry = k.Entry;
+            const auto found = textIndex.try_emplace(TTextData{k.Entry->constData(), k.Entry->size()},
+                                                     uint32_t(texts.size()));
+            if (found.second) texts.push_back(k.Entry);
+            lastIndex = found.first->second;
+        }
+        keys.push_back({k.File, k.EntryNumber, lastIndex, k.Row, k.Day, k.Index});
     }
-    std::sort(keys.begin(), keys.end(), [](const TJournalKey& a, const TJournalKey& b) {
-        const int c = CompareKeys(a, b);
-        return c != 0 ? c < 0 : a.Index < b.Index;
-    });
+    // Ranks: equal texts (also when their characters are in two places)
+    // share one.
+    std::vector<uint32_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return CompareTexts(*texts[a], *texts[b]) < 0; });
+    std::vector<uint32_t> rank(texts.size());
+    uint32_t r = 0;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+        if (j > 0 && CompareTexts(*texts[order[j - 1]], *texts[order[j]]) != 0) ++r;
+        rank[order[j]] = r;
+    }
+    for (TRankedKey& k : keys) k.EntryRank = rank[k.EntryRank];
+    std::sort(keys.begin(), keys.end(), RankedLess);
     TTransactionRefs sorted;
     sorted.reserve(n);
-    for (const TJournalKey& k : keys) sorted.push_back(lines[k.Index]);
+    for (const TRankedKey& k : keys) sorted.push_back(lines[k.Index]);
     lines.swap(sorted);
 }
 

@@ -245,14 +245,45 @@ QString TSharedTexts::Text(QStringView v)
     // Neighbouring rows repeat the value most often.
     if (FLast == v)
         return FLast;
-    if (FOpen) {
-        const auto it = FTexts.find(v);
-        if (it != FTexts.end())
-            return FLast = *it;
-        if (FTexts.size() < FLimit)
-            return FLast = *FTexts.emplace(v.toString()).first;
-        FTexts = {};
-        FOpen = false;
+    if (!FOpen)
+        return FLast = v.toString();
+    if (FSlots.empty() || 2 * (FCount + 1) > FSlots.size())
+        Grow();
+    const std::size_t h = qHash(v);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = h & mask;
+    while (!FSlots[i].isNull()) {
+        if (FHashes[i] == h && FSlots[i] == v)
+            return FLast = FSlots[i];
+        i = (i + 1) & mask;
     }
-    return FLast = v.toString();
+    if (FCount >= FLimit) {
+        // A column of (mostly) distinct values: sharing would only cost.
+        FSlots = {};
+        FHashes = {};
+        FOpen = false;
+        return FLast = v.toString();
+    }
+    FSlots[i] = v.toString();
+    FHashes[i] = h;
+    ++FCount;
+    return FLast = FSlots[i];
+}
+
+void TSharedTexts::Grow()
+{
+    std::vector<QString> table(FSlots.empty() ? 64 : 2 * FSlots.size());
+    std::vector<std::size_t> hashes(table.size());
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t k = 0; k < FSlots.size(); ++k) {
+        if (FSlots[k].isNull())
+            continue;
+        std::size_t i = FHashes[k] & mask;
+        while (!table[i].isNull())
+            i = (i + 1) & mask;
+        table[i] = std::move(FSlots[k]);
+        hashes[i] = FHashes[k];
+    }
+    FSlots.swap(table);
+    FHashes.swap(hashes);
 }

@@ -10,7 +10,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <functional>
-#include <unordered_set>
+#include <vector>
 
 // Replaces the middle dot and bullet by "-", "&amp;" by "and" and the left
 // single quotation mark by "'" (every occurrence, letter case ignored).
@@ -69,7 +69,12 @@ public:
     QString Text(QStringView v);
 
 private:
-    std::unordered_set<QString, TTextViewHash, TTextViewEqual> FTexts;
+    void Grow();
+    // Open addressing: a power-of-two table of texts (null = free slot)
+    // with the hash of each beside it, probed linearly.
+    std::vector<QString> FSlots;
+    std::vector<std::size_t> FHashes;
+    std::size_t FCount = 0;
     QString FLast;
     std::size_t FLimit;
     bool FOpen = true;

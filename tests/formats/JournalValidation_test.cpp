@@ -89,7 +89,9 @@ TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
                                "007", "7", "0007x", ""};
     std::mt19937 rng(11);
     for (int i = 0; i < 600; ++i) {
-        const QString& e = texts[rng() % texts.size()];
+        // Equal texts come both shared and as copies of their own.
+        const QString& shared = texts[rng() % texts.size()];
+        const QString e = rng() % 2 ? shared : QString(shared.constData(), shared.size());
         const int run = 1 + int(rng() % 3);
         for (int k = 0; k < run; ++k)
             Add({e, Day(2024, 1, 1 + int(rng() % 3)), 1, 0, "A", "1", "Bank", "", "", "", "", int(rng() % 5), int(rng() % 2)});
