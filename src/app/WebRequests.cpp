@@ -148,8 +148,14 @@ void TWebClient::Start(const QString& url,
             stop(QStringLiteral("the answer is larger than %1 bytes").arg(MaxAnswerBytes));
     });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, stop](const QUrl& to) {
+        const QUrl target = reply->url().resolved(to);
         QString why;
-        if (CheckWebAddress(reply->url().resolved(to).toString(), why))
+        // A request made over https is never taken down to plain http, not
+        // even to this computer.
+        if (reply->request().url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+            target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            stop(QStringLiteral("redirected from https to \"%1\"").arg(target.toString()));
+        else if (CheckWebAddress(target.toString(), why))
             emit reply->redirectAllowed();
         else
             stop(QStringLiteral("redirected elsewhere: ") + why);

@@ -88,11 +88,12 @@ protected:
     QNetworkProxy oldProxy;
     TWebClient client{kTestTimeoutMs};
 
-    TUpdateCheck Check(const QString& running, const QString& url)
+    TUpdateCheck Check(const QString& running, const QString& url) { return Check(client, running, url); }
+    static TUpdateCheck Check(TWebClient& c, const QString& running, const QString& url, int waitMs = 3000)
     {
         std::optional<TUpdateCheck> result;
-        client.IsNewerVersionAvailable(running, url, [&](const TUpdateCheck& r) { result = r; });
-        EXPECT_TRUE(WaitFor([&] { return result.has_value(); })) << url.toStdString();
+        c.IsNewerVersionAvailable(running, url, [&](const TUpdateCheck& r) { result = r; });
+        EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, waitMs)) << url.toStdString();
         return result.value_or(TUpdateCheck{});
     }
 };
@@ -377,6 +378,34 @@ TEST_F(WebRequests, HttpsIsAskedOnlyWithAVerifiedCertificate)
         // A refused certificate ends the request before it is sent.
         EXPECT_EQ(https.Requests.size(), c.result == TUpdateCheck::ucNewer ? 1 : 0) << c.name;
     }
+}
+
+TEST_F(WebRequests, HttpsIsNeverRedirectedDownToPlainHttp)
+{
+    QSslConfiguration tls;
+    ASSERT_TRUE(MakeCertificate("IP:127.0.0.1,DNS:localhost", tls));
+    TLocalHttpServer https(tls);
+    ASSERT_TRUE(https.Listening());
+    server.Answer = TLocalHttpServer::Http(200, "version=4.0.283\n");
+    https.Answers["/down"] = TLocalHttpServer::Redirect(server.Url("/talvo.inf").toUtf8());
+    https.Answers["/same"] = TLocalHttpServer::Redirect("/talvo.inf");
+    https.Answers["/talvo.inf"] = TLocalHttpServer::Http(200, "version=4.0.284\n");
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trust = original;
+    trust.addCaCertificate(tls.localCertificate());
+    QSslConfiguration::setDefaultConfiguration(trust);
+    // Two handshakes and a redirect each: more time than the other tests
+    // give, so that a busy machine does not end them first.
+    TWebClient patient(5000);
+    const TUpdateCheck down = Check(patient, "4.0.282", https.Url("/down"), 12000);
+    const TUpdateCheck same = Check(patient, "4.0.282", https.Url("/same"), 12000);
+    QSslConfiguration::setDefaultConfiguration(original);
+
+    EXPECT_EQ(down.Result, TUpdateCheck::ucFailed);
+    EXPECT_TRUE(down.Error.contains("redirected from https")) << down.Error.toStdString();
+    EXPECT_EQ(server.Connections, 0);
+    EXPECT_EQ(same.Result, TUpdateCheck::ucNewer) << same.Error.toStdString();
+    EXPECT_EQ(same.NewVersion, "4.0.284");
 }
 
 }  // namespace
