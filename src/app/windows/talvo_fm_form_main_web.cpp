@@ -15,15 +15,17 @@
 
 namespace {
 
-// The longest version text shown; a longer one is cut.
+// The longest version text and reason shown; longer ones are cut (both
+// may come from the server).
 constexpr int kMaxShownVersion = 40;
+constexpr int kMaxShownReason = 200;
 // While the window is busy (a load processes events) an answer waits this
 // long before it is shown.
 constexpr int kBusyRetryMs = 200;
 
-QString ShownVersion(const QString& v)
+QString Shown(const QString& text, int most)
 {
-    return v.size() <= kMaxShownVersion ? v : v.left(kMaxShownVersion) + QStringLiteral("...");
+    return text.size() <= most ? text : text.left(most) + QStringLiteral("...");
 }
 
 // Shows the result of the update check; waits while the window is busy,
@@ -38,7 +40,7 @@ void ShowUpdateCheck(QPointer<TfmMain> w, const TUpdateCheck& r)
     }
     switch (r.Result) {
     case TUpdateCheck::ucNewer:
-        if (AskYesNo(QStringLiteral("New version ") + ShownVersion(r.NewVersion)
+        if (AskYesNo(QStringLiteral("New version ") + Shown(r.NewVersion, kMaxShownVersion)
                      + QStringLiteral(" is available. Open the download page?")))
             OpenURL(MyApp().DownloadWebURL());
         break;
@@ -51,7 +53,7 @@ void ShowUpdateCheck(QPointer<TfmMain> w, const TUpdateCheck& r)
                64);
         break;
     case TUpdateCheck::ucFailed:
-        MesBox(QStringLiteral("Could not check for updates: ") + r.Error + u'.', 64);
+        MesBox(QStringLiteral("Could not check for updates: ") + Shown(r.Error, kMaxShownReason) + u'.', 64);
         break;
     }
     if (w)

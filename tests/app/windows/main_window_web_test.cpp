@@ -64,6 +64,10 @@ TEST_F(MainWindowWeb, CheckForUpdatesTellsEachOutcome)
     const QString download = MyApp().DownloadWebURL();
     const QString address = server.Url("/talvo.inf");
     const QString longVersion = "123456789.123456789.123456789.123456789.1";
+    // A reason that holds the server's redirect target is cut too.
+    const QByteArray longTarget = "http://192.0.2.10/" + QByteArray(5000, 'a');
+    const QString longReason =
+        "redirected elsewhere: \"" + QString::fromLatin1(longTarget) + "\" is not an https:// address";
     struct Case {
         const char* name;
         QString address;
@@ -90,6 +94,8 @@ TEST_F(MainWindowWeb, CheckForUpdatesTellsEachOutcome)
          false, {}},
         {"long version", address, TLocalHttpServer::Http(200, "version=" + longVersion.toLatin1() + "\n"), mrNo,
          "New version " + longVersion.left(40) + "... is available. Open the download page?", true, {}},
+        {"long redirect", address, TLocalHttpServer::Redirect(longTarget), mrOK,
+         "Could not check for updates: " + longReason.left(200) + "....", false, {}},
     };
     auto w = MakeWindow();
     for (const Case& c : cases) {
