@@ -142,7 +142,9 @@ def compare_xlsx(talvo_dir, rounds, env):
         out = subprocess.run(pin + [bench, "--benchmark_repetitions=1", "--benchmark_format=csv"],
                              env=env, capture_output=True, text=True, check=True).stdout
         row = [line for line in out.splitlines() if line.startswith('"BM_ExportXlsx')][0]
-        ours.append(float(row.split(",")[3]) / 1000.0)  # real_time in ms
+        # Columns: name, iterations, real_time, cpu_time (of the calling thread
+        # only: the reader's other threads are in real_time), in ms.
+        ours.append(float(row.split(",")[2]) / 1000.0)
         s, _ = run(pin + ["xlsx2csv", xlsx, os.devnull], env)
         theirs.append(s)
     med = statistics.median

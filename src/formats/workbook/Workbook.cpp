@@ -106,27 +106,29 @@ void SheetWriter::AppendSeparators(uint32_t count)
     out_.resize(out_.size() + qsizetype(count), sep_);
 }
 
-void SheetWriter::AppendField(QStringView text)
+QChar* SheetWriter::WriteField(QChar* p, QStringView text) const
 {
-    bool quote = false;
-    for (QChar c : text) {
-        char16_t u = c.unicode();
-        if (u == sep_.unicode() || u == u'"' || u == u'\n' || u == u'\r') {
-            quote = true;
+    const char16_t sep = sep_.unicode();
+    const QChar* b = text.data();
+    const QChar* e = b + text.size();
+    const QChar* q = b;
+    for (; q < e; ++q) {
+        const char16_t u = q->unicode();
+        if (u == sep || u == u'"' || u == u'\n' || u == u'\r')
             break;
-        }
     }
-    if (!quote) {
-        out_ += text;
-        return;
+    if (q == e) {
+        std::memcpy(static_cast<void*>(p), b, size_t(e - b) * sizeof(QChar));
+        return p + (e - b);
     }
-    out_ += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            out_ += u'"';
-        out_ += c;
+    *p++ = u'"';
+    for (q = b; q < e; ++q) {
+        if (*q == u'"')
+            *p++ = u'"';
+        *p++ = *q;
     }
-    out_ += u'"';
+    *p++ = u'"';
+    return p;
 }
 
 bool SheetWriter::WriteEmptyRows(uint32_t count)
@@ -206,14 +208,25 @@ bool SheetWriter::EndRow()
     if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
         return Fail(QStringLiteral("The sheet is too large to export."));
     NoteWidth();
+    // The line is written in place: room for its longest form (every
+    // character doubled, each field quoted), then cut to what was written.
+    const qsizetype start = out_.size();
+    const qsizetype room = rowText_.size() * 2 + qsizetype(cells_.size()) * 2 + qsizetype(width_) + 2;
+    if (out_.capacity() - start < room)
+        out_.reserve(std::max(start + room, out_.capacity() * 2));
+    out_.resize(start + room);
+    QChar* p = out_.data() + start;
+    const QChar* row = rowText_.constData();
     uint32_t col = 1;
     for (const Cell& c : cells_) {
-        AppendSeparators(c.column - col);
-        AppendField(QStringView(rowText_).mid(c.start, c.length));
+        p = std::fill_n(p, c.column - col, sep_);
+        p = WriteField(p, QStringView(row + c.start, c.length));
         col = c.column;
     }
-    AppendSeparators(width_ - col);
-    out_ += QLatin1StringView("\r\n");
+    p = std::fill_n(p, width_ - col, sep_);
+    *p++ = u'\r';
+    *p++ = u'\n';
+    out_.resize(p - out_.constData());
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;

@@ -49,7 +49,9 @@ private:
         qsizetype length;
     };
     void AppendSeparators(uint32_t count);
-    void AppendField(QStringView text);
+    // Writes `text` as one field at `p` (quoted when it must be); returns
+    // the end of what was written.
+    QChar* WriteField(QChar* p, QStringView text) const;
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
 

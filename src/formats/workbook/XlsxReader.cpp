@@ -32,8 +32,11 @@ const char* LocalName(const char* name)
 {
     if (name[0] == 0 || name[1] == 0)
         return name;  // one letter: no prefix
-    const char* c = std::strrchr(name, ':');
-    return c ? c + 1 : name;
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return local;
 }
 
 bool Is(const char* name, const char* local) { return std::strcmp(LocalName(name), local) == 0; }
@@ -190,7 +193,12 @@ public:
 
     bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
-    // Streams the part through `sink` in chunks, at most `limit` bytes.
+    // Size of the pieces a part is inflated in.
+    static constexpr int kPiece = 1 << 18;
+
+    // Streams the part through `sink` in pieces of at most kPiece bytes, at
+    // most `limit` bytes in all. The sink gets the buffer holding the piece
+    // and may swap it for another buffer of kPiece bytes.
     template <typename Sink>
     bool Stream(const std::string& name, uint64_t limit, Sink&& sink, QString& error) const
     {
@@ -219,11 +227,11 @@ public:
                         : ErrCorrupt(QString::fromUtf8(zip_strerror(zip_)));
             return false;
         }
-        std::unique_ptr<char[]> buf(new char[1 << 16]);
+        std::unique_ptr<char[]> buf(new char[kPiece]);
         uint64_t total = 0;
         bool ok = true;
         for (;;) {
-            zip_int64_t n = zip_fread(f, buf.get(), 1 << 16);
+            zip_int64_t n = zip_fread(f, buf.get(), kPiece);
             if (n < 0) {
                 error = ErrCorrupt(QString::fromUtf8(zip_file_strerror(f)));
                 ok = false;
@@ -235,7 +243,7 @@ public:
                 ok = false;
                 break;
             }
-            if (!sink(buf.get(), int(n), n == 0)) {
+            if (!sink(buf, int(n), n == 0)) {
                 ok = false;
                 break;
             }
@@ -249,7 +257,9 @@ public:
     bool Parse(const std::string& name, uint64_t limit, XmlHandler& handler, QString& error) const
     {
         bool ok = Stream(
-            name, limit, [&](const char* d, int n, bool final) { return handler.Feed(d, n, final); }, error);
+            name, limit,
+            [&](const std::unique_ptr<char[]>& buf, int n, bool final) { return handler.Feed(buf.get(), n, final); },
+            error);
         if (!ok && error.isEmpty())
             error = handler.Refused()
                         ? handler.Error()
@@ -685,7 +695,7 @@ private:
         if (!batch_)
             return;
         batch_->events.push_back(e);
-        if (batch_->events.size() >= 8192 || batch_->arena.size() >= (1u << 20)) {
+        if (batch_->events.size() >= 32768 || batch_->arena.size() >= (1u << 20)) {
             queue_.PushFull(std::move(batch_));
             batch_ = queue_.TakeFree();
             if (!batch_)
@@ -880,13 +890,14 @@ private:
 };
 
 // An inflated piece of a part on its way from the inflating thread to the
-// parsing thread.
+// parsing thread. Its buffer changes hands with the inflater's, uncopied.
 struct Chunk {
-    std::string data;
+    std::unique_ptr<char[]> data{new char[Package::kPiece]};
+    int size = 0;
     bool last = false;
     void Clear()
     {
-        data.clear();
+        size = 0;
         last = false;
     }
 };
@@ -902,22 +913,19 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
     QString inflateError, parseError;
     bool inflated = false, parsed = false;
     std::thread inflater([&] {
-        std::unique_ptr<Chunk> chunk;
         inflated = pkg.Stream(
             part, limit,
-            [&](const char* d, int n, bool final) {
-                if (!chunk && !(chunk = pipe.TakeFree()))
+            [&](std::unique_ptr<char[]>& buf, int n, bool final) {
+                std::unique_ptr<Chunk> chunk = pipe.TakeFree();
+                if (!chunk)
                     return false;
-                chunk->data.append(d, size_t(n));
-                if (final || chunk->data.size() >= (size_t(1) << 16)) {
-                    chunk->last = final;
-                    pipe.PushFull(std::move(chunk));
-                }
+                chunk->data.swap(buf);
+                chunk->size = n;
+                chunk->last = final;
+                pipe.PushFull(std::move(chunk));
                 return true;
             },
             inflateError);
-        if (chunk)
-            pipe.GiveBack(std::move(chunk));
         pipe.End();
     });
     std::thread parser([&] {
@@ -926,7 +934,7 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
         while (auto chunk = pipe.TakeFull()) {
             if (ok) {
                 last = chunk->last;
-                ok = collector.Feed(chunk->data.data(), int(chunk->data.size()), last);
+                ok = collector.Feed(chunk->data.get(), chunk->size, last);
             }
             pipe.GiveBack(std::move(chunk));
             if (!ok)
