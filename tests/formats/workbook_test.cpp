@@ -302,6 +302,42 @@ TEST_F(WorkbookTest, LargeSheetStreamsThroughInOrder)
     EXPECT_EQ(ExportBytesOk(MakeXlsx(sheet)), expected);
 }
 
+TEST_F(WorkbookTest, SheetsInAnyXmlFormExportTheSameText)
+{
+    // Rows enough for several hand-overs between the reading threads, then
+    // XML that only expat reads: the export starts again and writes every
+    // line once.
+    std::string rows;
+    QString expected;
+    for (int r = 1; r <= 20000; ++r) {
+        std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                "\" t=\"inlineStr\"><is><t>a&amp;b &#x20AC;" + n + "</t></is></c></row>";
+        expected += QStringLiteral("%1,a&b \u20AC%1\r\n").arg(r);
+    }
+    const std::string tails[] = {"", "<!-- a comment at the end -->", "<?pi at the end?>"};
+    for (const std::string& tail : tails)
+        EXPECT_EQ(ExportBytesOk(MakeXlsx(rows + tail)), expected) << tail;
+
+    const QString line = Lines({"<a>&,\"x\ny\",2"});
+    const std::string forms[] = {
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<a>&]]></t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>x\r\ny</t></is></c><c r=\"C1\"><v>2</v></c></row>",
+        "<row r='1'><c r='A1' t='inlineStr'><is><t>&lt;a&gt;&amp;</t></is></c >"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>x&#10;y</t></is></c><c r = \"C1\"><v>2</v></c></row >",
+    };
+    for (const std::string& form : forms)
+        EXPECT_EQ(ExportBytesOk(MakeXlsx(form)), line) << form;
+
+    // A damaged sheet gets expat's message whichever reader met the fault.
+    const std::string damaged[] = {"<row r=\"1\"><c r=\"A1\"><v>1</v></row>", "<row r=\"1\"><c r=\"A1\" r=\"B1\"/></row>",
+                                   "<row r=\"1\"><c r=\"A1\"><v>\xFF</v></c></row>"};
+    for (const std::string& d : damaged) {
+        QString e = ExportError(MakeXlsx(rows + d));
+        EXPECT_TRUE(e.contains(QLatin1String("damaged")) && e.contains(QLatin1String("XML error"))) << e.toStdString();
+    }
+}
+
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)
 {
     EXPECT_EQ(ExportBytesOk(MakeXlsx("")), QString());

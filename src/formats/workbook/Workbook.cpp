@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -89,6 +93,28 @@ uint32_t ParseCellRef(const char* ref, uint32_t& row)
 }
 
 // ------------------------------------------------------------ SheetWriter
+
+namespace {
+
+// Asks for large pages under a large text buffer: a sheet's text fills tens
+// of megabytes, and taking them one small page at a time costs more than
+// writing them.
+void AdviseLargePages(QString& buffer)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t end = begin + uintptr_t(buffer.capacity()) * sizeof(QChar);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t last = end & ~(kLarge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
+}
+
+}  // namespace
 
 SheetWriter::SheetWriter(QChar separator, const WorkbookLimits& limits)
     : sep_(separator), limits_(limits)
@@ -212,8 +238,10 @@ bool SheetWriter::EndRow()
     // character doubled, each field quoted), then cut to what was written.
     const qsizetype start = out_.size();
     const qsizetype room = rowText_.size() * 2 + qsizetype(cells_.size()) * 2 + qsizetype(width_) + 2;
-    if (out_.capacity() - start < room)
+    if (out_.capacity() - start < room) {
         out_.reserve(std::max(start + room, out_.capacity() * 2));
+        AdviseLargePages(out_);
+    }
     out_.resize(start + room);
     QChar* p = out_.data() + start;
     const QChar* row = rowText_.constData();
@@ -230,6 +258,21 @@ bool SheetWriter::EndRow()
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;
+}
+
+void SheetWriter::Restart()
+{
+    out_.clear();
+    rowText_.clear();
+    cells_.clear();
+    cellStart_ = 0;
+    width_ = 0;
+    lastRow_ = 0;
+    currentRow_ = 0;
+    cellCount_ = 0;
+    linesWritten_ = 0;
+    widthSteps_.clear();
+    error_.clear();
 }
 
 bool SheetWriter::Finish(QString& text)

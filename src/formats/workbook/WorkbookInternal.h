@@ -30,6 +30,8 @@ public:
     void StartCell() { cellStart_ = rowText_.size(); }
     bool EndCell(uint32_t column);
     bool EndRow();
+    // Forgets everything written, to write the sheet again from its start.
+    void Restart();
     // Finishes the text; false with an error when a limit was passed.
     bool Finish(QString& text);
 

@@ -3,6 +3,7 @@
 // inflated beyond its limit and XML with a document type declaration is
 // refused, so that entity expansion cannot happen.
 #include "formats/workbook/NumberFormat.h"
+#include "formats/workbook/PlainXml.h"
 #include "formats/workbook/WorkbookInternal.h"
 
 #include "model/rtl.h"
@@ -54,8 +55,9 @@ const char* Attr(const char** atts, const char* local, bool prefixed = false)
     return nullptr;
 }
 
-// Base of the XML handlers: runs expat over a stream of chunks.
-class XmlHandler {
+// Base of the XML handlers: runs expat over a stream of chunks, or takes
+// the calls of the plain XML reader.
+class XmlHandler : public XmlEvents {
 public:
     XmlHandler()
     {
@@ -88,6 +90,23 @@ public:
     // True when a handler stopped the parse with its own message.
     bool Refused() const { return refused_; }
 
+    void OnStartElement(const char* name, const char** atts) override
+    {
+        if (error_.isEmpty())
+            Start(name, atts);
+    }
+    void OnEndElement(const char* name) override
+    {
+        if (error_.isEmpty())
+            End(name);
+    }
+    void OnText(const char* s, int len) override
+    {
+        if (error_.isEmpty())
+            Text(s, len);
+    }
+    bool Stopped() const override { return !error_.isEmpty(); }
+
 protected:
     void Fail(const QString& message)
     {
@@ -104,22 +123,10 @@ protected:
 private:
     static void XMLCALL OnStart(void* ud, const XML_Char* name, const XML_Char** atts)
     {
-        auto* self = static_cast<XmlHandler*>(ud);
-        if (self->error_.isEmpty())
-            self->Start(name, atts);
+        static_cast<XmlHandler*>(ud)->OnStartElement(name, atts);
     }
-    static void XMLCALL OnEnd(void* ud, const XML_Char* name)
-    {
-        auto* self = static_cast<XmlHandler*>(ud);
-        if (self->error_.isEmpty())
-            self->End(name);
-    }
-    static void XMLCALL OnText(void* ud, const XML_Char* s, int len)
-    {
-        auto* self = static_cast<XmlHandler*>(ud);
-        if (self->error_.isEmpty())
-            self->Text(s, len);
-    }
+    static void XMLCALL OnEnd(void* ud, const XML_Char* name) { static_cast<XmlHandler*>(ud)->OnEndElement(name); }
+    static void XMLCALL OnText(void* ud, const XML_Char* s, int len) { static_cast<XmlHandler*>(ud)->OnText(s, len); }
     static void XMLCALL OnDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
         static_cast<XmlHandler*>(ud)->Fail(QStringLiteral("XML with a document type declaration is not accepted"));
@@ -904,10 +911,13 @@ struct Chunk {
 using ChunkPipe = Pipe<Chunk>;
 
 // Streams the sheet part through three threads: one inflates, one parses
-// the XML into cell events, this one formats the cells.
+// the XML into cell events, this one formats the cells. With `plain` the
+// XML is read by the plain XML reader; `unsupported` then tells that it met
+// XML it does not read, and the part must be read again with expat.
 bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, SheetFormatter& formatter,
-                 SheetWriter& writer, QString& error)
+                 SheetWriter& writer, bool plain, bool& unsupported, QString& error)
 {
+    unsupported = false;
     ChunkPipe pipe;
     BatchQueue queue;
     QString inflateError, parseError;
@@ -930,18 +940,27 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
     });
     std::thread parser([&] {
         SheetCollector collector(queue);
+        PlainXmlReader reader(collector);
         bool ok = true, last = false;
         while (auto chunk = pipe.TakeFull()) {
             if (ok) {
                 last = chunk->last;
-                ok = collector.Feed(chunk->data.get(), chunk->size, last);
+                if (!plain) {
+                    ok = collector.Feed(chunk->data.get(), chunk->size, last);
+                } else {
+                    auto r = reader.Feed(chunk->data.get(), size_t(chunk->size), last);
+                    unsupported = r == PlainXmlReader::Result::Unsupported;
+                    ok = r == PlainXmlReader::Result::More || r == PlainXmlReader::Result::Done;
+                }
             }
             pipe.GiveBack(std::move(chunk));
             if (!ok)
                 pipe.Stop();
         }
         parsed = ok && last && collector.Flush();
-        if (!ok)
+        if (unsupported)
+            queue.Stop();
+        else if (!ok)
             parseError = collector.Refused() ? collector.Error()
                                              : ErrCorrupt(QStringLiteral("%1: %2").arg(QString::fromStdString(part),
                                                                                         collector.Error()));
@@ -957,14 +976,20 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, Sh
     }
     parser.join();
     inflater.join();
+    // The cells written so far are the same whichever reader read them, so
+    // a writer's or the inflater's failure stands.
     if (!ok) {
+        unsupported = false;
         error = writer.Error();
         return false;
     }
     if (!inflated && !inflateError.isEmpty()) {
+        unsupported = false;
         error = inflateError;
         return false;
     }
+    if (unsupported)
+        return false;
     if (!parsed) {
         error = parseError.isEmpty() ? ErrCorrupt(QString::fromStdString(part)) : parseError;
         return false;
@@ -1073,7 +1098,13 @@ bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer,
     }
 
     SheetFormatter formatter(writer, strings, xfFormats, wb.date1904);
-    return ExportSheet(pkg, sheetPart, limits.MaxPartSize, formatter, writer, error);
+    bool unsupported = false;
+    const bool ok = ExportSheet(pkg, sheetPart, limits.MaxPartSize, formatter, writer, true, unsupported, error);
+    if (ok || !unsupported)
+        return ok;
+    // The sheet is not plain XML: read it again with expat.
+    writer.Restart();
+    return ExportSheet(pkg, sheetPart, limits.MaxPartSize, formatter, writer, false, unsupported, error);
 }
 
 }  // namespace workbook
