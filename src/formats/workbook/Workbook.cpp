@@ -96,21 +96,22 @@ uint32_t ParseCellRef(const char* ref, uint32_t& row)
 
 namespace {
 
-// Asks for large pages under a large text buffer: a sheet's text fills tens
-// of megabytes, and taking them one small page at a time costs more than
-// writing them.
-void AdviseLargePages(QString& buffer)
+// Memory management of the large text buffer: a sheet's text fills tens of
+// megabytes, and taking them one small page fault at a time costs more than
+// writing them. The buffer asks for large pages, and the pages just ahead of
+// the writing are put in place in one call.
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+// Gives `advice` for the pages of [from, to) aligned to `align` bytes.
+void Advise(const QChar* from, const QChar* to, uintptr_t align, int advice)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t end = begin + uintptr_t(buffer.capacity()) * sizeof(QChar);
-    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t last = end & ~(kLarge - 1);
+#ifdef __linux__
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + align - 1) & ~(align - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(align - 1);
     if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(first), last - first, advice);
 #else
-    (void)buffer;
+    (void)from, (void)to, (void)align, (void)advice;
 #endif
 }
 
@@ -238,9 +239,15 @@ bool SheetWriter::EndRow()
     // character doubled, each field quoted), then cut to what was written.
     const qsizetype start = out_.size();
     const qsizetype room = rowText_.size() * 2 + qsizetype(cells_.size()) * 2 + qsizetype(width_) + 2;
-    if (out_.capacity() - start < room) {
-        out_.reserve(std::max(start + room, out_.capacity() * 2));
-        AdviseLargePages(out_);
+    if (out_.capacity() - start < room)
+        Grow(std::max(start + room, out_.capacity() * 2));
+    if (start + room > prepared_) {
+        // The pages of the next two megabytes, before the writing reaches them.
+        const qsizetype end = std::min(out_.capacity(), start + room + qsizetype(kLargePage / sizeof(QChar)));
+#ifdef MADV_POPULATE_WRITE
+        Advise(out_.constData() + prepared_, out_.constData() + end, 4096, MADV_POPULATE_WRITE);
+#endif
+        prepared_ = end;
     }
     out_.resize(start + room);
     QChar* p = out_.data() + start;
@@ -260,12 +267,29 @@ bool SheetWriter::EndRow()
     return true;
 }
 
+void SheetWriter::Grow(qsizetype size)
+{
+    out_.reserve(size);
+#ifdef MADV_HUGEPAGE
+    Advise(out_.constData(), out_.constData() + out_.capacity(), kLargePage, MADV_HUGEPAGE);
+#endif
+    prepared_ = out_.size();
+}
+
+void SheetWriter::Expect(uint64_t chars)
+{
+    chars = std::min<uint64_t>(chars, limits_.MaxOutputChars);
+    if (chars > uint64_t(out_.capacity()))
+        Grow(qsizetype(chars));
+}
+
 void SheetWriter::Restart()
 {
     out_.clear();
     rowText_.clear();
     cells_.clear();
     cellStart_ = 0;
+    prepared_ = 0;
     width_ = 0;
     lastRow_ = 0;
     currentRow_ = 0;

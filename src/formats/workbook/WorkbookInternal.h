@@ -32,6 +32,8 @@ public:
     bool EndRow();
     // Forgets everything written, to write the sheet again from its start.
     void Restart();
+    // Makes room for about `chars` characters of text.
+    void Expect(uint64_t chars);
     // Finishes the text; false with an error when a limit was passed.
     bool Finish(QString& text);
 
@@ -56,6 +58,7 @@ private:
     QChar* WriteField(QChar* p, QStringView text) const;
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
+    void Grow(qsizetype size);
 
     QChar sep_;
     const WorkbookLimits& limits_;
@@ -63,6 +66,7 @@ private:
     QString rowText_;
     std::vector<Cell> cells_;
     qsizetype cellStart_ = 0;
+    qsizetype prepared_ = 0;  // characters of out_ whose pages are in place
     uint32_t width_ = 0;       // current width of written lines
     uint32_t lastRow_ = 0;     // last row written
     uint32_t currentRow_ = 0;  // row being collected

@@ -200,6 +200,17 @@ public:
 
     bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
+    // Inflated size of a part as its directory tells it; 0 when unknown.
+    uint64_t Size(const std::string& name) const
+    {
+        zip_int64_t index = Locate(name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return 0;
+        return st.size;
+    }
+
     // Size of the pieces a part is inflated in.
     static constexpr int kPiece = 1 << 18;
 
@@ -1098,6 +1109,9 @@ bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer,
     }
 
     SheetFormatter formatter(writer, strings, xfFormats, wb.date1904);
+    // A sheet's text takes about a character for every four bytes of its XML
+    // (room for more than 64 million characters is made as the text grows).
+    writer.Expect(std::min<uint64_t>(pkg.Size(sheetPart) / 4, uint64_t(64) << 20));
     bool unsupported = false;
     const bool ok = ExportSheet(pkg, sheetPart, limits.MaxPartSize, formatter, writer, true, unsupported, error);
     if (ok || !unsupported)
