@@ -36,21 +36,6 @@ int ComboIndex(const QStringList& items, const QString& value)
     return i >= 0 ? int(i) : 0;
 }
 
-// What an issue line says after its "Row N: " prefix (the whole line when
-// it names no row).
-QStringView IssueTextAfterRow(const QString& issue)
-{
-    static const QString kRow = QStringLiteral("Row ");
-    if (!issue.startsWith(kRow))
-        return issue;
-    qsizetype i = kRow.size();
-    while (i < issue.size() && issue.at(i).isDigit())
-        ++i;
-    if (i == kRow.size() || !QStringView(issue).mid(i).startsWith(u": "))
-        return issue;
-    return QStringView(issue).mid(i + 2);
-}
-
 // rtl::Trim on a view: drops the codes <= 32 at both ends.
 QStringView TrimView(QStringView s)
 {
@@ -892,31 +877,43 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     // issue once per line: each issue text (what follows the row number)
     // is printed for its first lines only, then counted in one line. Only
     // the lines to print are kept.
+    // The issue text after the row number is the level word and the text:
+    // an issue kind is a text with a level.
     constexpr int kShownPerIssue = 20;
-    std::unordered_map<QString, int, TTextViewHash, TTextViewEqual> seen;  // text -> lines
-    QStringList shown;
+    struct TKind {
+        uint8_t Level;
+        int Seen;
+        int Printed;
+    };
+    std::unordered_map<QString, std::vector<TKind>, TTextViewHash, TTextViewEqual> kinds;
+    auto kindOf = [&](uint8_t level, const QString& text) -> TKind& {
+        auto it = kinds.find(QStringView(text));
+        if (it == kinds.end())
+            it = kinds.emplace(text, std::vector<TKind>()).first;
+        for (TKind& k : it->second)
+            if (k.Level == level)
+                return k;
+        return it->second.emplace_back(TKind{level, 0, 0});
+    };
+    struct TShown {
+        int Row;
+        uint8_t Level;
+        QString Text;
+    };
+    std::vector<TShown> shown;
     IssueCount = ValidateJournal(
         context, list,
-        [&](const QString& issue) {
-            const QStringView text = IssueTextAfterRow(issue);
-            auto it = seen.find(text);
-            if (it == seen.end())
-                it = seen.emplace(text.toString(), 0).first;
-            if (++it->second <= kShownPerIssue)
-                shown.append(issue);
+        [&](int row, uint8_t level, const QString& text) {
+            if (++kindOf(level, text).Seen <= kShownPerIssue)
+                shown.push_back({row, level, text});
         },
         1);
-    std::unordered_map<QString, int, TTextViewHash, TTextViewEqual> printed;
-    for (const QString& issue : shown) {
-        const QStringView text = IssueTextAfterRow(issue);
-        auto it = printed.find(text);
-        if (it == printed.end())
-            it = printed.emplace(text.toString(), 0).first;
-        Report(QStringLiteral("warning: ") + issue);
-        const int total = seen.find(text)->second;
-        if (++it->second == kShownPerIssue && total > kShownPerIssue)
+    for (const TShown& s : shown) {
+        TKind& k = kindOf(s.Level, s.Text);
+        Report(QStringLiteral("warning: ") + IssueLine(s.Row, s.Level, s.Text));
+        if (++k.Printed == kShownPerIssue && k.Seen > kShownPerIssue)
             Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
-                       .arg(total - kShownPerIssue));
+                       .arg(k.Seen - kShownPerIssue));
     }
     qsizetype unfilled = 0;
     for (const TParsedTransaction* T : list)

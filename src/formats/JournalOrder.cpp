@@ -368,7 +368,9 @@ namespace {
 TIssueSink ListSink(QStringList* issues)
 {
     if (!issues) return {};
-    return [issues](const QString& line) { issues->append(line); };
+    return [issues](int row, uint8_t level, const QString& text) {
+        issues->append(IssueLine(row, level, text));
+    };
 }
 
 }  // namespace

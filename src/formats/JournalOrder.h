@@ -72,8 +72,8 @@ constexpr int MaxPathLevels = 100;
 // unbalanced run of lines (same entry text and date; one cent tolerance).
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
                     QStringList* issues, uint8_t MinLevel);
-// The same, each issue line handed to `sink` as it is found (a long
-// journal's lines need not all be held at once).
+// The same, the parts of each issue line handed to `sink` as it is found
+// (a long journal's lines need not all be made nor held at once).
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
                     const TIssueSink& sink, uint8_t MinLevel);
 // True when ValidateJournal finds no problem (nothing is written anywhere).

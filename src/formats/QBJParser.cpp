@@ -583,6 +583,17 @@ private:
     // Writes one journal line, opening a new entry (and closing the open
     // one) when its entry text or date differs from the last written line's.
     // Lines with a zero amount are left out.
+    // The <tag> reference line of a name or class, made once per write.
+    const QString& NameRefLine(const TParsedName* n, const QString& tag)
+    {
+        auto ref = FRefLines.constFind(n);
+        if (ref == FRefLines.constEnd())
+            ref = FRefLines.insert(n, u'<' + tag + QStringLiteral("><ListID>") + n->ListID() +
+                                          QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(n)) +
+                                          QStringLiteral("</FullName></") + tag + u'>');
+        return *ref;
+    }
+
     void WriteEntryLine(const TParsedTransaction* T)
     {
         if (!T) return;
@@ -610,21 +621,30 @@ private:
         FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
         FLines << QStringLiteral("<AFXInfo><TxnLineID>") + QString::number(T->Row()) + u'-' + FStamp +
                       QStringLiteral("</TxnLineID></AFXInfo>");
-        QString listID;
-        QString fullName;
-        if (TParsedAccount* acc = T->Account()) {
-            if (const TQBJAccount* a = FAccountOf.value(acc, nullptr)) {
+        // The reference lines of an account, a name and a class are made
+        // once per write and repeated.
+        TParsedAccount* acc = T->Account();
+        const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr;
+        const void* accountKey = a ? static_cast<const void*>(a) : static_cast<const void*>(acc);
+        auto accountRef = FRefLines.constFind(accountKey);
+        if (accountRef == FRefLines.constEnd()) {
+            QString listID;
+            QString fullName;
+            if (a) {
                 listID = a->ListID;
                 fullName = AccountFullName(a);
-            } else {
+            } else if (acc) {
                 // Another account under the same name and number: it has no
                 // request of its own and stays as it is.
                 listID = acc->ListID();
                 fullName = acc->AccountName();
             }
+            accountRef = FRefLines.insert(accountKey, QStringLiteral("<AccountRef><ListID>") + listID +
+                                                          QStringLiteral("</ListID><FullName>") +
+                                                          EscapeXML(fullName) +
+                                                          QStringLiteral("</FullName></AccountRef>"));
         }
-        FLines << QStringLiteral("<AccountRef><ListID>") + listID + QStringLiteral("</ListID><FullName>") +
-                      EscapeXML(fullName) + QStringLiteral("</FullName></AccountRef>");
+        FLines << *accountRef;
         FLines << QStringLiteral("<Amount>") +
                       rtl::FormatFloat(QStringLiteral("0.00;-0.00"), std::fabs(amount), FDotSettings) +
                       QStringLiteral("</Amount>");
@@ -632,15 +652,11 @@ private:
             FLines << QStringLiteral("<Memo>") + EscapeXML(T->Memo()) + QStringLiteral("</Memo>");
         if (!T->MappedPayee().isEmpty()) {
             if (const TParsedName* e = FindName(FNames, T->MappedPayee(), FLastPayee, FLastPayeeEntity))
-                FLines << QStringLiteral("<EntityRef><ListID>") + e->ListID() +
-                              QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(e)) +
-                              QStringLiteral("</FullName></EntityRef>");
+                FLines << NameRefLine(e, QStringLiteral("EntityRef"));
         }
         if (!T->RawClass().isEmpty()) {
             if (const TParsedName* c = FindName(FClasses, T->RawClass(), FLastClass, FLastClassEntity))
-                FLines << QStringLiteral("<ClassRef><ListID>") + c->ListID() +
-                              QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(c)) +
-                              QStringLiteral("</FullName></ClassRef>");
+                FLines << NameRefLine(c, QStringLiteral("ClassRef"));
         }
         FLines << (debit ? QStringLiteral("</JournalDebitLine>") : QStringLiteral("</JournalCreditLine>"));
     }
@@ -667,6 +683,10 @@ private:
     const TParsedName* FLastClassEntity = nullptr;
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
+    // The AccountRef, EntityRef and ClassRef lines made so far, by the
+    // account (TQBJAccount, or the TParsedAccount without one), the name
+    // and the class they refer to.
+    QHash<const void*, QString> FRefLines;
     TParsedNameList FNames{true};
     TParsedNameList FVendors{false};
     TParsedNameList FCustomers{false};

@@ -126,9 +126,11 @@ struct TagValue {
 // "Row 12: Critical - text", or "Warning - text" for row <= 0. Level 5 is
 // "Warning", 10 "Critical", any other level gives an empty level word.
 void AddIssue(QStringList* list, int row, uint8_t level, const QString& text);
-// Where issue lines go when they are not kept in a list: a function given
-// each line as it is found.
-using TIssueSink = std::function<void(const QString& line)>;
+// The issue line AddIssue appends.
+QString IssueLine(int row, uint8_t level, const QString& text);
+// Where issues go when they are not kept in a list: a function given the
+// parts of each issue line as it is found (the line made only when wanted).
+using TIssueSink = std::function<void(int row, uint8_t level, const QString& text)>;
 // As AddIssue with a list; nothing when sink is empty.
 void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text);
 

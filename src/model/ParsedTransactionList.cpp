@@ -103,8 +103,6 @@ void TParsedTransactionList::Sort(const TParsedTransactionComparer& compare)
 
 TConvertToContext CurrentConvertToContext = toUnknown;
 
-namespace {
-
 QString IssueLine(int row, uint8_t level, const QString& text)
 {
     QString word;
@@ -118,8 +116,6 @@ QString IssueLine(int row, uint8_t level, const QString& text)
     return word + QStringLiteral(" - ") + text;
 }
 
-}  // namespace
-
 void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
 {
     if (list)
@@ -129,7 +125,7 @@ void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
 void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text)
 {
     if (sink)
-        sink(IssueLine(row, level, text));
+        sink(row, level, text);
 }
 
 uint32_t CurrentTickCount()
