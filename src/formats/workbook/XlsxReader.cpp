@@ -520,6 +520,14 @@ struct CellEvent {
 };
 
 struct Batch {
+    // A batch is handed on when it holds this many events or arena bytes.
+    static constexpr size_t kEvents = 32768;
+    static constexpr size_t kArena = size_t(1) << 20;
+    Batch()
+    {
+        events.reserve(kEvents);
+        arena.reserve(kArena + 4096);
+    }
     std::vector<CellEvent> events;
     std::string arena;
     void Clear()
@@ -713,7 +721,7 @@ private:
         if (!batch_)
             return;
         batch_->events.push_back(e);
-        if (batch_->events.size() >= 32768 || batch_->arena.size() >= (1u << 20)) {
+        if (batch_->events.size() >= Batch::kEvents || batch_->arena.size() >= Batch::kArena) {
             queue_.PushFull(std::move(batch_));
             batch_ = queue_.TakeFree();
             if (!batch_)
