@@ -372,7 +372,11 @@ TEST_F(WebRequests, HttpsIsAskedOnlyWithAVerifiedCertificate)
         if (c.trusted)
             trust.addCaCertificate(tls.localCertificate());
         QSslConfiguration::setDefaultConfiguration(trust);
-        const TUpdateCheck r = Check("4.0.282", https.Url("/talvo.inf"));
+        // A client of its own per case: nothing of the case before (a
+        // connection, a session) is reused, and a handshake on a busy
+        // machine has the time it needs.
+        TWebClient fresh(5000);
+        const TUpdateCheck r = Check(fresh, "4.0.282", https.Url("/talvo.inf"), 12000);
         QSslConfiguration::setDefaultConfiguration(original);
         EXPECT_EQ(r.Result, c.result) << c.name << ": " << r.Error.toStdString();
         // A refused certificate ends the request before it is sent.
