@@ -157,17 +157,17 @@ TEST(WebVersions, InformationFileNamesItsVersionOnADottedNumberOnly)
 TEST(WebVersions, OnlyHttpsOrPlainHttpToThisComputerIsAsked)
 {
     const QPair<QString, bool> addresses[] = {
-        {"https://www.example.com/talvo.inf", true},
-        {"HTTPS://www.example.com/", true},
+        {"https://updates.invalid/talvo.inf", true},
+        {"HTTPS://updates.invalid/", true},
         {"http://127.0.0.1:8080/talvo.inf", true},
         {"http://127.0.0.2/", true},
         {"http://localhost/talvo.inf", true},
         {"http://LOCALHOST:1/", true},
         {"http://[::1]:8080/", true},
-        {"http://www.example.com/talvo.inf", false},
+        {"http://updates.invalid/talvo.inf", false},
         {"http://192.0.2.10/talvo.inf", false},
-        {"http://127.0.0.1@www.example.com/", false},
-        {"http://localhost.example.com/", false},
+        {"http://127.0.0.1@updates.invalid/", false},
+        {"http://localhost.invalid/", false},
         {"ftp://127.0.0.1/talvo.inf", false},
         {"file:///etc/passwd", false},
         {"talvo.inf", false},
@@ -264,7 +264,7 @@ TEST_F(WebRequests, RedirectsAreFollowedOnlyToAllowedAddresses)
 
 TEST_F(WebRequests, RefusedOrEmptyAddressesMakeNoRequest)
 {
-    for (const char* address : {"http://192.0.2.10/talvo.inf", "http://updates.example.com/talvo.inf",
+    for (const char* address : {"http://192.0.2.10/talvo.inf", "http://updates.invalid/talvo.inf",
                                 "ftp://127.0.0.1/talvo.inf", "talvo.inf"}) {
         const TUpdateCheck r = Check("4.0.282", address);
         EXPECT_EQ(r.Result, TUpdateCheck::ucFailed) << address;
@@ -359,7 +359,7 @@ TEST_F(WebRequests, HttpsIsAskedOnlyWithAVerifiedCertificate)
     const Case cases[] = {
         {"self-signed, not trusted", "IP:127.0.0.1", false, TUpdateCheck::ucFailed},
         {"trusted", "IP:127.0.0.1,DNS:localhost", true, TUpdateCheck::ucNewer},
-        {"trusted, for another name", "DNS:updates.example.com", true, TUpdateCheck::ucFailed},
+        {"trusted, for another name", "DNS:updates.invalid", true, TUpdateCheck::ucFailed},
     };
     const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
     for (const Case& c : cases) {

@@ -138,6 +138,7 @@ TEST_F(MainWindowMenus, GermanTranslatesTheWindowAndEnglishBringsTheDesignBack)
     EXPECT_EQ(Fake().OpenTitles.last(), QString("Datei w\u00e4hlen"));
     EXPECT_EQ(w->Converter().transactions.Count(), 3);
     EXPECT_EQ(TabText(*w, w->tsTransactions), QString("Buchungen (3)"));
+    EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-german").isEmpty());
 
     // English has no file: every text is as designed again.
     LanguageItem(*w, "en")->trigger();

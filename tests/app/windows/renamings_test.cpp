@@ -93,6 +93,12 @@ TEST_F(RenamingsWindow, FirstStartCreatesTheDefaultProfileFromTheSettingsFile)
     EXPECT_EQ(StoredList(Profile("default"), "payeemapping").size(), 3);
     EXPECT_TRUE(StoredList(Profile("default"), "investmentactionmapping").isEmpty());
     EXPECT_TRUE(Fake().Boxes.isEmpty());
+    // The page is hidden in the window; its tab is shown for a look at it.
+    const int tab = w->tcMain->indexOf(w->tsRenamings);
+    w->tcMain->setTabVisible(tab, true);
+    w->tcMain->setCurrentIndex(tab);
+    EXPECT_FALSE(SaveScreenshot(w.get(), "renamings-page").isEmpty());
+    w->tcMain->setTabVisible(tab, false);
 }
 
 TEST_F(RenamingsWindow, GridEditsAreSavedAndTheTransactionsKeepTheirEdits)
