@@ -4,6 +4,16 @@
 // request and never answers. Only loopback is ever used.
 #pragma once
 
+// Qt's network threads (the access manager's, the system proxy lookup's)
+// may still be ending when the process exits; the leak checker's stop of
+// every thread at exit can then deadlock inside the sanitizer runtime. The
+// programs that include this header (one test program each) skip that
+// check at exit; every other test program keeps it.
+extern "C" const char* __lsan_default_options()
+{
+    return "leak_check_at_exit=0";
+}
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
