@@ -3,11 +3,13 @@
 #include "app/ParsedTransactionView.h"
 #include "formats/workbook/WorkbookWriter.h"
 #include "model/DateHelper.h"
+#include "model/EnumTable.h"
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 #include "model/utils_csv.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,54 +35,19 @@ enum TCSVKind : uint8_t {
     ckCount
 };
 
-enum class THeaderKind : uint8_t { None, Grid, QB, Xero, Mint, POSH, SimpleSplits, Splits };
+// A kind's header line; a kind without one has none.
+using TKindHeader = QStringList (*)(const TViewColumns& cols);
+// The rows of one transaction in a kind (none for a transaction the kind
+// leaves out).
+using TKindRows = std::vector<QStringList> (*)(const TViewColumns& cols, const TParsedTransaction* T);
 
 struct TKindInfo {
+    TCSVKind kind;
     const char* name;
-    THeaderKind header;
-    bool isFile;
+    TKindHeader header;  // nullptr: no header line
+    TKindRows rows;
+    bool isFile;  // delimited with the list separator, quoted; else tabs
 };
-
-// The kinds, in index order. A kind has a header line exactly when its
-// header is not None.
-const TKindInfo kKinds[ckCount] = {
-    {"Regular CSV", THeaderKind::Grid, true},
-    {"XLSX Excel", THeaderKind::Grid, true},
-    {"XLS Excel", THeaderKind::Grid, true},
-    {"CSV Quickbooks Online", THeaderKind::QB, true},
-    {"CSV Quickbooks Online (+Account)", THeaderKind::QB, true},
-    {"CSV Xero", THeaderKind::Xero, true},
-    {"Quicken Mac (CSV Mint)", THeaderKind::Mint, true},
-    {"POSH", THeaderKind::POSH, true},
-    {"Quickbooks Batch Checks", THeaderKind::None, false},
-    {"Quickbooks Batch Deposits", THeaderKind::None, false},
-    {"Quickbooks Batch CCard", THeaderKind::None, false},
-    {"Positive Pay", THeaderKind::None, true},
-    {"Clipboard", THeaderKind::Grid, false},
-    {"FreeAgent", THeaderKind::None, true},
-    {"Simple CSV with Splits", THeaderKind::SimpleSplits, true},
-    {"Full CSV with Splits", THeaderKind::Splits, true},
-};
-
-const TKindInfo& Kind(uint8_t target)
-{
-    return kKinds[target < ckCount ? target : uint8_t(ckRegular)];
-}
-
-QStringList KindHeader(uint8_t target, const TViewColumns& cols)
-{
-    switch (Kind(target).header) {
-    case THeaderKind::None: return {};
-    case THeaderKind::Grid: return View::CSVHeader(cols);
-    case THeaderKind::QB: return View::QBHeader();
-    case THeaderKind::Xero: return View::XeroHeader();
-    case THeaderKind::Mint: return View::MintHeader();
-    case THeaderKind::POSH: return View::POSHHeader();
-    case THeaderKind::SimpleSplits: return View::CSVSimpleSplitsHeader(cols);
-    case THeaderKind::Splits: return View::CSVSplitsHeader(cols);
-    }
-    return {};
-}
 
 // A check written from an account: a payment with a check number above 0.
 bool IsPositivePayCheck(const TParsedTransaction& T)
@@ -91,54 +58,92 @@ bool IsPositivePayCheck(const TParsedTransaction& T)
     return T.Amount() < 0 && n > 0;
 }
 
-// The rows of one transaction in a kind (none for a kind it does not
-// qualify for).
-std::vector<QStringList> KindRows(uint8_t target, const TViewColumns& cols, const TParsedTransaction* T)
+std::vector<QStringList> GridRows(const TViewColumns& cols, const TParsedTransaction* T)
 {
-    switch (target < ckCount ? target : uint8_t(ckRegular)) {
-    case ckQBOnline: return {View::QBRow(T, false)};
-    case ckQBOnlineAccount: return {View::QBRow(T, true)};
-    case ckXero: return {View::XeroRow(T)};
-    case ckMint: return {View::MintRow(T)};
-    case ckPOSH: return {View::POSHRow(T)};
-    case ckQBBatchChecks: return {View::QBBatchCheckRow(T)};
-    case ckQBBatchDeposits: return {View::QBBatchDepositRow(T)};
-    case ckQBBatchCCard: return {View::QBBatchCCRow(T)};
-    case ckPositivePay:
-        if (!IsPositivePayCheck(*T))
-            return {};
-        return {View::PositivePayRow(T)};
-    case ckFreeAgent: return {View::FreeAgentRow(T)};
-    case ckSimpleSplits: {
-        std::vector<QStringList> rows{View::CSVSimpleSplitRow(cols, T)};
-        for (const TParsedTransaction* S : T->Splits())
-            rows.push_back(View::CSVSimpleSplitRow(cols, S));
-        return rows;
-    }
-    case ckFullSplits: {
-        std::vector<QStringList> rows{View::CSVSplitsRow(cols, T, T)};
-        for (const TParsedTransaction* S : T->Splits())
-            rows.push_back(View::CSVSplitsRow(cols, S, T));
-        return rows;
-    }
-    default: {
-        QStringList row;
-        View::CSVRow(cols, T, true, row);
-        return {row};
-    }
-    }
+    QStringList row;
+    View::CSVRow(cols, T, true, row);
+    return {row};
 }
 
-// Appends one transaction's rows, joined by `c`: quoted in the split
-// layouts and the delimited kinds, else with tabs and line breaks made
-// spaces.
+std::vector<QStringList> PositivePayRows(const TViewColumns&, const TParsedTransaction* T)
+{
+    if (!IsPositivePayCheck(*T))
+        return {};
+    return {View::PositivePayRow(T)};
+}
+
+// The transaction, then each of its splits.
+std::vector<QStringList> SimpleSplitRows(const TViewColumns& cols, const TParsedTransaction* T)
+{
+    std::vector<QStringList> rows{View::CSVSimpleSplitRow(cols, T)};
+    for (const TParsedTransaction* S : T->Splits())
+        rows.push_back(View::CSVSimpleSplitRow(cols, S));
+    return rows;
+}
+
+// The transaction as its own parent, then each split under it.
+std::vector<QStringList> FullSplitRows(const TViewColumns& cols, const TParsedTransaction* T)
+{
+    std::vector<QStringList> rows{View::CSVSplitsRow(cols, T, T)};
+    for (const TParsedTransaction* S : T->Splits())
+        rows.push_back(View::CSVSplitsRow(cols, S, T));
+    return rows;
+}
+
+#define HEADER(expr) [](const TViewColumns& cols) -> QStringList { return expr; }
+#define ROW(expr) [](const TViewColumns& cols, const TParsedTransaction* T) -> std::vector<QStringList> { return {expr}; }
+
+// One row per kind, in index order.
+constexpr TKindInfo kKinds[] = {
+    {ckRegular, "Regular CSV", HEADER(View::CSVHeader(cols)), GridRows, true},
+    {ckXLSX, "XLSX Excel", HEADER(View::CSVHeader(cols)), GridRows, true},
+    {ckXLS, "XLS Excel", HEADER(View::CSVHeader(cols)), GridRows, true},
+    {ckQBOnline, "CSV Quickbooks Online", HEADER(View::QBHeader()), ROW(View::QBRow(T, false)), true},
+    {ckQBOnlineAccount, "CSV Quickbooks Online (+Account)", HEADER(View::QBHeader()), ROW(View::QBRow(T, true)),
+     true},
+    {ckXero, "CSV Xero", HEADER(View::XeroHeader()), ROW(View::XeroRow(T)), true},
+    {ckMint, "Quicken Mac (CSV Mint)", HEADER(View::MintHeader()), ROW(View::MintRow(T)), true},
+    {ckPOSH, "POSH", HEADER(View::POSHHeader()), ROW(View::POSHRow(T)), true},
+    {ckQBBatchChecks, "Quickbooks Batch Checks", nullptr, ROW(View::QBBatchCheckRow(T)), false},
+    {ckQBBatchDeposits, "Quickbooks Batch Deposits", nullptr, ROW(View::QBBatchDepositRow(T)), false},
+    {ckQBBatchCCard, "Quickbooks Batch CCard", nullptr, ROW(View::QBBatchCCRow(T)), false},
+    {ckPositivePay, "Positive Pay", nullptr, PositivePayRows, true},
+    {ckClipboard, "Clipboard", HEADER(View::CSVHeader(cols)), GridRows, false},
+    {ckFreeAgent, "FreeAgent", nullptr, ROW(View::FreeAgentRow(T)), true},
+    {ckSimpleSplits, "Simple CSV with Splits", HEADER(View::CSVSimpleSplitsHeader(cols)), SimpleSplitRows, true},
+    {ckFullSplits, "Full CSV with Splits", HEADER(View::CSVSplitsHeader(cols)), FullSplitRows, true},
+};
+
+#undef HEADER
+#undef ROW
+
+static_assert(KeyedByEnum(kKinds, ckCount, [](const TKindInfo& k) { return k.kind; }),
+              "one row per output kind, in index order");
+
+constexpr bool EveryKindHasRows()
+{
+    for (const TKindInfo& k : kKinds)
+        if (!k.rows || !k.name)
+            return false;
+    return true;
+}
+static_assert(EveryKindHasRows(), "an output kind without its name or rows");
+
+const TKindInfo& Kind(uint8_t target)
+{
+    return kKinds[target < ckCount ? target : uint8_t(ckRegular)];
+}
+
+// Appends one transaction's rows, joined by `c`: quoted in the delimited
+// kinds (the split layouts among them), else with tabs and line breaks
+// made spaces.
 void AppendRows(uint8_t target, const TViewColumns& cols, const TParsedTransaction* T, QStringList& lines, QChar c)
 {
     if (!T)
         return;
-    const bool quote = target == ckSimpleSplits || target == ckFullSplits || Kind(target).isFile;
-    for (const QStringList& row : KindRows(target, cols, T)) {
-        if (quote)
+    const TKindInfo& kind = Kind(target);
+    for (const QStringList& row : kind.rows(cols, T)) {
+        if (kind.isFile)
             lines.append(JoinStrings(QString(c), row, [c](const QString& f) { return QuoteCSVField(f, c); }));
         else
             lines.append(JoinStrings(QString(c), row, KeepCSVField));
@@ -198,7 +203,7 @@ bool TCSVHelper::IsFile(uint8_t CSVTarget)
 
 bool TCSVHelper::HasHeader(uint8_t CSVTarget)
 {
-    return Kind(CSVTarget).header != THeaderKind::None;
+    return Kind(CSVTarget).header != nullptr;
 }
 
 bool TCSVHelper::IsCSVFile(const QString& AFileName)
@@ -226,7 +231,7 @@ void TCSVHelper::CreateCSV(uint8_t CSVTarget, TConvertToContext context, const T
     const QChar sep = IsFile(CSVTarget) ? View::OutputFormatSettings().ListSeparator : QChar(u'\t');
     const TViewColumns cols = View::ColumnsOf(context);
     if (HasHeader(CSVTarget))
-        output.append(JoinStrings(QString(sep), KindHeader(CSVTarget, cols),
+        output.append(JoinStrings(QString(sep), Kind(CSVTarget).header(cols),
                                   [sep](const QString& f) { return QuoteCSVField(f, sep); }));
     for (const TParsedTransaction* T : tlist)
         AppendRows(CSVTarget, cols, T, output, sep);

@@ -14,33 +14,33 @@ using T_t = TParsedTransaction;
 
 // ------------------------------------------------------------ column lists
 
-const TColumnCaption kQBJColumns[] = {
+constexpr TColumnCaption kQBJColumns[] = {
     ccDate, ccEntry, ccIsAdjustment, ccAccountName, ccAccountNumber, ccAccountType, ccDebit,
     ccCredit, ccMemo, ccPayee, ccNameType, ccBillable, ccClass};
-const TColumnCaption kQBJIIFColumns[] = {
+constexpr TColumnCaption kQBJIIFColumns[] = {
     ccDate, ccEntry, ccIsAdjustment, ccAccountName, ccDebit, ccCredit, ccMemo, ccPayee,
     ccNameType, ccBillable, ccClass};
-const TColumnCaption kCSVColumns[] = {
+constexpr TColumnCaption kCSVColumns[] = {
     ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCategory, ccTags, ccCheckNum,
     ccCurrency, ccRate, ccReference, ccBalance, ccAddress, ccAddress2, ccCleared, ccReimburse,
     ccInvestmentAction, ccSecurityID, ccSecurityName, ccTicker, ccPrice, ccQuantity,
     ccCommission, ccFees, ccDebitCredit, ccAccountName, ccAccountType, ccUniqueTransID, ccBankID,
     ccAccountNumber, ccInitiated, ccSettleDate, ccTradeDate, ccSplits};
-const TColumnCaption kOFXColumns[] = {
+constexpr TColumnCaption kOFXColumns[] = {
     ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccReference,
     ccUniqueTransID, ccDebitCredit, ccAccountType, ccAccountNumber, ccBalance, ccSplits};
-const TColumnCaption kQFXColumns[] = {
+constexpr TColumnCaption kQFXColumns[] = {
     ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccBalance,
     ccUniqueTransID, ccDebitCredit, ccAccountType, ccAccountNumber, ccSplits};
-const TColumnCaption kIIFColumns[] = {
+constexpr TColumnCaption kIIFColumns[] = {
     ccDate, ccTransType, ccAmount, ccDeposit, ccWithdrawal, ccCategory, ccPayee, ccSplitName,
     ccMemo, ccCheckNum, ccAccountName, ccAccountType, ccClass, ccDebitCredit, ccSplits};
-const TColumnCaption kQIFColumns[] = {
+constexpr TColumnCaption kQIFColumns[] = {
     ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccCategory, ccTags, ccMemo, ccCheckNum,
     ccBalance, ccAddress, ccCleared, ccReimburse, ccInvestmentAction, ccSecurityID,
     ccSecurityName, ccTicker, ccPrice, ccQuantity, ccCommission, ccDebitCredit, ccAccountName,
     ccAccountType, ccSplits};
-const TColumnCaption kMT940Columns[] = {
+constexpr TColumnCaption kMT940Columns[] = {
     ccDate, ccAmount, ccDeposit, ccWithdrawal, ccPayee, ccMemo, ccCheckNum, ccBalance,
     ccReference, ccDebitCredit, ccSplits};
 
@@ -50,7 +50,7 @@ struct TContextInfo {
     const char* extension;
 };
 
-const TContextInfo kContexts[] = {
+constexpr TContextInfo kContexts[] = {
     {toUnknown, {}, ""},
     {toCSV, kCSVColumns, ".csv"},
     {toOFX, kOFXColumns, ".ofx"},
@@ -71,12 +71,13 @@ const TContextInfo& ContextInfo(TConvertToContext context)
     return kContexts[0];
 }
 
-// The role a caption of the column lists shows.
+// The role each caption of the column lists shows: the one mapping from a
+// caption to its role (a profile field finds its grid column by the role).
 struct TCaptionRole {
     TColumnCaption caption;
     TColumnRole role;
 };
-const TCaptionRole kCaptionRoles[] = {
+constexpr TCaptionRole kCaptionRoles[] = {
     {ccRow, crRow},
     {ccDate, crDate},
     {ccEntry, crEntry},
@@ -124,13 +125,28 @@ const TCaptionRole kCaptionRoles[] = {
     {ccSplits, crSplits},
 };
 
-TColumnRole RoleOfCaption(TColumnCaption c)
+// crCount for a caption without a row above.
+constexpr TColumnRole RoleOfCaption(TColumnCaption c)
 {
     for (const TCaptionRole& r : kCaptionRoles)
         if (r.caption == c)
             return r.role;
     return crCount;
 }
+
+// Every caption that a context places shows a role, so that each column's
+// position can be stored under its role.
+constexpr bool EveryColumnHasARole()
+{
+    if (RoleOfCaption(ccRow) == crCount)
+        return false;
+    for (const TContextInfo& info : kContexts)
+        for (TColumnCaption c : info.columns)
+            if (RoleOfCaption(c) == crCount)
+                return false;
+    return true;
+}
+static_assert(EveryColumnHasARole(), "a caption of a column list has no row in kCaptionRoles");
 
 // --------------------------------------------------------------- cells
 
@@ -168,7 +184,7 @@ struct TRoleCell {
 #define SETN(stmt) [](T_t& t, double v) { stmt; }
 #define SETT(stmt) [](T_t& t, const QString& s) { stmt; }
 
-const TRoleCell kRoleCells[] = {
+constexpr TRoleCell kRoleCells[] = {
     {crRow, TCellKind::Row, NUM(t.Row())},
     {crSelected, TCellKind::Selected, NUM(t.Selected() ? 1 : 0)},
     {crDate, TCellKind::Date, NUM(t.Date())},
@@ -238,6 +254,22 @@ const TRoleCell kRoleCells[] = {
 #undef TXT
 #undef SETN
 #undef SETT
+
+// Every role that a context places has its cell.
+constexpr bool EveryColumnHasACell()
+{
+    auto hasCell = [](TColumnRole role) {
+        for (const TRoleCell& c : kRoleCells)
+            if (c.role == role)
+                return true;
+        return false;
+    };
+    for (const TCaptionRole& r : kCaptionRoles)
+        if (!hasCell(r.role))
+            return false;
+    return true;
+}
+static_assert(EveryColumnHasACell(), "a role of kCaptionRoles has no row in kRoleCells");
 
 const TRoleCell* RoleCell(TColumnRole role)
 {
@@ -376,7 +408,8 @@ const QStringList& TParsedTransactionView::Header()
 {
     TViewColumns cols = ColumnsOf(CurrentConvertToContext);
     for (size_t i = 0; i < cols.roles.size(); ++i)
-        TransactionColumnIndexes[cols.roles[i]] = static_cast<uint8_t>(i);
+        if (cols.roles[i] < crCount)  // always: see EveryColumnHasARole
+            TransactionColumnIndexes[cols.roles[i]] = static_cast<uint8_t>(i);
     gHeader = std::move(cols.captions);
     gColumnRoles = std::move(cols.roles);
     int n = static_cast<int>(gHeader.size());
@@ -391,7 +424,8 @@ void TParsedTransactionView::ClearHeader()
 {
     for (const TContextInfo& info : kContexts)
         for (TColumnCaption c : info.columns)
-            TransactionColumnIndexes[RoleOfCaption(c)] = NoColumn;
+            if (RoleOfCaption(c) < crCount)  // always: see EveryColumnHasARole
+                TransactionColumnIndexes[RoleOfCaption(c)] = NoColumn;
     TransactionColumnIndexes[crName2] = NoColumn;
     TransactionColumnIndexes[crMemo2] = NoColumn;
 }

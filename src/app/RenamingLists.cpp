@@ -2,13 +2,14 @@
 
 #include "app/settings_helper.h"
 #include "formats/CSVParser.h"
+#include "model/EnumTable.h"
 #include "model/rtl.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
-const std::array<TRenamingListInfo, RenamingListCount> RenamingListTable = {{
+constexpr std::array<TRenamingListInfo, RenamingListCount> RenamingListTable = {{
     {rlPayee, "payeemapping", "PayeeMappingView", "Name (payee/r)", "New Name", true},
     {rlPayeeCategory, "payeecategorymapping", "PayeeCategoryMappingView", "Name (payee/r)", "Category", true},
     {rlCategory, "categorymapping", "CategoryMappingView", "Category", "New Category", true},
@@ -17,6 +18,9 @@ const std::array<TRenamingListInfo, RenamingListCount> RenamingListTable = {{
     {rlInvestmentAction, "investmentactionmapping", "InvestmentActionMappingView", "Investment Action",
      "New Investment Action", false},
 }};
+static_assert(KeyedByEnum(RenamingListTable, RenamingListCount,
+                          [](const TRenamingListInfo& info) { return info.List; }),
+              "one row per renaming list, in its order");
 
 const QString TRenamings::ProfileFolder = QStringLiteral("CSV Mappings");
 const QString TRenamings::ProfileExtension = QStringLiteral(".pcmap");

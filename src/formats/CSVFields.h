@@ -1,9 +1,11 @@
 // The vocabulary of a mapping: every text of TCSVConfig that a profile
 // stores, with its profile key and, for the fields that name an input
-// column, the grid role and the caption that show that column. The one
-// table is read by the profile keys, the list of mapped columns, the grid's
-// column lookup and the row reader's columns; the mapping window lists its
-// fields from it.
+// column, the grid role that shows that column. The one table is read by
+// the profile keys, the list of mapped columns, the grid's column lookup
+// and the row reader's columns. The mapping window lists a row per grid
+// column and finds the field of each through the column's role here
+// (GetConfigFieldForColumn); the caption of a role's column comes from the
+// grid view model, which maps each caption to its role once.
 #pragma once
 
 #include "formats/CSVParser.h"
@@ -27,7 +29,6 @@ struct TCSVFieldInfo {
     TProfileKeyPlace Place;
     bool Column;              // names an input column; else a setting
     TColumnRole Role;         // the grid column that shows it; crCount when none
-    TColumnCaption Caption;   // that column's caption; ccCount when it has none
     bool GridLookup;          // GetConfigFieldForColumn reaches it through Role
     // The column the row reader resolves it into; null when the row reader
     // does not read it, or reads it its own way (the amounts).

@@ -33,7 +33,8 @@ struct TQIFTargetInfo {
     bool Cleared;
 };
 
-constexpr std::array<TQIFTargetInfo, qtTargetCount> kTargets = {{
+// One row per TQIFTarget, in its order.
+constexpr TQIFTargetInfo kTargets[] = {
     {u"Quicken Windows (current)", u"MM/DD'YYYY", true, true, ahMultiple, true},
     {u"Quicken 2005-2017 Win", u"MM/DD'YYYY", true, true, ahAlways, true},
     {u"Banktivity", u"", false, false, ahAlways, true},
@@ -50,11 +51,12 @@ constexpr std::array<TQIFTargetInfo, qtTargetCount> kTargets = {{
     {u"Quicken French 2015-16", u"MM/DD'YYYY", true, false, ahNone, true},
     {u"Quicken French before 2015-16", u"MM/DD'YYYY", true, false, ahAlways, true},
     {u"Crescendo", u"", false, false, ahNone, true},
-}};
+};
+static_assert(std::size(kTargets) == qtTargetCount, "one row per QIF target");
 
 const TQIFTargetInfo* Target(uint8_t target)
 {
-    return target < kTargets.size() ? &kTargets[target] : nullptr;
+    return target < std::size(kTargets) ? &kTargets[target] : nullptr;
 }
 
 // The QIF type names by account type code (Bank for every code without

@@ -1,6 +1,6 @@
 // The Quicken Interchange Format (QIF): the reader of statement files
 // (accounts, transactions, splits, security lists) and the writer shaped
-// for one of sixteen target programs.
+// for one of the target programs (TQIFTarget).
 #pragma once
 
 #include "model/ParsedTransaction.h"

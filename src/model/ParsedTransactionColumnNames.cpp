@@ -1,9 +1,12 @@
 // Column captions, their attributes and the role indexes of the grid.
 #include "model/ParsedTransactionColumnNames.h"
 
+#include <iterator>
+
 namespace {
 
-const char16_t* const kInitialCaptions[ccCount] = {
+// One text per TColumnCaption, in its order.
+constexpr const char16_t* kInitialCaptions[] = {
     u"Row #",
     u"\u2713",
     u"Account Type",
@@ -75,6 +78,7 @@ const char16_t* const kInitialCaptions[ccCount] = {
     u"Split In",
     u"Split Out",
 };
+static_assert(std::size(kInitialCaptions) == ccCount, "one initial text per caption");
 
 struct Captions {
     QString texts[ccCount];

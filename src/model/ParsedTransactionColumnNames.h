@@ -24,7 +24,7 @@ struct TParsedColumnAttributes {
     int decimals = 2;
 };
 
-// The 70 transaction column captions, in their fixed order. Two captions
+// The transaction column captions, in their fixed order. Two captions
 // share the text "Split" (ccSplit and ccSplit2).
 enum TColumnCaption : uint8_t {
     ccRow,                  // "Row #"

@@ -147,7 +147,8 @@ TEST(CSVFields, KindsTable)
 TEST_F(CSVOutput, EveryKindMatchesItsGoldenFile)
 {
     const bool update = qEnvironmentVariableIsSet("TALVO_UPDATE_GOLDEN");
-    for (int kind = 0; kind < 16; ++kind) {
+    const int kinds = int(TCSVHelper::CSVTargetNames().size());
+    for (int kind = 0; kind < kinds; ++kind) {
         const QString text = Create(uint8_t(kind)).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         QFile f(GoldenPath(kind));
         if (update) {
@@ -159,6 +160,18 @@ TEST_F(CSVOutput, EveryKindMatchesItsGoldenFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << GoldenPath(kind).toStdString();
         EXPECT_EQ(text, QString::fromUtf8(f.readAll())) << TCSVHelper::CSVTargetNames().at(kind).toStdString();
     }
+}
+
+// A kind that leaves the table (with its value) still builds; its golden
+// file then has no kind.
+TEST(CSVFields, EveryGoldenFileHasItsKind)
+{
+    const QStringList files = QDir(QStringLiteral(TALVO_TEST_DATA "/csvout"))
+                                  .entryList({QStringLiteral("kind*.txt")}, QDir::Files, QDir::Name);
+    QStringList expected;
+    for (int kind = 0; kind < int(TCSVHelper::CSVTargetNames().size()); ++kind)
+        expected.append(QFileInfo(GoldenPath(kind)).fileName());
+    EXPECT_EQ(files, expected);
 }
 
 TEST_F(CSVOutput, SplitLayoutsAndFixedRows)

@@ -96,6 +96,22 @@ TEST_F(View, HeaderPerContext)
     EXPECT_EQ(Col(crMoneyOut), 5);
 }
 
+// Every column of every context is stored under its role.
+TEST_F(View, EveryColumnHasItsIndex)
+{
+    for (int c = toUnknown; c <= toMT940; ++c) {
+        const auto context = TConvertToContext(c);
+        CurrentConvertToContext = context;
+        TParsedTransactionView::ClearHeader();
+        const int n = int(TParsedTransactionView::Header().size());
+        for (int i = 0; i < n; ++i) {
+            const TColumnRole role = TParsedTransactionView::ColumnRole(i);
+            ASSERT_LT(role, crCount) << context << " column " << i;
+            EXPECT_EQ(Col(role), i) << context << " column " << i;
+        }
+    }
+}
+
 TEST_F(View, ColumnsAreKnownByRoleNotByCaption)
 {
     TParsedTransaction t;

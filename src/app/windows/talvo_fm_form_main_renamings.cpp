@@ -171,8 +171,9 @@ void TRenamingsPage::Build()
     };
     CategorySplitter = splitter(tsCategory, "CategorySplitter");
     InvestmentSplitter = splitter(tsInvestment, "InvestmentSplitter");
-    QWidget* parents[RenamingListCount] = {tsPayee, CategorySplitter, CategorySplitter, InvestmentSplitter,
-                                           InvestmentSplitter};
+    QWidget* const parents[] = {tsPayee, CategorySplitter, CategorySplitter, InvestmentSplitter,
+                                InvestmentSplitter};
+    static_assert(std::size(parents) == RenamingListCount, "one page per renaming list");
 
     for (const TRenamingListInfo& info : RenamingListTable) {
         QWidget* parent = parents[info.List];
