@@ -154,12 +154,11 @@ TFileType TConverter::FileType(const QString& s) const
     return result;
 }
 
-bool TConverter::DetectFileType(const QString& filename, QString& ext, QString* error)
+bool TConverter::DetectFileType(const QString& filename, QString& ext, QString& error)
 {
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+        error = f.errorString();
         return false;
     }
     // Only the first line matters; a file without line breaks is not read whole.
@@ -306,7 +305,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
     IncludeFileType(LoadedFileTypes, FileType(s));
     if (ext == QStringLiteral(".TXT")) {
         QString error;
-        if (!DetectFileType(s, ext, &error)) {
+        if (!DetectFileType(s, ext, error)) {
             Report(QStringLiteral("Could not load file ") + s, error);
             PostParseViewUpdate();
             return TLoadResult::Failed;
@@ -330,7 +329,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         QStringList read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, &error)) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
@@ -409,7 +408,7 @@ bool TConverter::getCSVConfig()
     }
     const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);
     QString error;
-    if (!LoadCSVConfig(file, conf, &error)) {
+    if (!LoadCSVConfig(file, conf, error)) {
         // Reading rows without their mapping would give wrong lines.
         Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
         return false;
@@ -527,10 +526,9 @@ bool TConverter::ApplyReviewedMapping(const TCSVConfig& config, const QString& p
     conf = config;
     if (profile.isEmpty())
         return true;
-    QString error = CheckCSVProfileName(profile);
-    if (error.isEmpty())
-        error = SaveCSVConfig(conf, AppStorage().ProfileFileName(MappingFolder, profile, MappingExtension));
-    if (!error.isEmpty()) {
+    QString error;
+    if (!CheckCSVProfileName(profile, error)
+        || !SaveCSVConfig(conf, AppStorage().ProfileFileName(MappingFolder, profile, MappingExtension), error)) {
         Report(error);
         return false;
     }
@@ -766,7 +764,7 @@ bool TConverter::DoLoadFile(const QString& aFileName, const QString& ext)
     QStringList text;
     bool readNothing = false;
     QString error;
-    if (!ReadTextLines(aFileName, InputEncoding, text, readNothing, &error)) {
+    if (!ReadTextLines(aFileName, InputEncoding, text, readNothing, error)) {
         Report(QStringLiteral("Could not load file ") + aFileName, error);
         return false;
     }

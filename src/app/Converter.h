@@ -140,7 +140,7 @@ public:
     TFileType FileType(const QString& s) const;
     // ".940" for a ".TXT" file whose first line holds ":940:00", else ext.
     // False (with the reason in error) when the file cannot be read.
-    static bool DetectFileType(const QString& filename, QString& ext, QString* error = nullptr);
+    static bool DetectFileType(const QString& filename, QString& ext, QString& error);
     // Loads one file (FileName := s) by its kind, as Browse does for each
     // chosen file; transactions accumulate.
     TLoadResult LoadSelectedFile(const QString& s);
@@ -154,10 +154,10 @@ public:
     // Reads a file in an input encoding into text. False when it cannot be
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
-                             bool& readNothing, QString* error = nullptr);
+                             bool& readNothing, QString& error);
     // The same, split into lines (see SplitTextLines).
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
-                              bool& readNothing, QString* error = nullptr);
+                              bool& readNothing, QString& error);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
     static QStringList SplitTextLines(const QString& text);
     // In a tab-free line, turns the first space of each run of two spaces

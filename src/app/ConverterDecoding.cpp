@@ -182,14 +182,10 @@ namespace {
 
 // Reads a whole file and decides how its bytes decode.
 bool ReadAndPlan(const QString& fileName, const QString& encoding, QByteArray& bytes,
-                 TDecodePlan& plan, QString* error)
+                 TDecodePlan& plan, QString& error)
 {
-    QString err;
-    if (!rtl::ReadWholeFile(fileName, bytes, &err)) {
-        if (error)
-            *error = err;
+    if (!rtl::ReadWholeFile(fileName, bytes, error))
         return false;
-    }
     plan = PlanDecoding(bytes, encoding);
     return true;
 }
@@ -197,7 +193,7 @@ bool ReadAndPlan(const QString& fileName, const QString& encoding, QByteArray& b
 }  // namespace
 
 bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
-                              bool& readNothing, QString* error)
+                              bool& readNothing, QString& error)
 {
     QByteArray bytes;
     TDecodePlan plan;
@@ -210,7 +206,7 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
 }
 
 bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
-                               bool& readNothing, QString* error)
+                               bool& readNothing, QString& error)
 {
     QByteArray bytes;
     TDecodePlan plan;

@@ -149,8 +149,7 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
             *error = previousError.isEmpty() ? reason : previousError + u'\n' + reason;
         return false;
     };
-    const QString refusal = CheckProfileName(profile, kKind);
-    if (!refusal.isEmpty())
+    if (QString refusal; !CheckProfileName(profile, kKind, refusal))
         return fail(refusal);
     const QString file = FileOf(profile);
     const bool existed = QFileInfo::exists(file);
@@ -197,8 +196,8 @@ QString TRenamings::SaveRenamings()
 
 QString TRenamings::CheckSaveAsName(const QString& name) const
 {
-    QString refusal = CheckProfileName(name, kKind);
-    if (refusal.isEmpty() && rtl::LowerCase(name) == DefaultProfile && FileOf(name) != ProfileFile())
+    QString refusal;
+    if (CheckProfileName(name, kKind, refusal) && rtl::LowerCase(name) == DefaultProfile && FileOf(name) != ProfileFile())
         refusal = QStringLiteral("The name \"%1\" is kept for the default renaming profile; please "
                                  "choose another profile name.")
                       .arg(name);
@@ -207,7 +206,7 @@ QString TRenamings::CheckSaveAsName(const QString& name) const
 
 bool TRenamings::ReplacesOtherProfile(const QString& name) const
 {
-    if (!CheckProfileName(name, kKind).isEmpty())
+    if (QString refusal; !CheckProfileName(name, kKind, refusal))
         return false;
     const QString file = FileOf(name);
     return file != ProfileFile() && QFileInfo(file).isFile();

@@ -37,7 +37,7 @@ QString ReadLanguageText(const QString& fileName)
         if (!f.open(QIODevice::ReadOnly))
             return {};
         bytes = f.readAll();
-    } else if (!rtl::ReadWholeFile(fileName, bytes)) {
+    } else if (QString unread; !rtl::ReadWholeFile(fileName, bytes, unread)) {
         return {};  // also a FIFO or a device under the file's name: never waited on
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))

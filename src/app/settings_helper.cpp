@@ -310,7 +310,7 @@ bool TStorage::AssignFile(const QString& aFileName, QString* error)
     QByteArray bytes;
     if (info.exists() && !info.isFile())
         reason = QStringLiteral("The settings file \"%1\" is not a regular file").arg(aFileName);
-    else if (info.exists() && !rtl::ReadWholeFile(aFileName, bytes, &reason) && reason.isEmpty())
+    else if (info.exists() && !rtl::ReadWholeFile(aFileName, bytes, reason) && reason.isEmpty())
         reason = QStringLiteral("Cannot read the settings file \"%1\"").arg(aFileName);
     if (!reason.isEmpty()) {
         if (error)
@@ -432,8 +432,8 @@ QString TStorage::Flush(bool evenUnchanged)
 {
     if (!FIni || (!FIni->Modified() && !evenUnchanged))
         return QString();
-    QString error = rtl::WriteFileAtomically(FIniFileName, FIni->Save());
-    if (error.isEmpty())
+    QString error;
+    if (rtl::WriteFileAtomically(FIniFileName, FIni->Save(), error))
         FIni->ClearModified();
     return error;
 }

@@ -142,7 +142,7 @@ void ReadCSVConfigKeys(TCSVConfig& Config, const QStringList& Lines)
 
 // ------------------------------------------------------ profile files
 
-QString SaveCSVConfig(const TCSVConfig& Config, const QString& FileName)
+bool SaveCSVConfig(const TCSVConfig& Config, const QString& FileName, QString& Error)
 {
     QStringList lines;
     WriteCSVConfigKeys(Config, lines);
@@ -151,10 +151,10 @@ QString SaveCSVConfig(const TCSVConfig& Config, const QString& FileName)
         text += line;
         text += u'\n';
     }
-    return rtl::WriteFileAtomically(FileName, text.toUtf8());
+    return rtl::WriteFileAtomically(FileName, text.toUtf8(), Error);
 }
 
-bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error)
+bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString& Error)
 {
     QByteArray bytes;
     if (!rtl::ReadWholeFile(FileName, bytes, Error)) {
@@ -183,7 +183,9 @@ bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error)
     return true;
 }
 
-QString CheckProfileName(const QString& ProfileName, const QString& Kind)
+namespace {
+// The refusal of a profile name, "" when the name may be used.
+QString ProfileNameRefusal(const QString& ProfileName, const QString& Kind)
 {
     if (ProfileName.isEmpty())
         return QStringLiteral("A %1 needs a name.").arg(Kind);
@@ -195,42 +197,46 @@ QString CheckProfileName(const QString& ProfileName, const QString& Kind)
         return QStringLiteral("The %1 name \"%2\" may not start with \".\".").arg(Kind, ProfileName);
     return QString();
 }
+}  // namespace
 
-QString CheckCSVProfileName(const QString& ProfileName)
+bool CheckProfileName(const QString& ProfileName, const QString& Kind, QString& Error)
 {
-    return CheckProfileName(ProfileName, QStringLiteral("mapping profile"));
+    const QString refusal = ProfileNameRefusal(ProfileName, Kind);
+    if (refusal.isEmpty())
+        return true;
+    Error = refusal;
+    return false;
 }
 
-QString CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& Error)
+bool CheckCSVProfileName(const QString& ProfileName, QString& Error)
 {
-    Error = CheckCSVProfileName(ProfileName);
-    if (!Error.isEmpty())
-        return QString();
+    return CheckProfileName(ProfileName, QStringLiteral("mapping profile"), Error);
+}
+
+bool CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& FileName, QString& Error)
+{
+    FileName.clear();
+    if (!CheckCSVProfileName(ProfileName, Error))
+        return false;
     if (Folder.isEmpty()) {
         Error = QStringLiteral("The folder of the mapping profiles is not known.");
-        return QString();
+        return false;
     }
-    return rtl::IncludeTrailingPathDelimiter(Folder) + ProfileName + CSVProfileExtension;
+    FileName = rtl::IncludeTrailingPathDelimiter(Folder) + ProfileName + CSVProfileExtension;
+    return true;
 }
 
-QString SaveCSVProfile(const TCSVConfig& Config, const QString& Folder, const QString& ProfileName)
+bool SaveCSVProfile(const TCSVConfig& Config, const QString& Folder, const QString& ProfileName, QString& Error)
 {
-    QString error;
-    const QString path = CSVProfileFileName(Folder, ProfileName, error);
-    if (path.isEmpty())
-        return error;
-    return SaveCSVConfig(Config, path);
+    QString path;
+    return CSVProfileFileName(Folder, ProfileName, path, Error) && SaveCSVConfig(Config, path, Error);
 }
 
-bool LoadCSVProfile(const QString& Folder, const QString& ProfileName, TCSVConfig& Config,
-                    QString* Error)
+bool LoadCSVProfile(const QString& Folder, const QString& ProfileName, TCSVConfig& Config, QString& Error)
 {
-    QString error;
-    const QString path = CSVProfileFileName(Folder, ProfileName, error);
-    if (path.isEmpty()) {
+    QString path;
+    if (!CSVProfileFileName(Folder, ProfileName, path, Error)) {
         ClearCSVConfig(Config);
-        if (Error)
-            *Error = error;
         return false;
     }
     return LoadCSVConfig(path, Config, Error);

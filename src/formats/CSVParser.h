@@ -139,31 +139,31 @@ void WriteCSVConfigKeys(const TCSVConfig& Config, QStringList& Lines);
 // numbers take their defaults, unknown lines are ignored.
 void ReadCSVConfigKeys(TCSVConfig& Config, const QStringList& Lines);
 // Writes a profile file (UTF-8 with a byte-order mark, LF after every line)
-// through a temporary file and a rename. Answers "" on success, else a
-// message naming the file and the reason.
-QString SaveCSVConfig(const TCSVConfig& Config, const QString& FileName);
-// Reads a profile file into Config. False, with a message in *Error, when
+// through a temporary file and a rename. False, with a message naming the
+// file and the reason in Error, when it cannot be written.
+bool SaveCSVConfig(const TCSVConfig& Config, const QString& FileName, QString& Error);
+// Reads a profile file into Config. False, with a message in Error, when
 // the file cannot be read (Config is then cleared).
-bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString* Error = nullptr);
+bool LoadCSVConfig(const QString& FileName, TCSVConfig& Config, QString& Error);
 
 // The extension of mapping profile files.
 inline const QString CSVProfileExtension = QStringLiteral(".csvmap");
-// "" when Name may name a profile file, else the message that refuses it
-// (`Kind` names the sort of profile in it, as "mapping profile"): an empty
+// True when Name may name a profile file, else false with the message that
+// refuses it in Error (`Kind` names the sort of profile in it, as
+// "mapping profile"): an empty
 // name, one holding "/" or a NUL, or one starting with ".", so that a
 // profile never lies outside its folder.
-QString CheckProfileName(const QString& ProfileName, const QString& Kind);
+bool CheckProfileName(const QString& ProfileName, const QString& Kind, QString& Error);
 // CheckProfileName for a mapping profile.
-QString CheckCSVProfileName(const QString& ProfileName);
+bool CheckCSVProfileName(const QString& ProfileName, QString& Error);
 // The file of a profile inside Folder (the "CSV Mappings" folder, which the
-// caller knows): Folder + "/" + name + ".csvmap". Empty, with the refusal in
-// Error, when the name is refused.
-QString CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& Error);
+// caller knows): Folder + "/" + name + ".csvmap". False (FileName empty),
+// with the refusal in Error, when the name is refused.
+bool CSVProfileFileName(const QString& Folder, const QString& ProfileName, QString& FileName, QString& Error);
 // SaveCSVConfig / LoadCSVConfig of a named profile in Folder; a refused
 // name gives its message and touches no file.
-QString SaveCSVProfile(const TCSVConfig& Config, const QString& Folder, const QString& ProfileName);
-bool LoadCSVProfile(const QString& Folder, const QString& ProfileName, TCSVConfig& Config,
-                    QString* Error = nullptr);
+bool SaveCSVProfile(const TCSVConfig& Config, const QString& Folder, const QString& ProfileName, QString& Error);
+bool LoadCSVProfile(const QString& Folder, const QString& ProfileName, TCSVConfig& Config, QString& Error);
 
 // The named field of split group Index (from 0); "" outside 0..SplitCount-1.
 QString GetSplitAmountField(const TCSVConfig& Config, int Index);

@@ -258,15 +258,15 @@ QString ChangeFileExt(const QString& path, const QString& ext);
 QString IncludeTrailingPathDelimiter(const QString& path);
 
 // Writes bytes to `path` through a temporary file in the same folder and
-// a rename: a failed write leaves an existing file untouched. Answers ""
-// on success, else a message naming the file and the reason.
-QString WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// a rename: a failed write leaves an existing file untouched. False, with a
+// message naming the file and the reason in `error`, when it fails.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& error);
 
 // The same write made piece by piece, for a file too large to be held in
 // memory first: Open creates the temporary file, Write appends bytes to it
-// and Commit puts it in place of `path`. Each answers "" or the message
-// WriteFileAtomically would give; after a failure the later steps do
-// nothing and answer that message again. Until Commit succeeds an existing
+// and Commit puts it in place of `path`. Each answers true, or false with
+// the message WriteFileAtomically would give; after a failure the later
+// steps do nothing and give that message again. Until Commit succeeds an existing
 // file stays untouched; a writer dropped before that removes its
 // temporary file.
 class AtomicFileWriter {
@@ -276,11 +276,15 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    QString Open(const QString& path);
-    QString Write(const char* data, size_t size);
-    QString Commit();
+    bool Open(const QString& path, QString& error);
+    bool Write(const char* data, size_t size, QString& error);
+    bool Commit(QString& error);
 
 private:
+    QString DoOpen(const QString& path);
+    QString DoWrite(const char* data, size_t size);
+    QString DoCommit();
+    static bool Done(const QString& message, QString& error);
     QString Fail(int err);  // "Cannot write file ..."; removes the temporary file
 
     QString path_;
@@ -291,6 +295,6 @@ private:
     QString error_;
 };
 // Reads a whole file; false with a message when it cannot be read.
-bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error);
 
 }  // namespace rtl

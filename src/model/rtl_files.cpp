@@ -86,13 +86,10 @@ bool ExistsAndIsNotRegular(const QByteArray& name)
 }
 }  // namespace
 
-QString WriteFileAtomically(const QString& path, const QByteArray& bytes)
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& error)
 {
     AtomicFileWriter file;
-    QString err = file.Open(path);
-    if (err.isEmpty()) err = file.Write(bytes.constData(), size_t(bytes.size()));
-    if (err.isEmpty()) err = file.Commit();
-    return err;
+    return file.Open(path, error) && file.Write(bytes.constData(), size_t(bytes.size()), error) && file.Commit(error);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -103,7 +100,7 @@ AtomicFileWriter::~AtomicFileWriter()
     }
 }
 
-QString AtomicFileWriter::Open(const QString& path)
+QString AtomicFileWriter::DoOpen(const QString& path)
 {
     if (!error_.isEmpty()) return error_;
     if (fd_ >= 0) return Fail(EALREADY);  // one file per writer
@@ -155,7 +152,7 @@ QString AtomicFileWriter::Fail(int err)
     return error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path_), ErrnoText(err));
 }
 
-QString AtomicFileWriter::Write(const char* data, size_t size)
+QString AtomicFileWriter::DoWrite(const char* data, size_t size)
 {
     if (!error_.isEmpty()) return error_;
     if (fd_ < 0) return Fail(EBADF);  // not open
@@ -171,7 +168,7 @@ QString AtomicFileWriter::Write(const char* data, size_t size)
     return QString();
 }
 
-QString AtomicFileWriter::Commit()
+QString AtomicFileWriter::DoCommit()
 {
     if (!error_.isEmpty()) return error_;
     if (fd_ < 0) return Fail(EBADF);  // not open, or committed already
@@ -203,30 +200,43 @@ QString AtomicFileWriter::Commit()
     return QString();
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
+bool AtomicFileWriter::Open(const QString& path, QString& error) { return Done(DoOpen(path), error); }
+
+bool AtomicFileWriter::Write(const char* data, size_t size, QString& error) { return Done(DoWrite(data, size), error); }
+
+bool AtomicFileWriter::Commit(QString& error) { return Done(DoCommit(), error); }
+
+bool AtomicFileWriter::Done(const QString& message, QString& error)
+{
+    if (message.isEmpty()) return true;
+    error = message;
+    return false;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error)
 {
     // Opened without waiting (a FIFO would block a plain open until a
     // writer comes) and read only when it is a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(errno));
+        error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), ErrnoText(errno));
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (error) *error = QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(QDir::toNativeSeparators(path));
+        error = QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(QDir::toNativeSeparators(path));
         return false;
     }
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
     bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        error = QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
     return true;

@@ -65,8 +65,8 @@ public:
     // Opens the file; false with the reason in `message` when it cannot be made.
     bool Open(const QString& filename, QString& message)
     {
-        if (!Check(file_.Open(filename), message)) return false;
-        return !bom_ || Check(file_.Write("\xEF\xBB\xBF", 3), message);
+        if (!file_.Open(filename, message)) return false;
+        return !bom_ || file_.Write("\xEF\xBB\xBF", 3, message);
     }
 
     // Encodes and writes whole lines (each with its CR LF already).
@@ -74,20 +74,13 @@ public:
     {
         bytes_.resize(0);  // keeps the capacity
         rtl::AppendEncodedText(bytes_, text, codePage_);
-        return Check(file_.Write(bytes_.constData(), size_t(bytes_.size())), message);
+        return file_.Write(bytes_.constData(), size_t(bytes_.size()), message);
     }
 
     // Puts the finished file in place.
-    bool Commit(QString& message) { return Check(file_.Commit(), message); }
+    bool Commit(QString& message) { return file_.Commit(message); }
 
 private:
-    static bool Check(const QString& error, QString& message)
-    {
-        if (error.isEmpty()) return true;
-        message = error;
-        return false;
-    }
-
     int codePage_ = rtl::SystemAnsiCodePage();
     bool bom_ = false;
     rtl::AtomicFileWriter file_;

@@ -39,19 +39,20 @@ TEST_F(ConverterTest, AutoEncoding)
         {"not UTF-8: ANSI", "Caf\xE9 \xA9", QString::fromUtf8("Caf\xC3\xA9 \xC2\xA9")},
         {"ASCII", "plain", "plain"},
     };
+    QString error;
     for (const Case& c : cases) {
         QString text;
         bool nothing = true;
-        ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", c.bytes), "Auto", text, nothing)) << c.what;
+        ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", c.bytes), "Auto", text, nothing, error)) << c.what;
         EXPECT_FALSE(nothing);
         EXPECT_EQ(text, c.text) << c.what;
     }
     QString text;
     bool nothing = false;
     // An explicit UTF8 choice falls back to ANSI when the bytes are not UTF-8.
-    ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", "Caf\xE9"), "UTF8", text, nothing));
+    ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", "Caf\xE9"), "UTF8", text, nothing, error));
     EXPECT_EQ(text, QString::fromUtf8("Caf\xC3\xA9"));
-    EXPECT_FALSE(TConverter::ReadTextFile(dir.path() + "/missing.csv", "Auto", text, nothing));
+    EXPECT_FALSE(TConverter::ReadTextFile(dir.path() + "/missing.csv", "Auto", text, nothing, error));
 }
 
 TEST_F(ConverterTest, LinesAndSpaces)
@@ -343,11 +344,11 @@ TEST_F(ConverterTest, LinesReadStraightFromTheBytesMatchTheWholeText)
     for (const QString& enc : TConverter::InputEncodingItems()) {
         for (const QByteArray& bytes : inputs) {
             const QString f = Write("l.csv", bytes);
-            QString text;
+            QString text, error;
             QStringList lines;
             bool n1 = false, n2 = false;
-            ASSERT_TRUE(TConverter::ReadTextFile(f, enc, text, n1));
-            ASSERT_TRUE(TConverter::ReadTextLines(f, enc, lines, n2));
+            ASSERT_TRUE(TConverter::ReadTextFile(f, enc, text, n1, error));
+            ASSERT_TRUE(TConverter::ReadTextLines(f, enc, lines, n2, error));
             EXPECT_EQ(n1, n2);
             EXPECT_EQ(lines, TConverter::SplitTextLines(text))
                 << enc.toStdString() << ": " << bytes.toHex().toStdString();

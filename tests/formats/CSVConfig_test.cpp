@@ -122,6 +122,15 @@ protected:
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
+    // The message of a profile save, "" when it succeeded.
+    static QString SaveMessage(const TCSVConfig& c, const QString& file)
+    {
+        QString error;
+        const bool ok = SaveCSVConfig(c, file, error);
+        EXPECT_EQ(ok, error.isEmpty()) << error.toStdString();
+        return error;
+    }
+
     static QByteArray FileBytes(const QString& path)
     {
         QFile f(path);
@@ -167,7 +176,7 @@ TEST_F(CSVConfigTest, ClearedDefaultsAndResetMapping)
 TEST_F(CSVConfigTest, AnEmptyConfigurationIsSavedAsSixLines)
 {
     const QString file = Path(QStringLiteral("empty.csvmap"));
-    ASSERT_EQ(SaveCSVConfig(Cleared(), file), QString());
+    ASSERT_EQ(SaveMessage(Cleared(), file), QString());
     EXPECT_EQ(FileBytes(file), QByteArray("\xEF\xBB\xBF"
                                           "SPLITCOUNT=0\n"
                                           "HASHEADER=1\n"
@@ -211,20 +220,20 @@ TEST_F(CSVConfigTest, AFullConfigurationReadsBackEqual)
     saved.CDateFormat = QStringLiteral("y/m/d");  // not stored
     saved.ReadyWithoutReview = true;             // not stored
     const QString file = Path(QStringLiteral("full.csvmap"));
-    ASSERT_EQ(SaveCSVConfig(saved, file), QString());
+    ASSERT_EQ(SaveMessage(saved, file), QString());
     EXPECT_TRUE(FileBytes(file).startsWith("\xEF\xBB\xBF" "DATE=Date col 1\n"));
 
     TCSVConfig loaded;
     QString error;
-    ASSERT_TRUE(LoadCSVConfig(file, loaded, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadCSVConfig(file, loaded, error)) << error.toStdString();
     TCSVConfig expected = saved;
     expected.CDateFormat = TDateHelper::GetCurrentDateFormat();
     expected.ReadyWithoutReview = false;
     EXPECT_EQ(loaded, expected);
 
     // Saving again replaces the file as a whole and leaves no temporary file.
-    ASSERT_EQ(SaveCSVConfig(Cleared(), file), QString());
-    ASSERT_TRUE(LoadCSVConfig(file, loaded));
+    ASSERT_EQ(SaveMessage(Cleared(), file), QString());
+    ASSERT_TRUE(LoadCSVConfig(file, loaded, error));
     EXPECT_EQ(loaded, Cleared());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"full.csvmap"});
 }
@@ -287,20 +296,21 @@ TEST_F(CSVConfigTest, LoadsAnyLineEndingWithOrWithoutByteOrderMark)
     const QString file = Path(QStringLiteral("p.csvmap"));
     WriteBytes(file, "DATE=D\r\nMEMO=M\rAMOUNT=A\nHASHEADER=1");
     TCSVConfig c;
-    ASSERT_TRUE(LoadCSVConfig(file, c));
+    QString error;
+    ASSERT_TRUE(LoadCSVConfig(file, c, error));
     EXPECT_EQ(c.DateField, QStringLiteral("D"));
     EXPECT_EQ(c.MemoField, QStringLiteral("M"));
     EXPECT_EQ(c.AmountField, QStringLiteral("A"));
     EXPECT_TRUE(c.CHasHeader);
 
     WriteBytes(file, "\xEF\xBB\xBF" "DATE=Buchungstag \xC3\xBC\n");
-    ASSERT_TRUE(LoadCSVConfig(file, c));
+    ASSERT_TRUE(LoadCSVConfig(file, c, error));
     EXPECT_EQ(c.DateField, QStringLiteral("Buchungstag ü"));
 
-    QString error;
-    EXPECT_FALSE(LoadCSVConfig(Path(QStringLiteral("missing.csvmap")), c, &error));
+    error.clear();
+    EXPECT_FALSE(LoadCSVConfig(Path(QStringLiteral("missing.csvmap")), c, error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_NE(SaveCSVConfig(Cleared(), Path(QStringLiteral("no/such/folder/x.csvmap"))), QString());
+    EXPECT_NE(SaveMessage(Cleared(), Path(QStringLiteral("no/such/folder/x.csvmap"))), QString());
 }
 
 TEST_F(CSVConfigTest, ProfileNamesStayInsideTheProfileFolder)
@@ -313,28 +323,36 @@ TEST_F(CSVConfigTest, ProfileNamesStayInsideTheProfileFolder)
         QStringLiteral(".hidden"), QStringLiteral(".."), QStringLiteral("x") + QChar(0) + QStringLiteral("y"),
     };
     for (const QString& name : refused) {
-        EXPECT_FALSE(CheckCSVProfileName(name).isEmpty()) << name.toStdString();
         QString error;
-        EXPECT_EQ(CSVProfileFileName(folder, name, error), QString());
+        EXPECT_FALSE(CheckCSVProfileName(name, error)) << name.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << name.toStdString();
+        error.clear();
+        QString file = QStringLiteral("untouched");
+        EXPECT_FALSE(CSVProfileFileName(folder, name, file, error));
+        EXPECT_EQ(file, QString());
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(SaveCSVProfile(Cleared(), folder, name).isEmpty());
+        error.clear();
+        EXPECT_FALSE(SaveCSVProfile(Cleared(), folder, name, error));
+        EXPECT_FALSE(error.isEmpty());
         TCSVConfig c;
-        EXPECT_FALSE(LoadCSVProfile(folder, name, c, &error));
+        EXPECT_FALSE(LoadCSVProfile(folder, name, c, error));
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 
-    QString error;
-    EXPECT_EQ(CSVProfileFileName(QString(), QStringLiteral("My Bank"), error), QString());
+    QString error, file;
+    EXPECT_FALSE(CSVProfileFileName(QString(), QStringLiteral("My Bank"), file, error));
+    EXPECT_EQ(file, QString());
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(CSVProfileFileName(folder, QStringLiteral("My Bank"), error),
-              folder + QStringLiteral("/My Bank.csvmap"));
+    error.clear();
+    EXPECT_TRUE(CSVProfileFileName(folder, QStringLiteral("My Bank"), file, error));
+    EXPECT_EQ(file, folder + QStringLiteral("/My Bank.csvmap"));
     EXPECT_TRUE(error.isEmpty());
     TCSVConfig saved = Cleared();
     saved.DateField = QStringLiteral("Posted");
-    ASSERT_EQ(SaveCSVProfile(saved, folder, QStringLiteral("My Bank")), QString());
+    ASSERT_TRUE(SaveCSVProfile(saved, folder, QStringLiteral("My Bank"), error)) << error.toStdString();
     TCSVConfig loaded;
-    ASSERT_TRUE(LoadCSVProfile(folder, QStringLiteral("My Bank"), loaded));
+    ASSERT_TRUE(LoadCSVProfile(folder, QStringLiteral("My Bank"), loaded, error));
     EXPECT_EQ(loaded, saved);
     EXPECT_EQ(AutoProfileName(), QStringLiteral("[auto]"));
 }

@@ -678,7 +678,7 @@ TEST_F(Rtl, FilesAndFolders)
 
     QByteArray bytes;
     QString error;
-    EXPECT_FALSE(ReadWholeFile(dir.path() + "/missing", bytes, &error));
+    EXPECT_FALSE(ReadWholeFile(dir.path() + "/missing", bytes, error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -686,6 +686,27 @@ namespace {
 QStringList EntriesOf(const QString& path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The message a step gives, "" when it succeeded; its answer must agree.
+template <typename Step>
+QString MessageOf(Step step)
+{
+    QString error;
+    const bool ok = step(error);
+    EXPECT_EQ(ok, error.isEmpty()) << error.toStdString();
+    return error;
+}
+
+QString Written(const QString& path, const QByteArray& bytes)
+{
+    return MessageOf([&](QString& e) { return WriteFileAtomically(path, bytes, e); });
+}
+
+bool ReadAll(const QString& path, QByteArray& bytes)
+{
+    QString error;
+    return ReadWholeFile(path, bytes, error);
 }
 }  // namespace
 
@@ -695,15 +716,15 @@ TEST_F(Rtl, WriteFileAtomically)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.path() + "/out.iif";
 
-    EXPECT_EQ(WriteFileAtomically(path, "first"), "");
+    EXPECT_EQ(Written(path, "first"), "");
     QByteArray bytes;
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    ASSERT_TRUE(ReadAll(path, bytes));
     EXPECT_EQ(bytes, "first");
 
     // Replacing keeps the file's permissions.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    EXPECT_EQ(WriteFileAtomically(path, "second"), "");
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(Written(path, "second"), "");
+    ASSERT_TRUE(ReadAll(path, bytes));
     EXPECT_EQ(bytes, "second");
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -712,17 +733,17 @@ TEST_F(Rtl, WriteFileAtomically)
 
     // A name at the file-name limit still gets its temporary file.
     const QString longName = dir.path() + "/" + QString(250, u'n') + ".iif";
-    EXPECT_EQ(WriteFileAtomically(longName, "long"), "");
+    EXPECT_EQ(Written(longName, "long"), "");
     EXPECT_TRUE(FileExists(longName));
     ASSERT_TRUE(QFile::remove(longName));
 
     // A missing folder and a folder in the file's place fail with a message.
-    EXPECT_NE(WriteFileAtomically(dir.path() + "/nofolder/out.iif", "x"), "");
+    EXPECT_NE(Written(dir.path() + "/nofolder/out.iif", "x"), "");
     EXPECT_FALSE(FileExists(dir.path() + "/nofolder/out.iif"));
     ASSERT_TRUE(ForceDirectories(dir.path() + "/adir"));
-    EXPECT_NE(WriteFileAtomically(dir.path() + "/adir", "x"), "");
+    EXPECT_NE(Written(dir.path() + "/adir", "x"), "");
     EXPECT_TRUE(DirectoryExists(dir.path() + "/adir"));
-    EXPECT_NE(WriteFileAtomically("", "x"), "");
+    EXPECT_NE(Written("", "x"), "");
 }
 
 TEST_F(Rtl, FilesThatAreNotRegularAreNeitherReadNorReplaced)
@@ -739,9 +760,9 @@ TEST_F(Rtl, FilesThatAreNotRegularAreNeitherReadNorReplaced)
         QByteArray bytes;
         QString error;
         // A FIFO without a writer answers at once instead of blocking.
-        EXPECT_FALSE(ReadWholeFile(name, bytes, &error)) << name.toStdString();
+        EXPECT_FALSE(ReadWholeFile(name, bytes, error)) << name.toStdString();
         EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
-        error = WriteFileAtomically(name, "x");
+        error = Written(name, "x");
         EXPECT_TRUE(error.contains("not a regular file") || error.contains("directory")) << error.toStdString();
     }
     const QFileInfo fifoInfo(fifo), linkInfo(toDevice);
@@ -757,37 +778,37 @@ TEST_F(Rtl, AtomicFileWriterWritesInPieces)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.path() + "/out.iif";
-    ASSERT_EQ(WriteFileAtomically(path, "old"), "");
+    ASSERT_EQ(Written(path, "old"), "");
     QByteArray bytes;
     {
         AtomicFileWriter file;
-        ASSERT_EQ(file.Open(path), "");
-        EXPECT_EQ(file.Write("new ", 4), "");
-        EXPECT_EQ(file.Write("text", 4), "");
+        ASSERT_EQ(MessageOf([&](QString& e) { return file.Open(path, e); }), "");
+        EXPECT_EQ(MessageOf([&](QString& e) { return file.Write("new ", 4, e); }), "");
+        EXPECT_EQ(MessageOf([&](QString& e) { return file.Write("text", 4, e); }), "");
         // Nothing is replaced before Commit.
-        ASSERT_TRUE(ReadWholeFile(path, bytes));
+        ASSERT_TRUE(ReadAll(path, bytes));
         EXPECT_EQ(bytes, "old");
-        EXPECT_EQ(file.Commit(), "");
-        EXPECT_NE(file.Write("x", 1), "");  // committed: nothing more goes in
+        EXPECT_EQ(MessageOf([&](QString& e) { return file.Commit(e); }), "");
+        EXPECT_NE(MessageOf([&](QString& e) { return file.Write("x", 1, e); }), "");  // committed: nothing more goes in
     }
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    ASSERT_TRUE(ReadAll(path, bytes));
     EXPECT_EQ(bytes, "new text");
     {
         // Dropped before Commit: the file stays, the temporary file goes.
         AtomicFileWriter file;
-        ASSERT_EQ(file.Open(path), "");
-        EXPECT_EQ(file.Write("lost", 4), "");
+        ASSERT_EQ(MessageOf([&](QString& e) { return file.Open(path, e); }), "");
+        EXPECT_EQ(MessageOf([&](QString& e) { return file.Write("lost", 4, e); }), "");
     }
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    ASSERT_TRUE(ReadAll(path, bytes));
     EXPECT_EQ(bytes, "new text");
     EXPECT_EQ(EntriesOf(dir.path()), QStringList{"out.iif"});
 
     // A failed Open is answered again by every later step.
     AtomicFileWriter bad;
-    const QString error = bad.Open(dir.path() + "/nofolder/out.iif");
+    const QString error = MessageOf([&](QString& e) { return bad.Open(dir.path() + "/nofolder/out.iif", e); });
     EXPECT_NE(error, "");
-    EXPECT_EQ(bad.Write("x", 1), error);
-    EXPECT_EQ(bad.Commit(), error);
+    EXPECT_EQ(MessageOf([&](QString& e) { return bad.Write("x", 1, e); }), error);
+    EXPECT_EQ(MessageOf([&](QString& e) { return bad.Commit(e); }), error);
 }
 
 TEST_F(Rtl, FailedWriteLeavesTheOldFileUntouched)
@@ -795,7 +816,7 @@ TEST_F(Rtl, FailedWriteLeavesTheOldFileUntouched)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.path() + "/out.iif";
-    ASSERT_EQ(WriteFileAtomically(path, "old contents"), "");
+    ASSERT_EQ(Written(path, "old contents"), "");
 
     // Cap the file size so that the write fails half way.
     struct rlimit old;
@@ -804,14 +825,14 @@ TEST_F(Rtl, FailedWriteLeavesTheOldFileUntouched)
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString message = WriteFileAtomically(path, QByteArray(100000, 'x'));
+    const QString message = Written(path, QByteArray(100000, 'x'));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_NE(message, "");
     EXPECT_TRUE(message.contains("out.iif")) << message.toStdString();
     QByteArray bytes;
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    ASSERT_TRUE(ReadAll(path, bytes));
     EXPECT_EQ(bytes, "old contents");
     EXPECT_EQ(EntriesOf(dir.path()), QStringList{"out.iif"});
 }

@@ -26,7 +26,8 @@ protected:
     static QByteArray Read(const QString& path)
     {
         QByteArray bytes;
-        EXPECT_TRUE(rtl::ReadWholeFile(path, bytes)) << path.toStdString();
+        QString error;
+        EXPECT_TRUE(rtl::ReadWholeFile(path, bytes, error)) << error.toStdString();
         return bytes;
     }
     // Writes `lines` with the choice `encoding` and answers the bytes on disk.

@@ -370,8 +370,7 @@ void TfmCSVMapper::CSVMappingsChange()
         const QString name = CSVMappings->currentText();
         TCSVConfig loaded;
         QString error;
-        if (!LoadCSVProfile(AppStorage().StorageSubfolder(TConverter::MappingFolder), name, loaded,
-                            &error)) {
+        if (!LoadCSVProfile(AppStorage().StorageSubfolder(TConverter::MappingFolder), name, loaded, error)) {
             // The mapping on screen stays, and so does the box's choice.
             {
                 const QSignalBlocker block(CSVMappings);
@@ -395,8 +394,8 @@ void TfmCSVMapper::edProfileChange() { btOk->setEnabled(!edProfile->text().trimm
 void TfmCSVMapper::btOkClick()
 {
     const QString name = ProfileName();
-    QString error = CheckCSVProfileName(name);
-    if (error.isEmpty()
+    QString error;
+    if (CheckCSVProfileName(name, error)
         && (name.compare(AutoProfileName(), Qt::CaseInsensitive) == 0
             || name.compare(QStringLiteral("[auto]"), Qt::CaseInsensitive) == 0))
         error = QStringLiteral("The name \"%1\" stands for the guessed mapping; please choose "

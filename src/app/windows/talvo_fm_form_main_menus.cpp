@@ -31,7 +31,7 @@ bool ExportCommaText(const QString& fileName, const QString& outName, QString& e
 {
     QStringList lines;
     bool readNothing = false;
-    if (!TConverter::ReadTextLines(fileName, QStringLiteral("Auto"), lines, readNothing, &error) || readNothing)
+    if (!TConverter::ReadTextLines(fileName, QStringLiteral("Auto"), lines, readNothing, error) || readNothing)
         return false;
     for (QString& line : lines)
         line.replace(u',', u'\t');

@@ -470,6 +470,5 @@ bool WorkbookExportFile(const QString& path, const QString& outPath, QString& er
         return false;
     QByteArray encoded = rtl::EncodeText(text, rtl::SystemAnsiCodePage());
     text = QString();
-    error = rtl::WriteFileAtomically(outPath, encoded);
-    return error.isEmpty();
+    return rtl::WriteFileAtomically(outPath, encoded, error);
 }

@@ -106,16 +106,17 @@ bool CopyIntoPlace(const QString& from, const QString& to, QString& error)
         return false;
     }
     rtl::AtomicFileWriter out;
-    QString e = out.Open(to);
+    if (!out.Open(to, error))
+        return false;
     QByteArray chunk;
-    while (e.isEmpty() && !(chunk = in.read(1 << 20)).isEmpty())
-        e = out.Write(chunk.constData(), size_t(chunk.size()));
-    if (e.isEmpty() && in.error() != QFileDevice::NoError)
-        e = CannotWrite(to, in.errorString());
-    if (e.isEmpty())
-        e = out.Commit();
-    error = e;
-    return e.isEmpty();
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (!out.Write(chunk.constData(), size_t(chunk.size()), error))
+            return false;
+    if (in.error() != QFileDevice::NoError) {
+        error = CannotWrite(to, in.errorString());
+        return false;
+    }
+    return out.Commit(error);
 }
 
 }  // namespace
@@ -131,8 +132,7 @@ bool WriteWorkbookFile(const QString& fileName, const QString& sheetName, const 
             error = CannotWrite(fileName, reason);
             return false;
         }
-        error = rtl::WriteFileAtomically(fileName, bytes);
-        return error.isEmpty();
+        return rtl::WriteFileAtomically(fileName, bytes, error);
     }
     if (ext != QLatin1String(".XLSX") && ext != QLatin1String(".XLSM")) {
         error = CannotWrite(fileName, QStringLiteral("the extension names no workbook kind (.xls, .xlsx)"));

@@ -149,7 +149,8 @@ protected:
     }
     void StoreProfile(const QString& name, const TCSVConfig& c)
     {
-        ASSERT_EQ(SaveCSVConfig(c, ProfileFile(name)), QString());
+        QString error;
+        ASSERT_TRUE(SaveCSVConfig(c, ProfileFile(name), error)) << error.toStdString();
     }
     TCSVConfig Guess(const QStringList& lines, TConvertToContext context)
     {
@@ -409,7 +410,8 @@ TEST_F(MapperWindow, SaveHandsBackTheEditedMappingWhichTheCallerStores)
     TConverter converter;
     ASSERT_TRUE(converter.ApplyReviewedMapping(config, profile));
     TCSVConfig back;
-    ASSERT_TRUE(LoadCSVConfig(ProfileFile("Bank journal"), back));
+    QString error;
+    ASSERT_TRUE(LoadCSVConfig(ProfileFile("Bank journal"), back, error));
     EXPECT_EQ(back.MemoField, "Name");
     EXPECT_EQ(back.AmountOutField, "Debit");
     EXPECT_TRUE(Fake().Boxes.isEmpty());
@@ -678,7 +680,8 @@ TEST_F(ReviewMapping, SavedMappingIsStoredSelectedAndApplied)
     });
     w->btReviewMapping->click();
     TCSVConfig back;
-    ASSERT_TRUE(LoadCSVConfig(file, back));
+    QString error;
+    ASSERT_TRUE(LoadCSVConfig(file, back, error));
     EXPECT_EQ(back.Multiaccount, "YES");
     EXPECT_EQ(back.MemoField, "Name");
     EXPECT_EQ(w->CSVMappings->currentText(), "Reviewed");
