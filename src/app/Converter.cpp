@@ -404,6 +404,8 @@ int TConverter::GetParsedFileIndex(const QString& label)
 bool TConverter::getCSVConfig()
 {
     if (ProfileName.isEmpty()) {
+        if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
+            return false;
         conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
         return true;
     }
@@ -414,9 +416,25 @@ bool TConverter::getCSVConfig()
         Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
         return false;
     }
+    if (!LinesFitATable(conf.CFieldSeparator))
+        return false;
     conf.CDateFormat = InputDateFormat;
     CSVChangeAmountSign = !conf.ChangeAmountSign.isEmpty();
     return true;
+}
+
+bool TConverter::LinesFitATable(QChar separator)
+{
+    QString message;
+    if (CheckLineWidths(lines, separator, message))
+        return true;
+    // Nothing of the source is kept: the window would show the wide line,
+    // and a reload would refuse it again.
+    lines = QStringList();
+    SourceHasText = false;
+    SourceChanged();
+    Report(LastLabel + QStringLiteral(": ") + message);
+    return false;
 }
 
 int TConverter::DoParseCSV(int aParsedFileIndex)

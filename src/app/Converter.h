@@ -170,6 +170,9 @@ public:
     // Sets conf: the guess, or the selected profile with the input date
     // order. False (reported) when the profile cannot be read.
     bool getCSVConfig();
+    // False (reported, the source lines dropped) when a line has more
+    // fields at `separator` than a table can have columns.
+    bool LinesFitATable(QChar separator);
     int GetParsedFileIndex(const QString& label);
     QString GetCurrentProfile() const { return ProfileName; }
     // The separator handed to SetSeparatorOverride for the choice.
