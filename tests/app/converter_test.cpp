@@ -5,10 +5,12 @@
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
+#include "model/TimingTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -52,6 +54,27 @@ TEST_F(ConverterTest, AutoEncoding)
     ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", "Caf\xE9"), "UTF8", text, nothing));
     EXPECT_EQ(text, QString::fromUtf8("Caf\xC3\xA9"));
     EXPECT_FALSE(TConverter::ReadTextFile(dir.path() + "/missing.csv", "Auto", text, nothing));
+}
+
+TEST_F(ConverterTest, DelimitedLoadMarksItsStepsInTheTimingTraceAndReadsEveryRow)
+{
+    const QString file = Write("j.csv", "Entry,Date,Account,Debit,Credit\n1,01/15/2024,Cash,10.00,\n"
+                                        "1,01/15/2024,Sales,,10.00\n");
+    TConverter c;
+    QStringList trace;
+    SetTraceList(&trace);
+    const bool ok = c.ShowCSVFile(file);
+    SetTraceList(nullptr);
+    ASSERT_TRUE(ok);
+    // The row event lets every row through.
+    EXPECT_EQ(c.transactions.Count(), 2);
+    EXPECT_TRUE(c.LoadCSVRow(1, {}, {}, c.conf, "j.csv"));
+    QStringList steps;
+    for (const QString& line : trace)
+        steps.append(line.mid(line.indexOf("):") + 2));
+    EXPECT_EQ(steps, (QStringList{"normalize", "normalize done", "meSource assign", "meSource assign done"}));
+    for (const QString& line : trace)
+        EXPECT_TRUE(line.contains(QRegularExpression("\\([0-9]+\\):"))) << line.toStdString();
 }
 
 TEST_F(ConverterTest, LinesAndSpaces)

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTimer>
@@ -149,7 +150,7 @@ TEST_F(MainWindowWeb, ACheckWithoutAnswerEndsInItsMessageAndRunsOnceAtATime)
 TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
 {
     server.Answer = TLocalHttpServer::Http(200, "ok");
-    MyApp().SetServiceURL(server.Url("/service/install"));
+    WriteSettings({QString(kInstallReportURLKey) + "=" + server.Url("/service/install")});
     for (int start = 1; start <= 2; ++start) {
         // The window's own report, not the test's counter.
         auto w = std::make_unique<TfmMain>(QStringList{});
@@ -175,6 +176,33 @@ TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
               (QList<QPair<QString, QString>>{
                   {"app", "talvo"}, {"version", "4.0.282"}, {"cin", cin}, {"installed", "1"}, {"os", "mac"}}));
     EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
+}
+
+TEST_F(MainWindowWeb, WithoutAReportAddressTheFirstStartAsksNothingAndKeepsInstalled)
+{
+    // No "installreporturl" (the default), then one set to blanks.
+    for (const QStringList& settings : {QStringList{}, QStringList{QString(kInstallReportURLKey) + "=   "}}) {
+        FreeStorages();
+        QFile::remove(SettingsFile());
+        if (!settings.isEmpty())
+            WriteSettings(settings);
+        auto w = std::make_unique<TfmMain>(QStringList{});
+        w->ShowFirstNoticeForm = [] { return false; };
+        RunDeferredStart(*w);
+        w->Timer1->start(10);
+        ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive(); }, 3000));
+        Pump(200);
+        w->close();
+        w.reset();
+        FreeStorages();
+        const QString day = QString::number(qint64(std::floor(rtl::Now())));
+        EXPECT_TRUE(ReadFileBytes(SettingsFile()).contains(("installed=" + day).toLatin1()));
+    }
+    // Neither the local server nor the guard that stands for every other
+    // host (a look-up or a connection) saw anything.
+    EXPECT_TRUE(server.Requests.isEmpty());
+    EXPECT_EQ(server.Connections, 0);
+    EXPECT_TRUE(Fake().Boxes.isEmpty());
 }
 
 TEST_F(MainWindowWeb, AnAnswerArrivingDuringALoadWaitsForItsEnd)
