@@ -1,5 +1,7 @@
 #include "app/Converter.h"
 
+#include "model/TimingTrace.h"
+
 #include "app/ParsedTransactionView.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
@@ -11,6 +13,7 @@
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
 #include "model/TextHelper.h"
+#include "model/TimingTrace.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
@@ -232,6 +235,7 @@ void TConverter::ClearSourceView()
     if (Busy())
         return;
     SourceHasText = false;
+    StatementSource.clear();
     SourceChanged();
 }
 
@@ -336,9 +340,11 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         if (!readNothing)
             lines = std::move(read);
     }
+    TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
+    TraceTime(QStringLiteral("normalize done"));
 
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
     if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
@@ -346,8 +352,11 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
             if (!line.contains(u'\t'))
                 SpacesToTabs(line);
     }
+    TraceTime(QStringLiteral("meSource assign"));
+    StatementSource.clear();
     SourceHasText = !lines.isEmpty();
     SourceChanged();
+    TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
@@ -365,6 +374,7 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
     text.clear();
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
+    StatementSource.clear();
     SourceHasText = !lines.isEmpty();
     SourceChanged();
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
@@ -381,11 +391,17 @@ bool TConverter::LoadFileFromSource(const QString& text)
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
     RemoveLeadingEmptyLines(lines);
+    StatementSource.clear();
     SourceHasText = !text.isEmpty();
     SourceChanged();
     LastLabel = kClipboard;
     DoParseCSV(GetParsedFileIndex(kClipboard));
     PostParseViewUpdate();
+    return true;
+}
+
+bool TConverter::LoadCSVRow(uint32_t, const QStringList&, const QStringList&, const TCSVConfig&, const QString&)
+{
     return true;
 }
 
@@ -403,6 +419,8 @@ int TConverter::GetParsedFileIndex(const QString& label)
 bool TConverter::getCSVConfig()
 {
     if (ProfileName.isEmpty()) {
+        if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
+            return false;
         conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
         return true;
     }
@@ -413,9 +431,25 @@ bool TConverter::getCSVConfig()
         Report(QStringLiteral("Could not load the mapping profile ") + ProfileName, error);
         return false;
     }
+    if (!LinesFitATable(conf.CFieldSeparator))
+        return false;
     conf.CDateFormat = InputDateFormat;
     CSVChangeAmountSign = !conf.ChangeAmountSign.isEmpty();
     return true;
+}
+
+bool TConverter::LinesFitATable(QChar separator)
+{
+    QString message;
+    if (CheckLineWidths(lines, separator, message))
+        return true;
+    // Nothing of the source is kept: the window would show the wide line,
+    // and a reload would refuse it again.
+    lines = QStringList();
+    SourceHasText = false;
+    SourceChanged();
+    Report(LastLabel + QStringLiteral(": ") + message);
+    return false;
 }
 
 int TConverter::DoParseCSV(int aParsedFileIndex)
@@ -433,7 +467,11 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
     int n = 0;
     try {
         n = ParseCSVRows(
-            lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
+            lines, conf, &transactions, TCSVHeaderCallback(),
+            [this](uint32_t RowNumber, const QStringList& Header, const QStringList& Row,
+                   const TCSVConfig& CSVConfig, const QString& aLabel) {
+                return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
+            },
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
             LastLabel, aParsedFileIndex, outputmode);
         if (n > 0) {
@@ -480,6 +518,7 @@ bool TConverter::LoadFiles(const QStringList& files)
         }
     } refresh{this};
     SourceHasText = false;
+    StatementSource.clear();
     SourceChanged();
     DoClearListView();
     for (const QString& f : files)
@@ -740,6 +779,21 @@ namespace {
 // near it, and the whole file is held in memory while it is read.
 constexpr qint64 kMaxStatementFileSize = qint64(256) * 1024 * 1024;
 
+// The first `most` characters of the lines' text (a line break counting
+// as one), as lines.
+QStringList FirstCharacters(const QStringList& lines, qsizetype most)
+{
+    QStringList out;
+    qsizetype left = most;
+    for (const QString& line : lines) {
+        if (left <= 0)
+            break;
+        out.append(line.left(left));
+        left -= line.size() + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool TConverter::LoadFile(const QString& aFileName, const QString& ext)
@@ -768,12 +822,16 @@ bool TConverter::DoLoadFile(const QString& aFileName, const QString& ext)
         Report(QStringLiteral("Could not load file ") + aFileName, error);
         return false;
     }
+    // The Source view shows the statement's beginning after what it held;
+    // the delimited lines that a re-parse reads stay as they are.
+    StatementSource += FirstCharacters(text, StatementSourceChars);
+    SourceChanged();
     const int fileIndex = GetParsedFileIndex(aFileName);
     TParsedTransactionList result;
     const int count = TParserHelper::GetImportTransactions(
         aFileName, ext, text, result,
         [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-        InputDateFormat);
+        QIFInputDateFormat);
     // Taken over from the end, so that no list closes a gap per item.
     std::vector<TParsedTransaction*> read;
     read.reserve(size_t(result.Count()));

@@ -100,6 +100,11 @@ public:
     QString LastLabel;        // name part of the file being loaded, or "clipboard"
     QString FileName;         // the current file (the window's file-name box)
     bool SourceHasText = false;  // the Source view holds text
+    // The beginning of each statement file read (LoadFile), shown in the
+    // Source view after the delimited lines; never parsed again. Emptied
+    // with the Source view.
+    QStringList StatementSource;
+    static constexpr qsizetype StatementSourceChars = 100000;
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
@@ -111,6 +116,7 @@ public:
     // The choices the window shows; read from the settings store.
     QString InputEncoding = QStringLiteral("Auto");
     QString InputDateFormat = QStringLiteral("M/D/Y");
+    QString QIFInputDateFormat = QStringLiteral("M/D/Y");  // date order of QIF statements
     QString ProfileName;            // selected mapping profile; empty: guess ("[auto]")
     QStringList MappingProfiles;    // the profile list, AutoProfileName() first
     int FieldSeparatorChoice = 0;   // 0 auto, 1 comma, 2 semicolon, 3 tab
@@ -170,7 +176,13 @@ public:
     // Sets conf: the guess, or the selected profile with the input date
     // order. False (reported) when the profile cannot be read.
     bool getCSVConfig();
+    // False (reported, the source lines dropped) when a line has more
+    // fields at `separator` than a table can have columns.
+    bool LinesFitATable(QChar separator);
     int GetParsedFileIndex(const QString& label);
+    // The row reader's row event: every row is read (always true).
+    bool LoadCSVRow(uint32_t RowNumber, const QStringList& Header, const QStringList& Row,
+                    const TCSVConfig& CSVConfig, const QString& aLabel);
     QString GetCurrentProfile() const { return ProfileName; }
     // The separator handed to SetSeparatorOverride for the choice.
     QString FieldSeparatorOverride() const;
@@ -212,10 +224,11 @@ public:
 
     // ------------------------------------------------ statement files
     // Reads an OFX, QIF or MT940 statement file, chosen by `ext` (the
-    // extension with its "."), with the encoding rules of delimited files,
-    // and appends its transactions (rows numbered on, the file's source
-    // index). False (reported) when the file is missing, too large or
-    // cannot be read.
+    // extension with its "."), with the encoding rules of delimited files
+    // (a QIF file's dates in QIFInputDateFormat), adds its first
+    // StatementSourceChars characters to StatementSource and appends its
+    // transactions (rows numbered on, the file's source index). False
+    // (reported) when the file is missing, too large or cannot be read.
     bool LoadFile(const QString& aFileName, const QString& ext);
     // Progress of a statement read: passed to OnParseProgress.
     void ParseCallback(uint8_t stage, const QString& stext, int progress, bool& cancel);

@@ -369,6 +369,10 @@ QString CellText(const T_t& t, const TRoleCell& c)
     case TCellKind::YesNo:
         return c.number(t) != 0 ? QStringLiteral("yes") : QStringLiteral("no");
     case TCellKind::Text:
+        // The splits' amounts follow the separators in force, as the
+        // amount cells do (an output kind's decimal separator).
+        if (c.role == crSplits)
+            return t.SplitsString(fs);
         return c.text(t);
     }
     return {};

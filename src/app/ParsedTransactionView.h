@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // A column list of an output context: the captions and the role of each.
@@ -24,6 +26,17 @@ struct TViewColumns {
     std::vector<TColumnRole> roles;
     // Position of the role's column, -1 when the list lacks it.
     int IndexOf(TColumnRole role) const;
+};
+
+// A column descriptor kept for column lists built from settings; the view
+// holds a list of them (Columns) that nothing fills yet.
+class TBVColumn {
+public:
+    uint8_t id = 0;
+    uint8_t columnId = 0;
+    QString name;
+    QString displayname;
+    bool visible = false;
 };
 
 class TParsedTransactionView {
@@ -65,6 +78,13 @@ public:
     // text that does not read as an amount, or as a date, leaves the value
     // as it was. Nothing for nullptr or a read-only column.
     static void SetColumnValueFromString(TParsedTransaction* T, int N, const QString& sValue);
+    // The same write-back from a tagged value: the selection column takes
+    // it as a bool; a number column a number as it is, else the amount its
+    // text reads as; every other column its text, trimmed. Memo sets Memo
+    // then RawMemo; payee Payee then MappedPayee; split name SplitPayee
+    // then MappedSplitPayee; category RawJustCategory then MappedCategory;
+    // the tax column is not written. Nothing for nullptr.
+    static void SetColumnValue(TParsedTransaction* T, int N, const QVariant& Value);
 
     // Formats for display ("View") and for text output ("Output"); the
     // view date format is normalised (every character that is not a date
@@ -153,6 +173,8 @@ public:
 
     // Index of the column the grid is sorted by (-1: none) and direction.
     static inline int SortColumn = -1;
+    // The view's column descriptors (owned); reserved: nothing adds to them.
+    static inline std::vector<std::unique_ptr<TBVColumn>> FColumns;
     static inline bool SortDescending = false;
 };
 

@@ -240,8 +240,9 @@ bool TRenamings::SaveAs(const QString& name, QString* error)
                 *error = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
             return false;
         }
-        // The profile that was current keeps the lists as they are now.
-        reason = SaveRenamings();
+        // The profile that was current keeps what it last saved: changes
+        // not saved yet go into the new profile only. Its store holds
+        // nothing unwritten, so dropping it writes nothing.
         FMappingStorage = std::move(store);
         FProfile = name;
     }

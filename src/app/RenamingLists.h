@@ -100,8 +100,9 @@ public:
     // Whether saving as `name` would replace the file of another profile
     // (a name that is no regular file is refused by SaveAs instead).
     bool ReplacesOtherProfile(const QString& name) const;
-    // Saves the lists into the current profile, then makes `name` current
-    // and writes the lists into its file. False with the reason when the
+    // Makes `name` current and writes the lists into its file; the profile
+    // that was current keeps what it last saved (changes not saved yet go
+    // into the new profile only). False with the reason when the
     // name is refused or its file cannot be used; the current profile then
     // stays as it was.
     bool SaveAs(const QString& name, QString* error);

@@ -127,12 +127,7 @@ void TVantrelTranslator::RemoveForm(ITranslatable* O)
 void TVantrelTranslator::LoadLanguageFile()
 {
     FLanguageFileContent.clear();
-    QString text;
-    const QString path = GetFileName(QString());
-    if (!path.isEmpty() && QFile::exists(path))
-        text = ReadLanguageText(path);
-    else if (IsResourceLanguageFileAvailable(QString()))
-        text = ReadLanguageText(GetResourceLanguageFileName(QString()));
+    const QString text = LanguageText(QString());
     if (text.isEmpty())
         return;
 
@@ -154,6 +149,26 @@ void TVantrelTranslator::LoadLanguageFile()
         }
         current->Lines.append(line);
     }
+}
+
+QString TVantrelTranslator::LanguageText(const QString& aLanguage) const
+{
+    const QString path = GetFileName(aLanguage);
+    if (!path.isEmpty() && QFile::exists(path))
+        return ReadLanguageText(path);
+    if (IsResourceLanguageFileAvailable(aLanguage))
+        return ReadLanguageText(GetResourceLanguageFileName(aLanguage));
+    return {};
+}
+
+void TVantrelTranslator::GetLanguageFile(const QString& aLanguage, QStringList& list) const
+{
+    list = TConverter::SplitTextLines(LanguageText(aLanguage));
+}
+
+QString TVantrelTranslator::GetPathToWrite() const
+{
+    return FPathList.isEmpty() ? QString() : FPathList.first();
 }
 
 const QStringList* TVantrelTranslator::GetTranslateStrings(const QString& Name)
@@ -222,9 +237,15 @@ QString TVantrelTranslator::GetResourceLanguageName(const QString& aLang)
 
 QString TVantrelTranslator::GetDefaultAvailableLanguage() const
 {
-    // No locale proposes a language here, so the proposal is the current
-    // language itself.
-    return IsTranslationAvailable(QString()) ? QString() : QStringLiteral("default");
+    // The locale's language with its country, then without; an empty
+    // proposal stands for the current language. No code sets the locale,
+    // so both proposals are empty.
+    const QString proposals[] = {GetLanguageForLocale(FCurrentLocale, true),
+                                 GetLanguageForLocale(FCurrentLocale, false)};
+    for (const QString& lang : proposals)
+        if (IsTranslationAvailable(lang))
+            return lang;
+    return QStringLiteral("default");
 }
 
 void TVantrelTranslator::FillAvailableLanguages(QStringList& list)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,6 +26,25 @@ public:
 };
 
 enum TTranlationLanguageFileType { tlftFile, tlftResource, tlftNotAvailable };
+
+// What a locale number stands for (see TVantrelTranslator::GetMyLocaleInfo).
+struct TMyLocaleInfo {
+    quint32 LocaleID = 0;
+    QString Language;         // ISO 639 code, "fr"
+    QString Country;          // ISO 3166 code, "CA"
+    QString CountryLanguage;  // the language file code with the country, "fr-ca"
+    QString Caption;          // the language's own name, "français" (+ " (Canada)")
+};
+
+// The kinds of locale text that MyGetLocaleStr looks up.
+enum TLocaleStr : int {
+    lsLanguageCode = 0x59,     // ISO 639 language code
+    lsCountryCode = 0x5A,      // ISO 3166 country code
+    lsNativeLanguage = 0x04,   // the language's name in that language
+    lsNativeCountry = 0x08,    // the country's name in that language
+    lsEnglishLanguage = 0x1001,
+    lsEnglishCountry = 0x1002,
+};
 
 class TVantrelTranslator {
 public:
@@ -79,6 +99,30 @@ public:
     QString GetDefaultAvailableLanguage() const;
     // The languages of the Language menu as "code=native name" lines.
     static void FillAvailableLanguages(QStringList& list);
+    // The lines of a language's file (or resource) as they stand (empty:
+    // the current language); the list is emptied first and stays empty
+    // when there is none.
+    void GetLanguageFile(const QString& aLanguage, QStringList& list) const;
+    // The first folder of the list, empty when there is none.
+    QString GetPathToWrite() const;
+
+    // Locales. A locale number holds a QLocale::Language in its low 16 bits
+    // and a QLocale::Territory in its high 16 bits; 0 (or a number that
+    // names no language) is no locale and gives empty answers.
+    static quint32 LocaleNumber(const QLocale& locale);
+    // The system locale's language ("fr") and country ("CA") codes.
+    static QString GetDefaultLanguage();
+    static QString GetDefaultCountry();
+    // The language file code proposed for a locale: the language ("fr"),
+    // with AddCountry its country after a "-" ("fr-ca"; the language alone
+    // when the locale names no country).
+    static QString GetLanguageForLocale(int Locale, bool AddCountry);
+    // The codes and caption of a locale; CaptionCountry adds the country's
+    // own name in brackets to the caption. An empty record for no locale.
+    static TMyLocaleInfo GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry);
+    // One text of a locale (a TLocaleStr); Default for no locale, an
+    // unknown kind or an empty answer.
+    static QString MyGetLocaleStr(int Locale, int LocaleType, const QString& Default);
 
     // One parsed line of a language file.
     struct TLine {
@@ -93,7 +137,13 @@ private:
         QStringList Lines;
     };
 
+    // The text of a language's file or resource; empty when there is none.
+    QString LanguageText(const QString& aLanguage) const;
+
     QString FLanguage = QStringLiteral("default");
+    // The locale a language is proposed for (GetDefaultAvailableLanguage);
+    // no code sets it, so no language is proposed.
+    int FCurrentLocale = 0;
     QString FCurrentLanguage;
     QString FAppName;
     QList<ITranslatable*> FTranslatedForms;

@@ -2,6 +2,8 @@
 // trace, shared by the windows. They go through UIServices().
 #pragma once
 
+#include "model/TimingTrace.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +27,3 @@ public:
 };
 // Opens a web address in the default browser. A failure is silent.
 void OpenURL(const QString& url);
-
-// Timing trace: adds "time(ms since the previous call):text" to the
-// attached list, when one is attached (none is, by default).
-void TraceTime(const QString& text);
-// Attaches a list for the trace lines (not owned; nullptr detaches).
-void SetTraceList(QStringList* list);

@@ -23,6 +23,9 @@ class QObject;
 // Settings key (program's own store) of the address of the update
 // information file; empty by default, which turns the update check off.
 inline constexpr const char* kUpdateInfoURLKey = "updateinfourl";
+// Settings key (program's own store) of the address the install report is
+// posted to; empty by default, which sends no report at all.
+inline constexpr const char* kInstallReportURLKey = "installreporturl";
 
 // Whether `address` may be requested (see above); false with the reason
 // in `error` otherwise.

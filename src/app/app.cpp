@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/WebRequests.h"
 #include "app/settings_helper.h"
 #include "app/talvo_version.h"
 #include "model/rtl.h"
@@ -58,6 +59,12 @@ void TMyApp::SetMachineID()
         FCompanyStorage->WriteString(kCin, id);
         FCompanyStorage->Flush();
     }
+}
+
+QString TMyApp::ServiceURL() const
+{
+    return FAppStorage ? rtl::Trim(FAppStorage->ReadString(QLatin1String(kInstallReportURLKey), QString()))
+                       : QString();
 }
 
 QString TMyApp::Caption() const

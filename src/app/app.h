@@ -40,8 +40,10 @@ public:
     void SetLanguage(const QString& v) { FLanguage = v; }
     const QString& ManualURL() const { return FManualURL; }
     void SetManualURL(const QString& v) { FManualURL = v; }
-    const QString& ServiceURL() const { return FServiceURL; }
-    void SetServiceURL(const QString& v) { FServiceURL = v; }
+    // The address of the install report: the setting "installreporturl"
+    // of the program's store, trimmed; empty (no report) when it is not
+    // set or there is no store.
+    QString ServiceURL() const;
     const QString& DownloadWebURL() const { return FDownloadWebURL; }
     void SetDownloadWebURL(const QString& v) { FDownloadWebURL = v; }
     const QString& AppPath() const { return FAppPath; }
@@ -61,7 +63,6 @@ private:
     QString FVersion;
     QString FLanguage;
     QString FManualURL;
-    QString FServiceURL;
     QString FDownloadWebURL;
     QString FAppPath;
     QString FProductURL;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -222,6 +223,16 @@ bool TIniContent::SectionExists(const QString& section) const
     return FindSection(section) != nullptr;
 }
 
+QStringList TIniContent::Keys(const QString& section) const
+{
+    QStringList keys;
+    if (const Section* s = FindSection(section))
+        for (qsizetype i = 0; i < s->keys.size(); ++i)
+            if (!s->kept[i])
+                keys.append(s->keys[i]);
+    return keys;
+}
+
 QString TIniContent::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     const Section* s = FindSection(section);
@@ -406,11 +417,31 @@ void TStorage::ReadStringList(const QString& key, QStringList& value) const
     if (!FIni)
         return;
     value.clear();
-    int count = ReadInteger(key, 0);
-    if (count > MaxListCount)
-        count = MaxListCount;
+    const int count = ReadInteger(key, 0);
+    if (count <= 0)
+        return;
     const QString section = kMain + u'_' + key;
-    for (int i = 0; i < count; ++i) {
+    const QStringList keys = FIni->Keys(section);
+    if (count <= keys.size()) {
+        value.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QString item = FIni->ReadString(section, QString::number(i), QString());
+            if (!item.isEmpty())
+                value.append(item);
+        }
+        return;
+    }
+    // More items counted than the section holds: only the keys that are
+    // there are read, in the order of their numbers.
+    QList<int> numbers;
+    for (const QString& k : keys) {
+        bool ok = false;
+        const int i = k.toInt(&ok);
+        if (ok && i >= 0 && i < count && QString::number(i) == k)
+            numbers.append(i);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int i : numbers) {
         const QString item = FIni->ReadString(section, QString::number(i), QString());
         if (!item.isEmpty())
             value.append(item);
@@ -492,9 +523,11 @@ void TStorage::UpdateProfileList(const QString& foldername, const QString& filee
     Profiles.clear();
     const QString folder = StorageSubfolder(foldername);
     QDir dir(folder);
+    // Letter case counts, as it does when a listed profile is opened:
+    // "Bank.CSVMAP" is not the file of a profile named "Bank".
     const QFileInfoList entries = dir.entryInfoList(
-        QStringList{QStringLiteral("*") + fileextension}, QDir::Files | QDir::Hidden | QDir::System,
-        QDir::Unsorted);
+        QStringList{QStringLiteral("*") + fileextension},
+        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
     for (const QFileInfo& fi : entries) {
         QString name = fi.fileName();
         name.chop(fileextension.size());

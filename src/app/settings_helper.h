@@ -32,6 +32,8 @@ public:
 
     bool ValueExists(const QString& section, const QString& key) const;
     bool SectionExists(const QString& section) const;
+    // The keys of a section, in file order (none when it does not exist).
+    QStringList Keys(const QString& section) const;
     // The stored text, or `def` when the key does not exist.
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -63,10 +65,6 @@ private:
 // nothing and reads give their defaults.
 class TStorage {
 public:
-    // A stored list holds at most this many items; a larger stored count
-    // is read as this bound.
-    static constexpr int MaxListCount = 100000;
-
     TStorage();
     ~TStorage();  // writes the file
     TStorage(const TStorage&) = delete;
@@ -94,8 +92,10 @@ public:
     double ReadFloat(const QString& key, double value) const;
 
     void WriteStringList(const QString& key, const QStringList& value);
-    // Fills `value` with the non-empty stored items; without a file the
-    // list is left as it is.
+    // Fills `value` with the non-empty stored items, however many were
+    // written; without a file the list is left as it is. A stored count
+    // larger than the items its section holds (a damaged or forged file)
+    // costs no more than reading the items that are there.
     void ReadStringList(const QString& key, QStringList& value) const;
 
     void DeleteValue(const QString& key);

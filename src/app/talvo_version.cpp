@@ -9,7 +9,6 @@ void InitTalvoVersion()
     app.SetInternalName(QStringLiteral("talvo"));
     app.SetVersion(QString::fromLatin1(APP_VERSION));
     app.SetManualURL(QStringLiteral("https://www.brivent.com/talvo/howto/"));
-    app.SetServiceURL(QStringLiteral("https://www.brivent.com/service/install"));
     app.SetDownloadWebURL(QStringLiteral("https://www.brivent.com/talvo/download/"));
     app.SetProductURL(QStringLiteral("https://www.brivent.com/talvo/"));
 }

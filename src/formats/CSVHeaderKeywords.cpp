@@ -50,18 +50,16 @@ const QString kCommission = QStringLiteral(R"("commission","fees")");
 const QString kTransferred = QStringLiteral("\"transferred\"");
 const QString kTicker = QStringLiteral(R"("TICKER","SYMBOL")");
 
-// One search over the headers; the shared used list hides the columns
-// already taken.
+// One search over the headers; the index marks the columns already taken
+// and hides them from later searches.
 struct HeaderSearch {
-    const QStringList& Headers;
-    QStringList& Used;
+    TMatchListIndex& Index;
 
     int Find(const QString& words, bool exact, bool start, const QString& negative = QString(),
              const QString& extra = QString(), const QString& additional = QString(),
              bool dry = false, const QString& donotstrip = QString()) const
     {
-        return TMatchHelper::MatchList(Headers, words, exact, start, extra, &Used, negative, false,
-                                       additional, dry, donotstrip);
+        return Index.Find(words, exact, start, extra, negative, false, additional, dry, donotstrip);
     }
 };
 
@@ -165,8 +163,8 @@ void MapColumnsByHeader(const QStringList& Lines, TConvertToContext Context, TCS
 
     QStringList headers;
     BuildColumnHeaders(Lines, headers, Config);
-    QStringList used;
-    const HeaderSearch s{headers, used};
+    TMatchListIndex index(headers);
+    const HeaderSearch s{index};
 
     // Split groups: "Split<n>" (without CAT), "SplitCategory<n>", "SplitMemo<n>".
     std::vector<TSplitColumn> splits;

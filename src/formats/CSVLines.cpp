@@ -162,8 +162,9 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
                 ++fb;
             while (fe > fb && IsBlank(s[fe - 1]))
                 --fe;
-            FRanges.push_back(TRange{fb, fe - fb, false});
-            NoteField(QStringView(s + fb, fe - fb));
+            AddRange(TRange{fb, fe - fb, false});
+            if (FNoteDates)
+                NoteField(QStringView(s + fb, fe - fb));
             if (to == len)
                 return;
             from = to + 1;
@@ -217,10 +218,11 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
         }
         trim();
         const qsizetype start = (copied ? copyStart : viewStart) + fb;
-        FRanges.push_back(TRange{start, fe - fb, copied});
+        AddRange(TRange{start, fe - fb, copied});
         copied = false;
         viewStart = viewLength = 0;
-        NoteField(QStringView(d + fb, fe - fb));
+        if (FNoteDates)
+            NoteField(QStringView(d + fb, fe - fb));
     };
 
     bool inQuote = false;
@@ -268,7 +270,7 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
             if (!ended)
                 endField();
             if (c == Separator)
-                FRanges.push_back(TRange{});
+                AddRange(TRange{});
         }
     }
     if (len < N) {
@@ -285,6 +287,40 @@ void TCSVLineFields::ToList(QStringList& Fields) const
     Fields.reserve(Count());
     for (qsizetype i = 0; i < Count(); ++i)
         Fields.append(Field(i).toString());
+}
+
+qsizetype TCSVLineFields::CountFields(const QString& Line, QChar Separator, bool NoteDates)
+{
+    FKeepRanges = false;
+    FNoteDates = NoteDates;
+    FCounted = 0;
+    Split(Line, Separator);
+    FKeepRanges = true;
+    FNoteDates = true;
+    FCopies.resize(0);
+    return FCounted;
+}
+
+bool CheckLineWidths(const QStringList& Lines, QChar Separator, QString& Message)
+{
+    TCSVLineFields counter;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString& line = Lines.at(i);
+        // A line has at most one field more than it has separators.
+        if (line.size() < kMaxFieldsPerLine || line.count(Separator) < kMaxFieldsPerLine)
+            continue;
+        const qsizetype n = counter.CountFields(line, Separator, false);
+        if (n > kMaxFieldsPerLine) {
+            Message = QStringLiteral("Line %1 has %2 fields, more than the %3 columns a table can have; "
+                                     "nothing was read. Check that the field separator is right, or "
+                                     "split the table into parts of at most %3 columns.")
+                          .arg(i + 1)
+                          .arg(n)
+                          .arg(kMaxFieldsPerLine);
+            return false;
+        }
+    }
+    return true;
 }
 
 void SplitDelimitedLine(const QString& Line, QStringList& Fields, QChar Separator)
@@ -337,16 +373,16 @@ QChar DetectFieldSeparator(const QStringList& Lines, QChar Preferred)
         sample.append(line);
     }
     qint64 best = -1;
-    QStringList fields;
+    // Only the number of fields counts: a very long line is not split into
+    // texts (the date reader still hears of every field, as from a split).
+    TCSVLineFields counter;
     for (const QString& cand : candidates) {
         if (cand.isEmpty())
             continue;
         const QChar c = cand.at(0);
         qint64 sum = 0;
-        for (const QString& line : sample) {
-            SplitDelimitedLine(line, fields, c);
-            sum += fields.size();
-        }
+        for (const QString& line : sample)
+            sum += counter.CountFields(line, c, true);
         if (sum > best) {
             best = sum;
             result = c;

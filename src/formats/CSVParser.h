@@ -215,6 +215,9 @@ public:
     // The fields as texts, as SplitDelimitedLine gives them (Fields is
     // cleared first).
     void ToList(QStringList& Fields) const;
+    // The number of fields Split gives for Line, without keeping them.
+    // NoteDates false leaves the date reader's dot setting alone.
+    qsizetype CountFields(const QString& Line, QChar Separator, bool NoteDates);
 
 private:
     struct TRange {
@@ -222,11 +225,29 @@ private:
         qsizetype Length = 0;
         bool InCopies = false;  // in FCopies, else in FSource
     };
+    void AddRange(const TRange& Range)
+    {
+        if (FKeepRanges)
+            FRanges.push_back(Range);
+        else
+            ++FCounted;
+    }
+    bool FKeepRanges = true;  // false while CountFields only counts
+    bool FNoteDates = true;   // fields are shown to the date reader
+    qsizetype FCounted = 0;
     const QChar* FSource = nullptr;  // the line, or FUnwrapped
     QString FUnwrapped;  // a line wrapped in quotes as a whole, unwrapped
     QString FCopies;     // the fields that needed quotes taken out, one after another
     std::vector<TRange> FRanges;
 };
+
+// The most fields a line may have: the widest sheet of the common
+// spreadsheet programs. A wider line is not a table to map column by
+// column.
+constexpr qsizetype kMaxFieldsPerLine = 16384;
+// False, with Message naming the first line (1-based) that has more than
+// kMaxFieldsPerLine fields at Separator, its field count and what to do.
+bool CheckLineWidths(const QStringList& Lines, QChar Separator, QString& Message);
 
 // The process-wide separator candidates (",", tab, ";", "|" at first use).
 QStringList& DefaultSeparators();

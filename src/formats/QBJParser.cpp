@@ -6,6 +6,7 @@
 #include "formats/QBJParser.h"
 
 #include "model/MatchHelper.h"
+#include "model/TimingTrace.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
@@ -388,6 +389,7 @@ private:
                 if (acc) seenAccounts.insert(acc);
                 else seenNoAccount = true;
                 const QString key = T->AccountName() + u'#' + T->AccountID();
+                TraceTime(key);
                 if (FAccounts.IndexOf(key) < 0) {
                     TQBJAccount* a = nullptr;
                     if (acc) {

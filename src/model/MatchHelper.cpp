@@ -49,9 +49,8 @@ bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool H
 {
     if (HasToBeExact) return item == s;
     if (item.isEmpty()) return false;
-    const qsizetype i = s.indexOf(item);
-    if (i < 0) return false;
-    return !HastoStartWith || i == 0;
+    // Its first occurrence at the start is an occurrence at the start.
+    return HastoStartWith ? s.startsWith(item) : s.contains(item);
 }
 
 }  // namespace
@@ -86,7 +85,13 @@ bool TMatchHelper::MatchPrepared(const QString& sValue, const QStringList& prepa
                                  bool HasToBeExact, bool HastoStartWith,
                                  const QString& ExtraValue, const QString& donotstrip)
 {
-    const QString s = NormalizeValue(sValue, donotstrip);
+    return MatchNormalized(NormalizeValue(sValue, donotstrip), preparedKeywords, HasToBeExact,
+                           HastoStartWith, ExtraValue);
+}
+
+bool TMatchHelper::MatchNormalized(const QString& s, const QStringList& preparedKeywords,
+                                   bool HasToBeExact, bool HastoStartWith, const QString& ExtraValue)
+{
     for (const QString& item : preparedKeywords)
         if (ItemPasses(item, s, HasToBeExact, HastoStartWith)) return true;
     if (!ExtraValue.isEmpty()) {
@@ -113,29 +118,140 @@ int TMatchHelper::MatchList(const QStringList& list, const QString& MatchesAsStr
                             const QString& AdditionalMatch, bool dry,
                             const QString& donotstrip)
 {
-    int result = -1;
-    QString matched;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString u = rtl::AnsiUpperCase(list[i]);
-        if (ExcludeList && rtl::IndexOfText(*ExcludeList, u) >= 0) continue;
-        if (!AdditionalMatch.isEmpty() && !u.contains(AdditionalMatch)) continue;
-        if (!NegativeMatch.isEmpty() && Match(u, NegativeMatch, false, NegativeMatchStart)) continue;
+    TMatchListIndex index(list, ExcludeList);
+    const int result = index.Find(MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue, NegativeMatch,
+                                  NegativeMatchStart, AdditionalMatch, true, donotstrip);
+    if (result >= 0 && ExcludeList && !dry && !index.Upper(result).isEmpty())
+        ExcludeList->append(index.Upper(result));
+    return result;
+}
 
+// ------------------------------------------------------------ TMatchListIndex
+
+TMatchListIndex::TMatchListIndex(const QStringList& list, const QStringList* Used)
+{
+    QHash<QString, int> itemOfUpper;
+    itemOfUpper.reserve(list.size());
+    FItemOfIndex.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QString u = rtl::AnsiUpperCase(list[i]);
+        auto it = itemOfUpper.constFind(u);
+        if (it != itemOfUpper.constEnd()) {
+            FItemOfIndex.push_back(it.value());
+            continue;
+        }
+        const int n = int(FItems.size());
+        itemOfUpper.insert(u, n);
+        FItemOfIndex.push_back(n);
+        TItem item;
+        item.First = int(i);
+        // The exclude list is searched without regard to case: items that
+        // compare equal so share one class.
+        const QString folded = u.toCaseFolded();
+        auto k = FKeys.constFind(folded);
+        if (k == FKeys.constEnd()) {
+            k = FKeys.insert(folded, int(FUsedKey.size()));
+            FUsedKey.push_back(false);
+        }
+        item.Key = k.value();
         // "ACCOUNT #2" is tested as "ACCOUNT".
-        QString candidate = u;
+        item.Candidate = u;
         const qsizetype h = u.indexOf(u'#');
         if (h >= 0) {
-            int n = 0;
-            if (rtl::TryStrToInt(u.mid(h + 1), n)) candidate = rtl::Trim(u.left(h));
+            int number = 0;
+            if (rtl::TryStrToInt(u.mid(h + 1), number))
+                item.Candidate = rtl::Trim(u.left(h));
         }
-        if (Match(candidate, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue, donotstrip)) {
-            result = int(i);
-            matched = u;
-            break;  // the first match stands; later items cannot replace it
+        item.Upper = std::move(u);
+        FItems.push_back(std::move(item));
+    }
+    if (Used)
+        for (const QString& text : *Used) {
+            auto k = FKeys.constFind(text.toCaseFolded());
+            if (k != FKeys.constEnd())
+                FUsedKey[size_t(k.value())] = true;
+        }
+}
+
+const QString& TMatchListIndex::Upper(int index) const
+{
+    return FItems[size_t(FItemOfIndex[size_t(index)])].Upper;
+}
+
+int TMatchListIndex::SearchId(const QString& key)
+{
+    auto it = FSearches.constFind(key);
+    if (it == FSearches.constEnd())
+        it = FSearches.insert(key, int(FSearches.size()));
+    return it.value();
+}
+
+const QString& TMatchListIndex::NormalizedCandidate(TItem& item, bool keepHash)
+{
+    if (!item.NormalizedMade[keepHash]) {
+        item.Normalized[keepHash] =
+            TMatchHelper::NormalizeValue(item.Candidate, keepHash ? QStringLiteral("#") : QString());
+        item.NormalizedMade[keepHash] = true;
+    }
+    return item.Normalized[keepHash];
+}
+
+const QString& TMatchListIndex::NormalizedUpper(TItem& item)
+{
+    if (!item.NormalizedUpperMade) {
+        item.NormalizedUpper = TMatchHelper::NormalizeValue(item.Upper, QString());
+        item.NormalizedUpperMade = true;
+    }
+    return item.NormalizedUpper;
+}
+
+int TMatchListIndex::Find(const QString& MatchesAsString, bool HasToBeExact, bool HastoStartWith,
+                          const QString& ExtraValue, const QString& NegativeMatch, bool NegativeMatchStart,
+                          const QString& AdditionalMatch, bool dry, const QString& donotstrip)
+{
+    const bool keepHash = donotstrip.contains(u'#');
+    // A search is known by what its answer for one item depends on; the
+    // negative match is a search of its own.
+    const QChar flags[] = {QChar(u'0' + HasToBeExact), QChar(u'0' + HastoStartWith),
+                           QChar(u'0' + keepHash)};
+    const int search = SearchId(QString(flags, 3) + ExtraValue + QChar(0) + MatchesAsString);
+    int negative = -1;
+    if (!NegativeMatch.isEmpty())
+        negative = SearchId(QStringLiteral("-") + QChar(u'0' + NegativeMatchStart) + NegativeMatch);
+    // Copies (shared, not deep): a second look-up may rehash the cache.
+    const QStringList words = CachedKeywords(MatchesAsString);
+    const QStringList negativeWords = negative >= 0 ? CachedKeywords(NegativeMatch) : QStringList();
+
+    auto answer = [](TItem& item, int id, auto ask) {
+        if (item.Answers.size() <= size_t(id))
+            item.Answers.resize(size_t(id) + 1, -1);
+        signed char& a = item.Answers[size_t(id)];
+        if (a < 0)
+            a = ask() ? 1 : 0;
+        return a == 1;
+    };
+
+    for (TItem& item : FItems) {
+        if (FUsedKey[size_t(item.Key)])
+            continue;
+        if (!AdditionalMatch.isEmpty() && !item.Upper.contains(AdditionalMatch))
+            continue;
+        if (negative >= 0 && answer(item, negative, [&] {
+                return TMatchHelper::MatchNormalized(NormalizedUpper(item), negativeWords, false,
+                                                     NegativeMatchStart);
+            }))
+            continue;
+        if (answer(item, search, [&] {
+                return TMatchHelper::MatchNormalized(NormalizedCandidate(item, keepHash), words,
+                                                     HasToBeExact, HastoStartWith, ExtraValue);
+            })) {
+            // The first match stands; later items cannot replace it.
+            if (!dry && !item.Upper.isEmpty())
+                FUsedKey[size_t(item.Key)] = true;
+            return item.First;
         }
     }
-    if (result >= 0 && ExcludeList && !matched.isEmpty() && !dry) ExcludeList->append(matched);
-    return result;
+    return -1;
 }
 
 void TMatchHelper::ResetForTests() { g_keywordCache.clear(); }

@@ -3,8 +3,11 @@
 // punctuation, currency signs, spaces, letter case and a trailing number.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // Groups class operations only; never instantiated.
 //
@@ -50,7 +53,54 @@ public:
     // Forgets the cache of parsed keyword lists (tests).
     static void ResetForTests();
 
-private:
+    friend class TMatchListIndex;
+    // Match of a value already normalised (see NormalizeValue) against
+    // prepared keywords.
+    static bool MatchNormalized(const QString& s, const QStringList& preparedKeywords,
+                                bool HasToBeExact, bool HastoStartWith,
+                                const QString& ExtraValue = QString());
     // The normalised form of a value that the keywords are compared with.
     static QString NormalizeValue(const QString& sValue, const QString& donotstrip);
+};
+
+// MatchList over one list searched many times, as the header cells of a
+// table are searched for every field: each distinct item is upper-cased
+// and normalised once, a used item is marked rather than looked up in a
+// list, and the answer of an item to the same search is remembered. A
+// search costs one look at each distinct item, so a table of many columns
+// costs in proportion to its columns. The answers are those of
+// TMatchHelper::MatchList with an exclude list that only this index fills.
+class TMatchListIndex {
+public:
+    // `Used` (may be null): texts that count as used from the start.
+    explicit TMatchListIndex(const QStringList& list, const QStringList* Used = nullptr);
+    // TMatchHelper::MatchList over the list; unless `dry`, the matched item
+    // counts as used from now on.
+    int Find(const QString& MatchesAsString, bool HasToBeExact, bool HastoStartWith,
+             const QString& ExtraValue, const QString& NegativeMatch, bool NegativeMatchStart,
+             const QString& AdditionalMatch, bool dry, const QString& donotstrip);
+    // The upper-cased text of item `index`.
+    const QString& Upper(int index) const;
+
+private:
+    struct TItem {
+        QString Upper;       // the item upper-cased
+        QString Candidate;   // what the keywords are tested with ("ACCOUNT #2" -> "ACCOUNT")
+        QString Normalized[2];  // the candidate normalised, without and with "#" kept
+        bool NormalizedMade[2] = {false, false};
+        QString NormalizedUpper;  // the upper-cased item normalised (negative matches)
+        bool NormalizedUpperMade = false;
+        int First = 0;        // index of its first occurrence in the list
+        int Key = 0;          // its class under case-insensitive comparison
+        std::vector<signed char> Answers;  // by search: -1 not asked, 0 no, 1 yes
+    };
+    int SearchId(const QString& key);
+    const QString& NormalizedCandidate(TItem& item, bool keepHash);
+    const QString& NormalizedUpper(TItem& item);
+
+    std::vector<TItem> FItems;                // distinct items, in order of first occurrence
+    std::vector<int> FItemOfIndex;            // list index -> distinct item
+    std::vector<bool> FUsedKey;               // by case-insensitive class: used
+    QHash<QString, int> FKeys;                // case-folded text -> class
+    QHash<QString, int> FSearches;            // search parameters -> search id
 };

@@ -727,6 +727,11 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T)
 
 QString TParsedTransaction::SplitsString() const
 {
+    return SplitsString(rtl::Settings());
+}
+
+QString TParsedTransaction::SplitsString(const rtl::FormatSettings& fs) const
+{
     QString result;
     bool first = true;
     for (const TParsedTransaction* S : FSplits) {
@@ -736,7 +741,7 @@ QString TParsedTransaction::SplitsString() const
             result += QStringLiteral(", ");
         first = false;
         result += S->MappedCategory() + QStringLiteral(": ") +
-                  rtl::FormatFloat(SplitsAmountFormat(), S->Amount());
+                  rtl::FormatFloat(SplitsAmountFormat(), S->Amount(), fs);
         if (!S->RawMemo().isEmpty())
             result += QStringLiteral(" (") + S->RawMemo() + QLatin1Char(')');
     }

@@ -498,8 +498,9 @@ public:
     // index, -1 for nullptr.
     int AddSplitTransaction(TParsedTransaction* T);
     // "Category: amount (memo), ..." with the splits' amounts in
-    // SplitsAmountFormat().
+    // SplitsAmountFormat(), with the process-wide separators or with `fs`.
     QString SplitsString() const;
+    QString SplitsString(const rtl::FormatSettings& fs) const;
 
     // The amount format of the text of splits: the grid's amount format,
     // which the grid view model keeps in step (",0.00;-,0.00" at start).

@@ -244,6 +244,9 @@ TEST_F(CSVOutput, WritingLeavesTheWindowAndSeparatorsAlone)
     EXPECT_TRUE(out.at(0).startsWith(QStringLiteral("Row #;Date;Amount;Deposit;"))) << out.at(0).toStdString();
     EXPECT_TRUE(out.at(1).startsWith(QStringLiteral("2;01/15/2024;-12,50;;12,50;"))) << out.at(1).toStdString();
 
+    // The split texts take the output decimal separator too.
+    EXPECT_TRUE(out.at(3).endsWith(QStringLiteral(";Groceries: -60,00, Household: -40,00"))) << out.at(3).toStdString();
+
     EXPECT_EQ(CurrentConvertToContext, toQBJ);
     EXPECT_EQ(TParsedTransactionView::Header(), header);
     EXPECT_EQ(TransactionColumnIndexes, indexes);

@@ -238,6 +238,58 @@ TEST_F(View, Edits)
     TParsedTransactionView::SetColumnValueFromString(nullptr, Col(crEntry), "x");
 }
 
+TEST_F(View, TaggedValuesAreWrittenBackWithTheirOwnSetters)
+{
+    CurrentConvertToContext = toIIF;
+    TParsedTransactionView::ClearHeader();
+    TParsedTransactionView::Header();
+    auto set = [](TParsedTransaction& t, TColumnRole r, const QVariant& v) {
+        TParsedTransactionView::SetColumnValue(&t, Col(r), v);
+    };
+    TParsedTransaction t;
+    t.SetRawName("Raw");
+    // Texts are trimmed. Payee: Payee, then MappedPayee (the raw name stays,
+    // unlike a typed edit).
+    set(t, crPayee, QVariant(QStringLiteral("  Acme  ")));
+    EXPECT_EQ(t.Payee(), "Acme");
+    EXPECT_EQ(t.MappedPayee(), "Acme");
+    EXPECT_EQ(t.RawName(), "Raw");
+    // Memo: Memo, then RawMemo.
+    set(t, crMemo, QVariant(QStringLiteral(" Lunch ")));
+    EXPECT_EQ(t.Memo(), "Lunch");
+    EXPECT_EQ(t.RawMemo(), "Lunch");
+    // Category: RawJustCategory, then MappedCategory.
+    set(t, crCategory, QVariant(QStringLiteral("Meals ")));
+    EXPECT_EQ(t.RawJustCategory(), "Meals");
+    EXPECT_EQ(t.MappedCategory(), "Meals");
+    // Split name: SplitPayee, then MappedSplitPayee (not the raw split name).
+    set(t, crSplitName, QVariant(QStringLiteral("Bob")));
+    EXPECT_EQ(t.SplitPayee(), "Bob");
+    EXPECT_EQ(t.MappedSplitPayee(), "Bob");
+    EXPECT_EQ(t.RawSplitName(), "");
+
+    // Numbers as they are; texts read as amounts; a date from its text.
+    set(t, crAmount, QVariant(12.345));
+    EXPECT_EQ(t.Amount(), 12.345);
+    set(t, crMoneyOut, QVariant(7));
+    EXPECT_EQ(t.AmountOut(), 7);
+    set(t, crMoneyIn, QVariant(QStringLiteral(" 1,234.50 ")));
+    EXPECT_EQ(t.AmountIn(), 1234.5);
+    set(t, crDate, QVariant(QStringLiteral(" 04/07/2024 ")));
+    EXPECT_EQ(rtl::DateOf(t.Date()), rtl::EncodeDate(2024, 4, 7));
+    EXPECT_EQ(t.RawDate(), "04/07/2024");
+    set(t, crIIFType, QVariant(QStringLiteral("CHECK")));
+    EXPECT_EQ(t.IIFType(), "CHECK");
+
+    // Read-only columns and nullptr take nothing.
+    t.SetRow(3);
+    set(t, crRow, QVariant(99));
+    EXPECT_EQ(t.Row(), 3);
+    TParsedTransactionView::SetColumnValue(nullptr, Col(crMemo), QVariant(QStringLiteral("x")));
+    // The reserved column descriptors stay empty.
+    EXPECT_TRUE(TParsedTransactionView::FColumns.empty());
+}
+
 TEST_F(View, SortOrder)
 {
     auto account = std::make_unique<TParsedAccount>();

@@ -168,6 +168,27 @@ TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
     EXPECT_EQ(r.ProfileFile(), Profile("default"));
 }
 
+TEST_F(Renamings, SaveAsLeavesThePreviousProfileAsItWasLastSaved)
+{
+    TRenamings r(settings);
+    ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
+    r.SetCell(rlPayee, 0, 0, "SAVED", nullptr);  // a cell edit saves at once
+    const QByteArray saved = Read(Profile("default"));
+    // The popup commands change the lists without saving them.
+    ASSERT_TRUE(r.AddPayeeToCategoryMapping("UNSAVED"));
+    ASSERT_TRUE(r.AddPayeeToPayeeMapping("UNSAVED TOO"));
+    QString error;
+    ASSERT_TRUE(r.SaveAs("Mine", &error)) << error.toStdString();
+    EXPECT_EQ(Read(Profile("default")), saved);
+    EXPECT_EQ(StoredList(Profile("default"), "payeecategorymapping"), QStringList{});
+    EXPECT_EQ(StoredList(Profile("Mine"), "payeecategorymapping"), QStringList{"UNSAVED="});
+    EXPECT_TRUE(StoredList(Profile("Mine"), "payeemapping").contains("UNSAVED TOO=UNSAVED TOO"));
+    // Going back to the old profile shows what it last saved.
+    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
+    EXPECT_EQ(r.PayeeCategoryMapping(), QStringList{""});
+    EXPECT_EQ(r.PayeeMapping(), (QStringList{"SAVED=", ""}));
+}
+
 TEST_F(Renamings, NamesOutsideTheFolderAndTheDefaultNameAreRefused)
 {
     TRenamings r(settings);

@@ -108,6 +108,58 @@ TEST_F(StatementLoadTest, LoadFileEncodingsAndSourceIndexes)
     EXPECT_EQ(c.parsedfiles.size(), 3);
 }
 
+TEST_F(StatementLoadTest, LoadFileShowsTheStatementBesideTheDelimitedLines)
+{
+    TConverter c;
+    int sourceChanges = 0;
+    c.OnSourceChanged = [&] { ++sourceChanges; };
+    c.lines = {"Date,Amount", "01/02/2024,5"};
+    c.SourceHasText = true;
+    const QString sta = Write("a.sta", kStatement);
+    ASSERT_TRUE(c.LoadFile(sta, ".sta"));
+    EXPECT_EQ(c.StatementSource, Lines(kStatement));
+    EXPECT_GT(sourceChanges, 0);
+    // What a re-parse reads is left alone.
+    EXPECT_EQ(c.lines, (QStringList{"Date,Amount", "01/02/2024,5"}));
+    // A second statement is added after the first.
+    ASSERT_TRUE(c.LoadFile(sta, ".sta"));
+    EXPECT_EQ(c.StatementSource.size(), 2 * Lines(kStatement).size());
+
+    // Only the first 100,000 characters of a long file are shown; the whole
+    // file is read.
+    QByteArray qif = "!Type:Bank\n";
+    int n = 0;
+    while (qif.size() < 150000) {
+        qif += "D01/02/2024\nT-1.00\nPShop " + QByteArray::number(n++) + "\n^\n";
+    }
+    c.ClearSourceView();
+    EXPECT_TRUE(c.StatementSource.isEmpty());
+    c.transactions.Clear();
+    ASSERT_TRUE(c.LoadFile(Write("long.qif", qif), ".qif"));
+    EXPECT_EQ(c.transactions.Count(), n);
+    // (A line break that ends the part shown is not a line of its own.)
+    const QString shown = c.StatementSource.join(u'\n');
+    const QString first = QString::fromLatin1(qif.left(TConverter::StatementSourceChars));
+    EXPECT_TRUE(first == shown || first == shown + u'\n') << shown.size();
+}
+
+TEST_F(StatementLoadTest, AQIFStatementIsReadInTheQIFDateOrder)
+{
+    const QString qif = Write("dates.qif", "!Type:Bank\nD03/04/2024\nT-5.00\nPCoffee\n^\n");
+    struct Case {
+        const char* order;
+        int month, day;
+    } const cases[] = {{"M/D/Y", 3, 4}, {"D/M/Y", 4, 3}};
+    for (const Case& k : cases) {
+        TConverter c;
+        c.InputDateFormat = "Y/M/D";  // the delimited files' order is not used
+        c.QIFInputDateFormat = k.order;
+        ASSERT_TRUE(c.LoadFile(qif, ".QIF"));
+        ASSERT_EQ(c.transactions.Count(), 1);
+        EXPECT_EQ(rtl::DateOf(c.transactions[0]->Date()), rtl::EncodeDate(2024, k.month, k.day)) << k.order;
+    }
+}
+
 TEST_F(StatementLoadTest, LoadFileRefusesMissingAndOversizeFiles)
 {
     TConverter c;

@@ -169,3 +169,76 @@ TEST(Translator, NamesAndLanguageList)
     EXPECT_EQ(list.last(), "uk=Українська");
     FreeTranslator();
 }
+
+TEST_F(LanguageFiles, LanguageFileIntoAListAndTheFolderToWrite)
+{
+    TVantrelTranslator& t = Translator();
+    QStringList list{"stale"};
+    EXPECT_EQ(t.GetPathToWrite(), "");
+    t.GetLanguageFile("fr", list);
+    EXPECT_TRUE(list.isEmpty());  // no folder, no file
+
+    Write(Folder(second) + "fr.lng", "\xEF\xBB\xBF" "1=top\r\n\r\n[TfmMain]\r10003 = Ouvrir \n");
+    AddTranslatorPath(Folder(second));
+    AddTranslatorPath(Folder(first));
+    EXPECT_EQ(t.GetPathToWrite(), Folder(first));
+    // The lines as the file holds them (empty lines and spaces kept), from
+    // the second folder, the only one with the file.
+    t.GetLanguageFile("fr", list);
+    EXPECT_EQ(list, (QStringList{"1=top", "", "[TfmMain]", "10003 = Ouvrir "}));
+    // An empty code is the current language, which has no file.
+    t.GetLanguageFile("", list);
+    EXPECT_TRUE(list.isEmpty());
+    t.SetLanguage("fr");
+    t.GetLanguageFile("", list);
+    EXPECT_EQ(list.size(), 4);
+    // A code that would leave the folders reads nothing.
+    Write(first.path() + "/../escape.lng", "1=x\n");
+    t.GetLanguageFile("../escape", list);
+    EXPECT_TRUE(list.isEmpty());
+    QFile::remove(first.path() + "/../escape.lng");
+}
+
+TEST(Translator, LocalesProposeLanguageFiles)
+{
+    const quint32 frCA = TVantrelTranslator::LocaleNumber(QLocale(QLocale::French, QLocale::Canada));
+    const quint32 de = quint32(QLocale::German);  // no country
+    EXPECT_EQ(TVantrelTranslator::LocaleNumber(QLocale(QLocale::German, QLocale::Austria)),
+              de | (quint32(QLocale::Austria) << 16));
+    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(frCA), true), "fr-ca");
+    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(frCA), false), "fr");
+
+    const TMyLocaleInfo info = TVantrelTranslator::GetMyLocaleInfo(frCA, true);
+    EXPECT_EQ(info.LocaleID, frCA);
+    EXPECT_EQ(info.Language, "fr");
+    EXPECT_EQ(info.Country, "CA");
+    EXPECT_EQ(info.CountryLanguage, "fr-ca");
+    EXPECT_EQ(info.Caption, "français canadien (Canada)");
+    EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(frCA, false).Caption, "français canadien");
+    // A locale without a country proposes the language alone.
+    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(de), true), "de");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(de), lsEnglishLanguage, "?"), "German");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(de), lsCountryCode, "?"), "?");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), lsEnglishCountry, "?"), "Canada");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), 12345, "?"), "?");
+
+    // No locale (0, the C locale, a number that names no language): empty
+    // answers and the caller's default.
+    for (quint32 none : {0u, TVantrelTranslator::LocaleNumber(QLocale::c()), 0xFFFFu}) {
+        EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(none), true), "") << none;
+        EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(none, true).Caption, "") << none;
+        EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(none, true).LocaleID, 0u) << none;
+        EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(none), lsLanguageCode, "dflt"), "dflt") << none;
+    }
+    // The system's language and country follow its locale (the tests run
+    // in C.UTF-8, which names none).
+    const QLocale sys = QLocale::system();
+    EXPECT_EQ(TVantrelTranslator::GetDefaultLanguage(),
+              sys.language() == QLocale::C ? QString() : QLocale::languageToCode(sys.language()));
+    if (sys.language() == QLocale::C) {
+        EXPECT_EQ(TVantrelTranslator::GetDefaultCountry(), "");
+    }
+    // No locale is set at creation: the language proposed is the current one.
+    EXPECT_EQ(Translator().GetDefaultAvailableLanguage(), "default");
+    FreeTranslator();
+}

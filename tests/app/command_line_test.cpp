@@ -283,6 +283,7 @@ TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
     WriteAll(Path("keep.txt"), old);
     WriteAll(Path("notes.pdf"), "%PDF-1.4\n");
     WriteAll(Path("broken.xlsx"), "PK\x03\x04 not really a workbook");
+    WriteAll(Path("wide.csv"), "Date,Amount\n" + QByteArray(16384, ',') + "\n");
     const Case cases[] = {
         {"no input could be read", {"/OUTPUT", Path("gone1.csv"), Path("gone2.csv"), Path("keep.iif")},
          Path("keep.iif"), "gone1.csv"},
@@ -290,6 +291,8 @@ TEST_F(CommandLineTest, FailuresWriteNothingAndExitNonZero)
          Path("keep.iif"), "read"},
         {"an unreadable workbook", {"/OUTPUT", Path("broken.xlsx"), Path("keep.iif")}, Path("keep.iif"),
          "Cannot open the file"},
+        {"a line wider than a sheet", {"/OUTPUT", Path("wide.csv"), Path("keep.iif")}, Path("keep.iif"),
+         "Line 2 has 16385 fields"},
         {"output name not .IIF or .QBJ", {"/OUTPUT", kData + "journal.csv", Path("keep.txt")},
          Path("keep.txt"), "keep.txt"},
         {"writer fails", {"/OUTPUT", kData + "journal.csv", Path("no/such/folder/out.iif")}, QString(),

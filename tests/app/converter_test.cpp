@@ -5,10 +5,12 @@
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
+#include "model/TimingTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -53,6 +55,27 @@ TEST_F(ConverterTest, AutoEncoding)
     ASSERT_TRUE(TConverter::ReadTextFile(Write("e.csv", "Caf\xE9"), "UTF8", text, nothing, error));
     EXPECT_EQ(text, QString::fromUtf8("Caf\xC3\xA9"));
     EXPECT_FALSE(TConverter::ReadTextFile(dir.path() + "/missing.csv", "Auto", text, nothing, error));
+}
+
+TEST_F(ConverterTest, DelimitedLoadMarksItsStepsInTheTimingTraceAndReadsEveryRow)
+{
+    const QString file = Write("j.csv", "Entry,Date,Account,Debit,Credit\n1,01/15/2024,Cash,10.00,\n"
+                                        "1,01/15/2024,Sales,,10.00\n");
+    TConverter c;
+    QStringList trace;
+    SetTraceList(&trace);
+    const bool ok = c.ShowCSVFile(file);
+    SetTraceList(nullptr);
+    ASSERT_TRUE(ok);
+    // The row event lets every row through.
+    EXPECT_EQ(c.transactions.Count(), 2);
+    EXPECT_TRUE(c.LoadCSVRow(1, {}, {}, c.conf, "j.csv"));
+    QStringList steps;
+    for (const QString& line : trace)
+        steps.append(line.mid(line.indexOf("):") + 2));
+    EXPECT_EQ(steps, (QStringList{"normalize", "normalize done", "meSource assign", "meSource assign done"}));
+    for (const QString& line : trace)
+        EXPECT_TRUE(line.contains(QRegularExpression("\\([0-9]+\\):"))) << line.toStdString();
 }
 
 TEST_F(ConverterTest, LinesAndSpaces)
@@ -333,6 +356,49 @@ TEST_F(ConverterTest, ReviewedMappingIsStoredAndUsed)
     EXPECT_EQ(st.ReadInteger("outputtab", -1), 0);
 }
 
+
+TEST_F(ConverterTest, ALineWiderThanASheetIsRefusedOnEveryRoad)
+{
+    TConverter c;
+    c.UpdateMappingsList(QString());
+    QStringList messages;
+    c.OnMessage = [&](const QString& t, const QString&) { messages.append(t); };
+    const QByteArray table = "Date,Amount,Memo\r\n01/15/2024,10.00,rent\r\n";
+    QByteArray wideLine = "1";
+    for (int i = 1; i < 16385; ++i)
+        wideLine += ",1";
+    const QString refusal = "Line 3 has 16385 fields, more than the 16384 columns a table can have; "
+                            "nothing was read. Check that the field separator is right, or split the "
+                            "table into parts of at most 16384 columns.";
+
+    ASSERT_EQ(c.LoadSelectedFile(Write("good.csv", table)), TLoadResult::Read);
+    ASSERT_EQ(c.transactions.Count(), 1);
+    // A file: refused, what was loaded before stays, the wide text is dropped.
+    EXPECT_EQ(c.LoadSelectedFile(Write("wide.csv", table + wideLine + "\r\n")), TLoadResult::Failed);
+    EXPECT_EQ(messages, QStringList{"wide.csv: " + refusal});
+    EXPECT_EQ(c.transactions.Count(), 1);
+    EXPECT_TRUE(c.lines.isEmpty());
+    EXPECT_FALSE(c.SourceHasText);
+    // One field fewer is read.
+    messages.clear();
+    wideLine.chop(2);
+    EXPECT_EQ(c.LoadSelectedFile(Write("widest.csv", table + wideLine + "\r\n")), TLoadResult::Read);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    wideLine += ",1";
+
+    // Pasted text.
+    messages.clear();
+    EXPECT_TRUE(c.LoadFileFromSource(QString::fromLatin1(table + wideLine)));
+    EXPECT_EQ(messages, QStringList{"clipboard: " + refusal});
+    EXPECT_EQ(c.transactions.Count(), 0);
+
+    // Through a stored profile: the profile's separator counts.
+    ASSERT_EQ(c.LoadSelectedFile(Write("good.csv", table)), TLoadResult::Read);
+    ASSERT_TRUE(c.ApplyReviewedMapping(c.conf, "Mapping1"));
+    messages.clear();
+    EXPECT_EQ(c.LoadSelectedFile(Write("wide.csv", table + wideLine + "\r\n")), TLoadResult::Failed);
+    EXPECT_EQ(messages, QStringList{"wide.csv: " + refusal});
+}
 
 TEST_F(ConverterTest, LinesReadStraightFromTheBytesMatchTheWholeText)
 {

@@ -118,6 +118,35 @@ TEST_F(StorageTest, Lists)
     EXPECT_TRUE(l.isEmpty());
 }
 
+TEST_F(StorageTest, ALongListReadsBackWholeAndStaysWholeAfterTheNextSave)
+{
+    const QString file = Path("long.ini");
+    QStringList items;
+    const int n = 100001;
+    items.reserve(n);
+    for (int i = 0; i < n; ++i)
+        items.append(QStringLiteral("PAYEE %1=Payee %1").arg(i));
+    {
+        TStorage st;
+        st.AssignFile(file);
+        st.WriteStringList("payeemapping", items);
+    }
+    QStringList read;
+    {
+        TStorage st;
+        st.AssignFile(file);
+        st.ReadStringList("payeemapping", read);
+        ASSERT_EQ(read.size(), n);
+        EXPECT_EQ(read.last(), items.last());
+        // Saved again as read: nothing is cut on the way round.
+        st.WriteStringList("payeemapping", read);
+    }
+    TStorage st;
+    st.AssignFile(file);
+    st.ReadStringList("payeemapping", read);
+    EXPECT_EQ(read, items);
+}
+
 TEST_F(StorageTest, LineBreaksInValuesKeepTheFileStructure)
 {
     const QString file = Path("s.ini");
@@ -224,6 +253,15 @@ TEST_F(StorageTest, FoldersAndProfiles)
     EXPECT_FALSE(st.ProfileExists("CSV Mappings", "Other", ".csvmap"));
     st.UpdateProfileList("CSV Mappings", ".csvmap", p, "[auto]", "");
     EXPECT_EQ(p, (QStringList{"[auto]", "Bank"}));
+    // Another letter case of the extension is another file here: it would
+    // be listed as a profile that cannot be opened.
+    WriteAll(sub + "Card.CSVMAP", "");
+    WriteAll(sub + "Other.pcMap", "");
+    EXPECT_FALSE(st.ProfileExists("CSV Mappings", "Card", ".csvmap"));
+    st.UpdateProfileList("CSV Mappings", ".csvmap", p, "[auto]", "");
+    EXPECT_EQ(p, (QStringList{"[auto]", "Bank"}));
+    st.UpdateProfileList("CSV Mappings", ".pcmap", p, "", "default");
+    EXPECT_EQ(p, QStringList{"mine"});
 
     WriteAll(sub + "Mapping1.csvmap", "");
     EXPECT_EQ(st.NewProfileName("CSV Mappings", "Mapping", ".csvmap"), QString("Mapping2"));

@@ -1,6 +1,7 @@
 // The configuration guess: header-line search, header test, row
 // classification, column headers, column mapping by header keywords and by
 // data, and the guess as a whole.
+#include "formats/CSVFields.h"
 #include "formats/CSVParser.h"
 
 #include "model/DateHelper.h"
@@ -9,6 +10,8 @@
 #include "CSVTestState.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 
 namespace {
@@ -408,6 +411,70 @@ TEST_F(CSVGuess, GuessingALargeFileIsOnePass)
     EXPECT_EQ(c.DateField, QStringLiteral("Date"));
     EXPECT_EQ(c.AmountField, QStringLiteral("Amount"));
     EXPECT_EQ(c.NameField, QStringLiteral("Payee"));
+}
+
+// The mapping as "KEY=column" for every field that names a column.
+QString Mapping(const TCSVConfig& c)
+{
+    QStringList parts;
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.Column && !(c.*f.Member).isEmpty())
+            parts << QString::fromUtf16(f.Key) + u'='
+                         + ((c.*f.Member).size() > 40 ? QStringLiteral("<%1 characters>").arg((c.*f.Member).size())
+                                                      : c.*f.Member);
+    parts << QStringLiteral("HEADER=%1,START=%2,SEP=%3")
+                 .arg(c.CHasHeader)
+                 .arg(c.StartLine)
+                 .arg(c.CFieldSeparator);
+    return parts.join(u' ');
+}
+
+QString Cells(int count, const std::function<QString(int)>& cell)
+{
+    QStringList cells;
+    for (int i = 0; i < count; ++i)
+        cells << cell(i);
+    return cells.join(u',');
+}
+
+// Small versions of hostile files (a few thousand cells each): the guess
+// reaches the same mapping as it always has.
+TEST_F(CSVGuess, WideAndLongHeadersKeepTheirMapping)
+{
+    const QString keywords[] = {"Date", "Amount", "Memo", "Account", "Debit", "Credit"};
+    struct Case {
+        const char* what;
+        QStringList lines;
+        const char* mapping;
+    };
+    const Case cases[] = {
+        {"one line of numbers",
+         {Cells(3000, [](int i) { return QString::number(1000 + i * 7); })},
+         "HEADER=1,START=1,SEP=,"},
+        // The cell holds "AMOUNT", which keeps it from the date.
+        {"one long header cell over a data line",
+         {QStringList(2000, QStringLiteral("Date Amount Memo")).join(u' '), QStringLiteral("01/15/2024,10.00,x")},
+         "AMOUNT=<33999 characters> HEADER=1,START=1,SEP=,"},
+        {"a header of keyword cells over a data line",
+         {Cells(3000, [&](int i) { return keywords[i % 6]; }),
+          Cells(3000, [](int i) { return i % 3 == 0 ? QStringLiteral("01/15/2024") : QStringLiteral("10.00"); })},
+         "DATE=Date MEMO=Memo IN=Credit OUT=Debit ACCOUNT=Account ACCOUNTID=Account9 HEADER=1,START=1,SEP=,"},
+        {"2000 columns of numbers, 20 rows",
+         [] {
+             QStringList rows;
+             for (int r = 0; r < 20; ++r)
+                 rows << Cells(2000, [r](int i) { return QString::number(r * 10000 + i) + u'.' + QString::number(i % 90 + 10); });
+             return rows;
+         }(),
+         "AMOUNT=0.10 HEADER=1,START=1,SEP=,"},
+        {"cells that differ in case and number",
+         {Cells(2400, [&](int i) { return i % 2 ? keywords[i % 6].toUpper() : keywords[i % 6] + QStringLiteral(" #") + QString::number(i); }),
+          Cells(2400, [](int i) { return i % 4 == 0 ? QStringLiteral("02/01/2024") : QStringLiteral("-5.25"); })},
+         "DATE=Date #0 MEMO=Memo #2 IN=CREDIT OUT=Debit #4 ACCOUNT=ACCOUNT ACCOUNTID=ACCOUNT9 HEADER=1,START=1,SEP=,"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Mapping(GuessCSVConfig(c.lines, toQBJ, QStringLiteral("m/d/y"))).toStdString(), c.mapping)
+            << c.what;
 }
 
 }  // namespace

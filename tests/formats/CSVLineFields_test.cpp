@@ -252,6 +252,15 @@ TEST_F(LineFieldsTest, RangesGiveTheFieldsOfTheFullRules)
         ASSERT_TRUE(reused.Field(expected.size()).isEmpty());
         ASSERT_TRUE(reused.Field(-1).isEmpty());
         ASSERT_EQ(TDateHelper::IsDotConsideredAsSeparator(), expectedDots) << Show(line).toStdString();
+
+        // Counting gives the same number, and tells the date reader the
+        // same only when asked to.
+        TDateHelper::ConsiderDotAsSeparator(dots);
+        ASSERT_EQ(reused.CountFields(line, sep, true), expected.size()) << Show(line).toStdString();
+        ASSERT_EQ(TDateHelper::IsDotConsideredAsSeparator(), expectedDots) << Show(line).toStdString();
+        TDateHelper::ConsiderDotAsSeparator(dots);
+        ASSERT_EQ(reused.CountFields(line, sep, false), expected.size()) << Show(line).toStdString();
+        ASSERT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << Show(line).toStdString();
     }
 }
 

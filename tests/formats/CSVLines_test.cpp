@@ -110,6 +110,39 @@ TEST_F(CSVLines, DetectsTheSeparatorByCountingFields)
         EXPECT_EQ(DetectFieldSeparator(c.lines, c.preferred), c.expected) << c.lines.join(u'|').toStdString();
 }
 
+TEST_F(CSVLines, ALineWiderThanASheetIsRefused)
+{
+    auto line = [](qsizetype fields, QChar sep) { return QString(fields - 1, sep).prepend(u'x'); };
+    const QString widest = line(kMaxFieldsPerLine, u',');
+    const QString tooWide = line(kMaxFieldsPerLine + 1, u',');
+    // Separators inside quotes are text: the line is one field wider only
+    // when the quote closes before them.
+    const QString quoted = u'"' + QString(kMaxFieldsPerLine + 5, u',') + QStringLiteral("\",x");
+    struct Case {
+        const char* what;
+        QStringList lines;
+        QChar sep;
+        QString message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"the widest table", {"a,b", widest, widest}, u',', {}},
+        {"wider", {"Date,Amount", "1,2", tooWide}, u',',
+         "Line 3 has 16385 fields, more than the 16384 columns a table can have; nothing was read. "
+         "Check that the field separator is right, or split the table into parts of at most 16384 columns."},
+        {"one line of many numbers", {line(100000, u',')}, u',',
+         "Line 1 has 100000 fields, more than the 16384 columns a table can have; nothing was read. "
+         "Check that the field separator is right, or split the table into parts of at most 16384 columns."},
+        {"counted at the separator in use", {tooWide}, u';', {}},
+        {"separators inside quotes", {quoted}, u',', {}},
+        {"no lines", {}, u',', {}},
+    };
+    for (const Case& c : cases) {
+        QString message = QStringLiteral("untouched");
+        EXPECT_EQ(CheckLineWidths(c.lines, c.sep, message), c.message.isEmpty()) << c.what;
+        EXPECT_EQ(message, c.message.isEmpty() ? QStringLiteral("untouched") : c.message) << c.what;
+    }
+}
+
 TEST_F(CSVLines, APreferredSeparatorMovesToTheFrontAndStaysACandidate)
 {
     EXPECT_EQ(DefaultSeparators(), (QStringList{",", "\t", ";", "|"}));

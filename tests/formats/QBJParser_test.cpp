@@ -1,5 +1,6 @@
 // The QBJ journal writer.
 #include "formats/QBJParser.h"
+#include "model/TimingTrace.h"
 #include "formats/IIFParser.h"
 #include "JournalTestLines.h"
 
@@ -67,6 +68,29 @@ TEST_F(QBJWriter, SmallJournalMatchesTheGoldenFile)
     const TXml x = ReadXml(text);
     EXPECT_TRUE(x.Error.isEmpty()) << x.Error.toStdString();
     EXPECT_EQ(x.Elements.value(0), "SGJEChangeList");
+}
+
+TEST_F(QBJWriter, AccountKeysGoToTheTimingTraceWhenAListIsAttached)
+{
+    AddSmallJournal();
+    QStringList trace;
+    SetTraceList(&trace);
+    QString message;
+    const bool ok = CreateQBJFile(Dir.filePath("out.qbj"), Refs(), "", "", TFileHelper::ASCIIIndex, false, {}, message);
+    SetTraceList(nullptr);
+    ASSERT_TRUE(ok) << message.toStdString();
+    ASSERT_FALSE(trace.isEmpty());
+    // "time(ms):name#number", one line per account.
+    for (const QString& line : trace)
+        EXPECT_TRUE(line.contains("):") && line.contains(u'#')) << line.toStdString();
+    QStringList names;
+    for (const TParsedTransaction* T : Refs())
+        if (!names.contains(T->AccountName() + u'#' + T->AccountID()))
+            names.append(T->AccountName() + u'#' + T->AccountID());
+    EXPECT_EQ(trace.size(), names.size());
+    // Without a list nothing is kept.
+    ASSERT_TRUE(CreateQBJFile(Dir.filePath("out2.qbj"), Refs(), "", "", TFileHelper::ASCIIIndex, false, {}, message));
+    EXPECT_EQ(trace.size(), names.size());
 }
 
 TEST_F(QBJWriter, ListAndEntryIdentifiersAreUniqueAndIncreasing)

@@ -1,7 +1,10 @@
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
+#include "model/rtl.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -124,6 +127,90 @@ TEST_F(MatchHelperTest, MatchListFilters)
     EXPECT_EQ(TMatchHelper::MatchList(cells, "\"SPLITAMOUNT\"", false, true, "", &used, "", false,
                                       "", false, ""),
               2);
+}
+
+// MatchList as a loop over every cell with a used list searched by text:
+// what the index must answer the same as.
+int ReferenceMatchList(const QStringList& list, const QString& words, bool exact, bool start,
+                       const QString& extra, QStringList& used, const QString& negative,
+                       const QString& additional, bool dry, const QString& donotstrip)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString u = list[i].toUpper();
+        bool isUsed = false;
+        for (const QString& x : used)
+            isUsed = isUsed || QString::compare(x, u, Qt::CaseInsensitive) == 0;
+        if (isUsed)
+            continue;
+        if (!additional.isEmpty() && !u.contains(additional))
+            continue;
+        if (!negative.isEmpty() && TMatchHelper::Match(u, negative, false, false))
+            continue;
+        QString candidate = u;
+        const qsizetype h = u.indexOf(u'#');
+        int number = 0;
+        if (h >= 0 && rtl::TryStrToInt(u.mid(h + 1), number))
+            candidate = rtl::Trim(u.left(h));
+        if (TMatchHelper::Match(candidate, words, exact, start, extra, donotstrip)) {
+            if (!dry && !u.isEmpty())
+                used.append(u);
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+TEST_F(MatchHelperTest, AnIndexedListAnswersEverySearchAsTheWholeLoop)
+{
+    // Repeated cells, cells that differ only in case, numbered cells,
+    // empty cells, a long cell and plain numbers.
+    QStringList cells;
+    const char* words[] = {"Date", "Amount", "Memo", "Account", "Debit", "Credit", "date", "Account #2",
+                           "Account #x", "", "Posting Date", "Split 1", "Split Category 1", "Σ", "σ",
+                           "Withdrawal (USD)", "Check No.", "1234", "Acct # 12"};
+    for (int i = 0; i < 600; ++i)
+        cells << QString::fromUtf8(words[(i * 7) % std::size(words)]) + (i % 5 == 0 ? QString::number(i) : QString());
+    cells << QString(5000, u'x') + QStringLiteral(" Amount");
+    struct Search {
+        const char* words;
+        bool exact, start;
+        const char* extra;
+        const char* negative;
+        const char* additional;
+        bool dry;
+        const char* keep;
+    };
+    const Search searches[] = {
+        {"\"DATE\",\"POSTED\"", true, true, "", "", "", false, ""},
+        {"\"DATE\"", false, true, "", "\"AMOUNT\"", "", true, ""},
+        {"\"DATE\"", false, false, "", "", "", false, ""},
+        {"\"AMOUNT\",\"DEBIT\"", false, false, "", "\"CREDIT\"", "", false, ""},
+        {"\"ACCOUNT\"", true, false, "", "", "", false, ""},
+        {"\"ACCOUNT\"", true, false, "", "", "", false, "#"},
+        {"\"SPLIT\"", false, true, "", "\"SPLITCAT\"", "1", false, ""},
+        {"\"DESCRIPTION\"", true, false, "memo", "", "", false, ""},
+        {"\"Σ\"", true, false, "", "", "", false, ""},
+        {"\"Σ\"", true, false, "", "", "", false, ""},
+        {"\"1234\",\"ACCT\"", true, false, "", "", "", false, ""},
+        {"\"X\"", false, true, "", "", "", false, ""},
+        {"\"AMOUNT\"", false, false, "", "", "", false, ""},
+        {"\"CHECKNO\",\"WITHDRAWAL\"", false, true, "", "", "", false, ""},
+    };
+    TMatchListIndex index(cells);
+    QStringList used;
+    // Every search twice: the second finds the next cell, or answers from
+    // what the first worked out.
+    for (int round = 0; round < 2; ++round)
+        for (const Search& f : searches) {
+            const QString w = QString::fromUtf8(f.words), extra = QString::fromUtf8(f.extra),
+                          negative = QString::fromUtf8(f.negative);
+            const int expected = ReferenceMatchList(cells, w, f.exact, f.start, extra, used, negative,
+                                                    f.additional, f.dry, f.keep);
+            EXPECT_EQ(index.Find(w, f.exact, f.start, extra, negative, false, f.additional, f.dry, f.keep),
+                      expected)
+                << f.words << " round " << round;
+        }
+    EXPECT_GT(used.size(), 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/windows/fm_form_about.h"
 
+#include "app/UIUtils.h"
 #include "app/app.h"
 #include "model/rtl.h"
 
@@ -27,6 +28,12 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name)
 }
 
 }  // namespace
+
+void TfmAbout::wwwClick(QWidget* Sender)
+{
+    const QString hint = Sender ? Sender->toolTip() : QString();
+    OpenURL(hint.isEmpty() ? windowTitle() : hint);
+}
 
 QString TfmAbout::GetCopyright(int FirstYear, int currentYear)
 {

@@ -19,6 +19,9 @@ public:
     explicit TfmAbout(QWidget* parent = nullptr);
     // Adds s as a line, and an empty line after it when asked.
     void addline(const QString& s, bool addblankline);
+    // Opens the sender's hint (tool tip) as a web address, or the window's
+    // caption when the hint is empty.
+    void wwwClick(QWidget* Sender);
 
     QLabel* Image1 = nullptr;
     QPlainTextEdit* memo = nullptr;

@@ -359,6 +359,20 @@ QString TfmCSVMapper::GetNextMappingName()
                                        TConverter::MappingExtension);
 }
 
+QString TfmCSVMapper::GetMappingName(QComboBox* aControl)
+{
+    return aControl && aControl->currentIndex() > 0 ? aControl->currentText() : QString();
+}
+
+void TfmCSVMapper::SetMappingName(QComboBox* aControl, const QString& aProfileName)
+{
+    if (!aControl)
+        return;
+    const int i = aControl->findText(aProfileName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i > 0)
+        aControl->setCurrentIndex(i);
+}
+
 void TfmCSVMapper::CSVMappingsChange()
 {
     const int index = CSVMappings->currentIndex();

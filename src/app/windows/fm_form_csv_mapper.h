@@ -82,6 +82,12 @@ public:
     static void UpdateMappingsList(const QString& aProfileName, QComboBox* aControl);
     // "Mapping" + the smallest n from 1 that names no stored profile.
     static QString GetNextMappingName();
+    // The profile selected in a profile box: empty when item 0 (the guess)
+    // or nothing is selected.
+    static QString GetMappingName(QComboBox* aControl);
+    // Selects the item equal to the name when it is listed after item 0;
+    // otherwise the selection stays. Fires the box's change event.
+    static void SetMappingName(QComboBox* aControl, const QString& aProfileName);
 
     // The input control of the row with that tag (nullptr when none).
     QWidget* MappingControl(int aTag) const;

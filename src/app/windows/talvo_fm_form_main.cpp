@@ -85,6 +85,9 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     c.OnLoadStarted = [this] { OnLoadStarted(); };
     c.OnLoadFinished = [this] { OnLoadFinished(); };
     c.OnSourceChanged = [this] { UpdateSourceView(); };
+    c.OnParseProgress = [this](uint8_t stage, const QString& stext, int progress, bool& cancel) {
+        PDFParseCallback(stage, stext, progress, cancel, nullptr);
+    };
 
     // Creation, in the order the later steps rely on.
     c.LoadedFileTypes = 0;
@@ -95,13 +98,18 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     TDateHelper::SetCurrentYear(year);
     edYear->setValue(year);
 
-    InitStorageFiles(MyApp().InternalName());
+    QString storageError;
+    const bool storageOk = InitStorageFiles(MyApp().InternalName(), &storageError);
     MyApp().InitStorage(&AppStorage(), &CompanyStorage());
     MyApp().SetVersion(GetVersion());
     MyApp().SetLanguage(SystemLanguage());
     MyApp().LoadFromStorage();
     MesBoxTitle() = MyApp().Name();
     setWindowTitle(GetCaption());
+    // A settings file that was refused is said, as the command line says
+    // it: nothing the user sets is kept in it.
+    if (!storageOk)
+        ShowMessage(storageError);
 
     paOutputIIF->setVisible(false);
     tsOutput->setCurrentWidget(tsIIF);
@@ -363,6 +371,13 @@ void TfmMain::UpdateTransactionsView()
 void TfmMain::UpdateSourceView()
 {
     const TConverter& c = *FConverter;
+    if (!c.StatementSource.isEmpty()) {
+        // The beginning of statement files, after the delimited lines.
+        const QStringList shown = (c.SourceHasText ? c.lines : QStringList()) + c.StatementSource;
+        if (SourceModel->Lines() != shown)
+            SourceModel->SetLines(shown);
+        return;
+    }
     // The view shares the converter's list; it is only handed over again
     // when the converter holds another one.
     if (!c.SourceHasText) {

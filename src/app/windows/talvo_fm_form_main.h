@@ -87,6 +87,12 @@ public:
     void ShowDatesChange();
     void tsOutputChange();
     void PDFSettingsApplyClick();
+    // The PDF library choice changed (bound to no control): reloads a PDF.
+    void PDFLibraryChange();
+    // Keeps recent entries in a combo box: its trimmed text, when not
+    // empty and not yet listed, becomes the first item; past 10 items the
+    // last one goes. Bound to no control.
+    static void SaveDropDown(QComboBox* ComboBox);
     void PDFLoadStopClick();
     // The PDF panel's progress (no command reads PDF files yet).
     void InitPDFProgress();

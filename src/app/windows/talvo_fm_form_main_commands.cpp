@@ -120,6 +120,7 @@ void TfmMain::ReadControls()
     c.FileName = edFileName->text();
     c.InputEncoding = cbInputEncoding->currentText();
     c.InputDateFormat = CSVInputDateFormat->currentText();
+    c.QIFInputDateFormat = QIFInputDateFormat->currentText();
     c.FieldSeparatorChoice = std::max(0, rgFieldSeparator->ItemIndex());
     c.OutputTab = tsOutput->currentIndex();
     c.OutputEncodingIndex = std::max(0, OutputEncoding->currentIndex());

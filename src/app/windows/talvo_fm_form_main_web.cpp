@@ -89,6 +89,11 @@ void TfmMain::mnCheckForUpdatesClick()
 void TfmMain::PostInstallReport()
 {
     const TMyApp& app = MyApp();
+    // Without an address nothing is asked of the network, not even a name
+    // look-up ("installed" is kept all the same).
+    const QString url = app.ServiceURL();
+    if (url.isEmpty())
+        return;
     // The answer is not used, and a failure is not retried or shown.
-    Web().SendInstallReport(app.ServiceURL(), app.InternalName(), GetVersion(), app.MachineID());
+    Web().SendInstallReport(url, app.InternalName(), GetVersion(), app.MachineID());
 }

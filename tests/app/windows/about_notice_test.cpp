@@ -77,4 +77,22 @@ TEST_F(Notice, AboutShowsNameVersionAddressAndCopyright)
                         .join("\n"));
 }
 
+TEST_F(Notice, AboutOpensAControlsHintOrTheCaptionAsAnAddress)
+{
+    TfmAbout about;
+    about.setWindowTitle("https://example.org/about");
+    QLabel link(&about);
+    link.setToolTip("https://example.org/talvo");
+    about.wwwClick(&link);
+    link.setToolTip(QString());
+    about.wwwClick(&link);
+    about.wwwClick(nullptr);
+    ASSERT_EQ(Fake().Opened.size(), 3);
+    EXPECT_EQ(Fake().Opened[0].Target, "https://example.org/talvo");
+    EXPECT_EQ(Fake().Opened[1].Target, "https://example.org/about");
+    EXPECT_EQ(Fake().Opened[2].Target, "https://example.org/about");
+    for (const auto& o : Fake().Opened)
+        EXPECT_TRUE(o.IsAddress);
+}
+
 }  // namespace

@@ -352,6 +352,26 @@ TEST_F(MapperWindow, ProposedNameAndSaveEnabling)
     EXPECT_EQ(Box(*form, TransactionColumnIndexes[crDate])->currentText(), "Date");
 }
 
+TEST_F(MapperWindow, MappingNameOfAProfileBox)
+{
+    QComboBox box;
+    EXPECT_EQ(TfmCSVMapper::GetMappingName(&box), "");  // nothing selected
+    box.addItems({"[auto]", "Bank", "Card"});
+    box.setCurrentIndex(0);
+    EXPECT_EQ(TfmCSVMapper::GetMappingName(&box), "");  // the guess
+    TfmCSVMapper::SetMappingName(&box, "Card");
+    EXPECT_EQ(TfmCSVMapper::GetMappingName(&box), "Card");
+    // Not listed, another letter case, or item 0: the selection stays.
+    for (const char* name : {"Other", "bank", "[auto]", ""}) {
+        TfmCSVMapper::SetMappingName(&box, name);
+        EXPECT_EQ(box.currentIndex(), 2) << name;
+    }
+    TfmCSVMapper::SetMappingName(&box, "Bank");
+    EXPECT_EQ(TfmCSVMapper::GetMappingName(&box), "Bank");
+    EXPECT_EQ(TfmCSVMapper::GetMappingName(nullptr), "");
+    TfmCSVMapper::SetMappingName(nullptr, "Bank");
+}
+
 TEST_F(MapperWindow, ChoosingAProfileLoadsIt)
 {
     TCSVConfig stored = Guess(kJournal, toQBJIIF);

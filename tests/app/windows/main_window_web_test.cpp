@@ -11,6 +11,9 @@
 #include "model/rtl.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTimer>
@@ -18,7 +21,13 @@
 
 namespace {
 
+// The time-out of a request to a server that never answers; requests that
+// are answered get a long one, so that a slow machine never turns an
+// answer into a time-out.
 constexpr int kTestTimeoutMs = 300;
+constexpr int kAnswerTimeoutMs = 10000;
+// How long an awaited box may take at most (only a hang runs into it).
+constexpr int kWaitMs = 20000;
 
 class MainWindowWeb : public WindowTest {
 protected:
@@ -27,7 +36,7 @@ protected:
         WindowTest::SetUp();
         ASSERT_TRUE(server.Listening());
         oldTimeout = TWebClient::DefaultTimeoutMs;
-        TWebClient::DefaultTimeoutMs = kTestTimeoutMs;
+        TWebClient::DefaultTimeoutMs = kAnswerTimeoutMs;
         // Loopback never goes through a proxy; anything else would land on
         // the guard, which must see nothing.
         oldProxy = QNetworkProxy::applicationProxy();
@@ -47,8 +56,8 @@ protected:
         AppStorage().WriteString(kUpdateInfoURLKey, address);
         const qsizetype before = Fake().Boxes.size();
         w.mnCheckForUpdates->trigger();
-        EXPECT_TRUE(WaitFor([&] { return Fake().Boxes.size() > before; }, 3000)) << address.toStdString();
-        EXPECT_TRUE(WaitFor([&] { return w.mnCheckForUpdates->isEnabled(); }, 1000));
+        EXPECT_TRUE(WaitFor([&] { return Fake().Boxes.size() > before; }, kWaitMs)) << address.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return w.mnCheckForUpdates->isEnabled(); }, kWaitMs));
         return Fake().Boxes.size() > before ? Fake().Boxes.last().Text : QString();
     }
 
@@ -118,6 +127,7 @@ TEST_F(MainWindowWeb, CheckForUpdatesTellsEachOutcome)
 TEST_F(MainWindowWeb, ACheckWithoutAnswerEndsInItsMessageAndRunsOnceAtATime)
 {
     server.Silent = true;
+    TWebClient::DefaultTimeoutMs = kTestTimeoutMs;
     auto w = MakeWindow();
     AppStorage().WriteString(kUpdateInfoURLKey, server.Url("/talvo.inf"));
     w->mnCheckForUpdates->trigger();
@@ -125,7 +135,7 @@ TEST_F(MainWindowWeb, ACheckWithoutAnswerEndsInItsMessageAndRunsOnceAtATime)
     // runs asks nothing more.
     EXPECT_FALSE(w->mnCheckForUpdates->isEnabled());
     w->mnCheckForUpdatesClick();
-    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, kWaitMs));
     EXPECT_EQ(Fake().BoxTexts(), QStringList{"Could not check for updates: no answer within 0.3 seconds."});
     EXPECT_EQ(server.Requests.size(), 1);
     EXPECT_TRUE(w->mnCheckForUpdates->isEnabled());
@@ -140,7 +150,7 @@ TEST_F(MainWindowWeb, ACheckWithoutAnswerEndsInItsMessageAndRunsOnceAtATime)
 TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
 {
     server.Answer = TLocalHttpServer::Http(200, "ok");
-    MyApp().SetServiceURL(server.Url("/service/install"));
+    WriteSettings({QString(kInstallReportURLKey) + "=" + server.Url("/service/install")});
     for (int start = 1; start <= 2; ++start) {
         // The window's own report, not the test's counter.
         auto w = std::make_unique<TfmMain>(QStringList{});
@@ -148,9 +158,9 @@ TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
         RunDeferredStart(*w);
         w->Timer1->start(10);  // the second of the deferred start, shortened
         if (start == 1) {
-            ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, 3000));
+            ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, kWaitMs));
         } else {
-            ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive(); }, 3000));
+            ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive(); }, kWaitMs));
             Pump(200);
         }
         w->close();
@@ -168,44 +178,89 @@ TEST_F(MainWindowWeb, FirstStartPostsTheInstallReportOnceWithoutAMessage)
     EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
 }
 
+TEST_F(MainWindowWeb, WithoutAReportAddressTheFirstStartAsksNothingAndKeepsInstalled)
+{
+    // No "installreporturl" (the default), then one set to blanks.
+    for (const QStringList& settings : {QStringList{}, QStringList{QString(kInstallReportURLKey) + "=   "}}) {
+        FreeStorages();
+        QFile::remove(SettingsFile());
+        if (!settings.isEmpty())
+            WriteSettings(settings);
+        auto w = std::make_unique<TfmMain>(QStringList{});
+        w->ShowFirstNoticeForm = [] { return false; };
+        RunDeferredStart(*w);
+        w->Timer1->start(10);
+        ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive(); }, 3000));
+        Pump(200);
+        w->close();
+        w.reset();
+        FreeStorages();
+        const QString day = QString::number(qint64(std::floor(rtl::Now())));
+        EXPECT_TRUE(ReadFileBytes(SettingsFile()).contains(("installed=" + day).toLatin1()));
+    }
+    // Neither the local server nor the guard that stands for every other
+    // host (a look-up or a connection) saw anything.
+    EXPECT_TRUE(server.Requests.isEmpty());
+    EXPECT_EQ(server.Connections, 0);
+    EXPECT_TRUE(Fake().Boxes.isEmpty());
+}
+
 TEST_F(MainWindowWeb, AnAnswerArrivingDuringALoadWaitsForItsEnd)
 {
     QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\n";
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20; ++i) {
         csv += QByteArray::number(i) + ",01/15/2024,Checking,,10.00,m\n";
         csv += QByteArray::number(i) + ",01/15/2024,Sales,10.00,,m\n";
     }
-    WriteFileBytes(Path("big.csv"), csv);
+    WriteFileBytes(Path("journal.csv"), csv);
     server.Answer = TLocalHttpServer::Http(200, "version=4.0.282\n");
     server.Silent = true;
-    // The load lets events through only now and then: the full time-out.
-    TWebClient::DefaultTimeoutMs = 5000;
     auto w = MakeWindow();
     w->show();
     AppStorage().WriteString(kUpdateInfoURLKey, server.Url("/talvo.inf"));
     w->mnCheckForUpdates->trigger();
-    ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !server.Requests.isEmpty(); }, kWaitMs));
 
-    // The answer goes out once the load is running.
-    int busyAfterAnswer = 0, boxesWhileBusy = 0;
-    auto* probe = new QTimer(w.get());
-    QObject::connect(probe, &QTimer::timeout, w.get(), [&] {
-        if (!w->Busy())
-            return;
-        if (server.Silent) {
-            server.Release();
-            return;
+    // The gate: the load is held at its first row while the server answers
+    // and the answer reaches the window (a queued call to the window, which
+    // the filter counts); then the load goes on. How fast the machine
+    // reads the rows does not matter.
+    struct QueuedCalls : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MetaCall)
+                ++Count;
+            return false;
         }
-        ++busyAfterAnswer;
-        boxesWhileBusy += int(Fake().Boxes.size());
-    });
-    probe->start(0);
-    Fake().OpenAnswers.enqueue({Path("big.csv")});
+    } calls;
+    TConverter& c = w->Converter();
+    const auto rowLoaded = c.OnTransactionLoaded;
+    bool held = false, answeredWhileBusy = false;
+    qsizetype boxesWhileBusy = -1;
+    c.OnTransactionLoaded = [&](TParsedTransaction* T) {
+        if (!held && w->Busy()) {
+            held = true;
+            w->installEventFilter(&calls);
+            server.Release();
+            answeredWhileBusy = WaitFor([&] { return calls.Count > 0; }, kWaitMs);
+            w->removeEventFilter(&calls);
+            QCoreApplication::processEvents();  // the queued call runs
+            answeredWhileBusy = answeredWhileBusy && w->Busy();
+            boxesWhileBusy = Fake().Boxes.size();
+        }
+        if (rowLoaded)
+            rowLoaded(T);
+    };
+    Fake().OpenAnswers.enqueue({Path("journal.csv")});
     w->btBrowse->click();
-    probe->stop();
-    ASSERT_GT(busyAfterAnswer, 2);
+    c.OnTransactionLoaded = rowLoaded;
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(answeredWhileBusy);
     EXPECT_EQ(boxesWhileBusy, 0);
-    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, 3000));
+    EXPECT_FALSE(w->Busy());
+    EXPECT_EQ(c.transactions.Count(), 40);
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }, kWaitMs));
     EXPECT_EQ(Fake().BoxTexts(), QStringList{"You have the latest version."});
 }
 

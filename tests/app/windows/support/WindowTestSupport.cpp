@@ -101,9 +101,6 @@ void WindowTest::SetUp()
     ResetVersionCache();
     InitializeProgram(QCoreApplication::applicationFilePath());
     MyApp().SetAppPath(home.path() + QStringLiteral("/resources/"));
-    // A window's own install report goes nowhere unless a test points it
-    // at its local server.
-    MyApp().SetServiceURL(QString());
     ui = std::make_unique<TFakeUIServicesScope>();
 }
 

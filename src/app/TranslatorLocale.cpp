@@ -1,0 +1,80 @@
+// The translator's locale look-ups: which language file a locale proposes
+// and the names a language list can show, from Qt's locale data.
+#include "app/Translator.h"
+
+namespace {
+
+// The locale a number stands for; false for no locale.
+bool LocaleOf(quint32 number, QLocale& locale)
+{
+    const int language = int(number & 0xFFFFu);
+    const int territory = int(number >> 16);
+    if (language <= QLocale::C || language > QLocale::LastLanguage || territory > QLocale::LastTerritory)
+        return false;
+    locale = QLocale(QLocale::Language(language), QLocale::Territory(territory));
+    // Qt falls back to another language for a pair it has no data for.
+    return locale.language() == QLocale::Language(language);
+}
+
+}  // namespace
+
+quint32 TVantrelTranslator::LocaleNumber(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return 0;
+    return quint32(locale.language()) | (quint32(locale.territory()) << 16);
+}
+
+QString TVantrelTranslator::GetDefaultLanguage()
+{
+    return MyGetLocaleStr(int(LocaleNumber(QLocale::system())), lsLanguageCode, QString());
+}
+
+QString TVantrelTranslator::GetDefaultCountry()
+{
+    return MyGetLocaleStr(int(LocaleNumber(QLocale::system())), lsCountryCode, QString());
+}
+
+QString TVantrelTranslator::GetLanguageForLocale(int Locale, bool AddCountry)
+{
+    const TMyLocaleInfo info = GetMyLocaleInfo(quint32(Locale), false);
+    return AddCountry ? info.CountryLanguage : info.Language;
+}
+
+TMyLocaleInfo TVantrelTranslator::GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry)
+{
+    TMyLocaleInfo info;
+    QLocale locale;
+    if (!LocaleOf(LocaleID, locale))
+        return info;
+    const int id = int(LocaleID);
+    info.LocaleID = LocaleID;
+    info.Language = MyGetLocaleStr(id, lsLanguageCode, QString()).toLower();
+    info.Country = MyGetLocaleStr(id, lsCountryCode, QString());
+    info.CountryLanguage = info.Country.isEmpty() ? info.Language
+                                                  : info.Language + u'-' + info.Country.toLower();
+    info.Caption = MyGetLocaleStr(id, lsNativeLanguage, QString());
+    const QString country = MyGetLocaleStr(id, lsNativeCountry, QString());
+    if (CaptionCountry && !country.isEmpty())
+        info.Caption += QStringLiteral(" (") + country + u')';
+    return info;
+}
+
+QString TVantrelTranslator::MyGetLocaleStr(int Locale, int LocaleType, const QString& Default)
+{
+    QLocale locale;
+    if (!LocaleOf(quint32(Locale), locale))
+        return Default;
+    const bool anyTerritory = (quint32(Locale) >> 16) == 0;
+    QString s;
+    switch (LocaleType) {
+    case lsLanguageCode: s = QLocale::languageToCode(locale.language()); break;
+    case lsCountryCode: s = anyTerritory ? QString() : QLocale::territoryToCode(locale.territory()); break;
+    case lsNativeLanguage: s = locale.nativeLanguageName(); break;
+    case lsNativeCountry: s = anyTerritory ? QString() : locale.nativeTerritoryName(); break;
+    case lsEnglishLanguage: s = QLocale::languageToString(locale.language()); break;
+    case lsEnglishCountry: s = anyTerritory ? QString() : QLocale::territoryToString(locale.territory()); break;
+    default: break;
+    }
+    return s.isEmpty() ? Default : s;
+}
