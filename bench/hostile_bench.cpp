@@ -30,7 +30,8 @@ QTemporaryDir& Folder()
     static const bool init = [] {
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
         rtl::ResetSettingsForTests();
-        InitStorageFiles(QStringLiteral("talvo"));
+        QString refused;  // a bench or fuzz run works without a settings file too
+        InitStorageFiles(QStringLiteral("talvo"), refused);
         return true;
     }();
     (void)init;

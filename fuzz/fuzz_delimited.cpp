@@ -36,7 +36,8 @@ bool Init()
     qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
     rtl::ResetSettingsForTests();
     rtl::SetClockForTests(rtl::EncodeDate(2026, 12, 14) + 0.5);
-    InitStorageFiles(QStringLiteral("talvo"));
+    QString refused;  // a bench or fuzz run works without a settings file too
+    InitStorageFiles(QStringLiteral("talvo"), refused);
     g_file = dir + QStringLiteral("/in.csv");
     return true;
 }

@@ -1084,7 +1084,7 @@ int RunCommandLine(const QStringList& args, bool exitWhenDone)
 {
     TDateHelper::SetCurrentYear(rtl::CurrentYear());
     QString storageError;
-    if (!InitStorageFiles(MyApp().InternalName(), &storageError))
+    if (!InitStorageFiles(MyApp().InternalName(), storageError))
         for (const QString& line : storageError.split(u'\n'))
             std::fprintf(stderr, "talvo: %s\n", line.toUtf8().constData());
     MyApp().InitStorage(&AppStorage(), &CompanyStorage());

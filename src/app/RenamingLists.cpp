@@ -132,11 +132,11 @@ void TRenamings::RebuildIndex(TRenamingList l)
         IndexName(l, e, 1);
 }
 
-bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
+bool TRenamings::InitRenamingsStorage(const QString& profile, QString& error)
 {
     QString previousError;
     if (FMappingStorage) {
-        previousError = SaveRenamings();
+        SaveRenamings(previousError);
         FMappingStorage.reset();
     }
     FProfile = profile;
@@ -145,8 +145,7 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
     auto fail = [&](const QString& reason) {
         for (QStringList& l : FLists)
             CleanupMapping(l);
-        if (error)
-            *error = previousError.isEmpty() ? reason : previousError + u'\n' + reason;
+        error = previousError.isEmpty() ? reason : previousError + u'\n' + reason;
         return false;
     };
     if (QString refusal; !CheckProfileName(profile, kKind, refusal))
@@ -154,7 +153,7 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
     const QString file = FileOf(profile);
     const bool existed = QFileInfo::exists(file);
     QString reason;
-    if (!FMappingStorage->AssignFile(file, &reason))
+    if (!FMappingStorage->AssignFile(file, reason))
         return fail(reason);
     for (const TRenamingListInfo& info : RenamingListTable) {
         if (!existed && info.FromSettings) {
@@ -166,7 +165,7 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
     }
     // A new profile's file is written at once, so it exists from here on.
     if (!existed)
-        reason = FMappingStorage->Flush(true);
+        FMappingStorage->Flush(reason, true);
     for (const TRenamingListInfo& info : RenamingListTable) {
         CleanupMapping(FLists[size_t(info.List)]);
         FShapes[size_t(info.List)] = lsClean;
@@ -176,32 +175,37 @@ bool TRenamings::InitRenamingsStorage(const QString& profile, QString* error)
         reason = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
     if (!previousError.isEmpty())
         reason = reason.isEmpty() ? previousError : previousError + u'\n' + reason;
-    if (error)
-        *error = reason;
-    return reason.isEmpty();
+    if (reason.isEmpty())
+        return true;
+    error = reason;
+    return false;
 }
 
-QString TRenamings::SaveRenamings()
+bool TRenamings::SaveRenamings(QString& error)
 {
     if (!FMappingStorage)
-        return QString();
+        return true;
     for (const TRenamingListInfo& info : RenamingListTable)
         FMappingStorage->WriteStringList(Key(info), List(info.List));
-    const QString reason = FMappingStorage->Flush();
-    if (reason.isEmpty())
-        return reason;
-    return QStringLiteral("The renaming profile \"%1\" could not be written: %2")
-        .arg(FMappingStorage->FileName(), reason);
+    QString reason;
+    if (FMappingStorage->Flush(reason))
+        return true;
+    error = QStringLiteral("The renaming profile \"%1\" could not be written: %2")
+                .arg(FMappingStorage->FileName(), reason);
+    return false;
 }
 
-QString TRenamings::CheckSaveAsName(const QString& name) const
+bool TRenamings::CheckSaveAsName(const QString& name, QString& refusal) const
 {
-    QString refusal;
-    if (CheckProfileName(name, kKind, refusal) && rtl::LowerCase(name) == DefaultProfile && FileOf(name) != ProfileFile())
+    if (!CheckProfileName(name, kKind, refusal))
+        return false;
+    if (rtl::LowerCase(name) == DefaultProfile && FileOf(name) != ProfileFile()) {
         refusal = QStringLiteral("The name \"%1\" is kept for the default renaming profile; please "
                                  "choose another profile name.")
                       .arg(name);
-    return refusal;
+        return false;
+    }
+    return true;
 }
 
 bool TRenamings::ReplacesOtherProfile(const QString& name) const
@@ -212,32 +216,23 @@ bool TRenamings::ReplacesOtherProfile(const QString& name) const
     return file != ProfileFile() && QFileInfo(file).isFile();
 }
 
-bool TRenamings::SaveAs(const QString& name, QString* error)
+bool TRenamings::SaveAs(const QString& name, QString& error)
 {
-    QString reason = CheckSaveAsName(name);
-    if (!reason.isEmpty()) {
-        if (error)
-            *error = reason;
+    if (!CheckSaveAsName(name, error))
         return false;
-    }
     const QString file = FileOf(name);
-    if (file == ProfileFile()) {
-        reason = SaveRenamings();
-    } else {
+    if (file == ProfileFile())
+        return SaveRenamings(error);
+    {
         // The new file is written first: when that fails, the profile that
         // was current stays current.
         auto store = std::make_unique<TStorage>();
-        if (!store->AssignFile(file, &reason)) {
-            if (error)
-                *error = reason;
+        if (!store->AssignFile(file, error))
             return false;
-        }
         for (const TRenamingListInfo& info : RenamingListTable)
             store->WriteStringList(Key(info), List(info.List));
-        reason = store->Flush(true);
-        if (!reason.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
+        if (QString reason; !store->Flush(reason, true)) {
+            error = QStringLiteral("The renaming profile \"%1\" could not be written: %2").arg(file, reason);
             return false;
         }
         // The profile that was current keeps what it last saved: changes
@@ -246,9 +241,7 @@ bool TRenamings::SaveAs(const QString& name, QString* error)
         FMappingStorage = std::move(store);
         FProfile = name;
     }
-    if (error)
-        *error = reason;
-    return reason.isEmpty();
+    return true;
 }
 
 QString TRenamings::EntryName(const QString& entry)
@@ -292,7 +285,7 @@ QString TRenamings::Cell(TRenamingList l, int entry, int column) const
     return column == 0 ? EntryName(L.at(entry)) : EntryValue(L.at(entry));
 }
 
-bool TRenamings::SetCell(TRenamingList l, int entry, int column, const QString& text, QString* error)
+bool TRenamings::SetCell(TRenamingList l, int entry, int column, const QString& text, QString& error)
 {
     QStringList& L = FLists[size_t(l)];
     if (entry < 0 || entry >= L.size())
@@ -305,9 +298,7 @@ bool TRenamings::SetCell(TRenamingList l, int entry, int column, const QString& 
     IndexName(l, L.at(entry), 1);
     FShapes[size_t(l)] = lsUnknown;
     PayeeCategoryViewDirty = true;
-    const QString reason = SaveRenamings();
-    if (error)
-        *error = reason;
+    SaveRenamings(error);
     return true;
 }
 

@@ -87,16 +87,16 @@ public:
     // is refused or its file cannot be used (the lists are then empty and
     // nothing is written there); a failure to save the previous profile is
     // reported the same way after the switch.
-    bool InitRenamingsStorage(const QString& profile, QString* error);
-    // Writes the five lists into the current profile's file. "" on
-    // success (or without a profile), else the reason.
-    QString SaveRenamings();
+    bool InitRenamingsStorage(const QString& profile, QString& error);
+    // Writes the five lists into the current profile's file. True on
+    // success (or without a profile), else false with the reason.
+    bool SaveRenamings(QString& error);
 
-    // "" when `name` may be given to "Save as", else the refusal: the
-    // rules of profile file names, and "default" (any case) only for the
-    // current profile, since the profile list never shows that file
-    // beside others.
-    QString CheckSaveAsName(const QString& name) const;
+    // True when `name` may be given to "Save as", else false with the
+    // refusal: the rules of profile file names, and "default" (any case)
+    // only for the current profile, since the profile list never shows
+    // that file beside others.
+    bool CheckSaveAsName(const QString& name, QString& refusal) const;
     // Whether saving as `name` would replace the file of another profile
     // (a name that is no regular file is refused by SaveAs instead).
     bool ReplacesOtherProfile(const QString& name) const;
@@ -105,7 +105,7 @@ public:
     // into the new profile only). False with the reason when the
     // name is refused or its file cannot be used; the current profile then
     // stays as it was.
-    bool SaveAs(const QString& name, QString* error);
+    bool SaveAs(const QString& name, QString& error);
 
     // Removes the empty entries and those that are exactly "=", sorts with
     // CompareStarredNames (equal names keep their order) and appends one
@@ -124,9 +124,9 @@ public:
     QString Cell(TRenamingList l, int entry, int column) const;
     // Sets one cell of an entry of the list (the last, blank entry gets a
     // new blank one after it), marks the lists changed and saves them.
-    // False when `entry` is outside the list; "" or the reason of a failed
-    // save in `error`.
-    bool SetCell(TRenamingList l, int entry, int column, const QString& text, QString* error);
+    // False when `entry` is outside the list; the reason of a failed save
+    // goes into `error` (the cell is set all the same).
+    bool SetCell(TRenamingList l, int entry, int column, const QString& text, QString& error);
 
     // The grid's popup commands. A payee that is empty or already has an
     // entry of its own is not added again; otherwise the list is cleaned

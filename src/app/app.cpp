@@ -57,7 +57,8 @@ void TMyApp::SetMachineID()
     FMachineID = id;
     if (FCompanyStorage) {
         FCompanyStorage->WriteString(kCin, id);
-        FCompanyStorage->Flush();
+        QString unwritten;  // written again at the next flush of the store
+        FCompanyStorage->Flush(unwritten);
     }
 }
 

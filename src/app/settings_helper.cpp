@@ -304,11 +304,12 @@ void TStorage::CloseFile()
 {
     if (!FIni)
         return;
-    Flush();
+    QString unwritten;  // a close has no one to tell; an explicit Flush reports
+    Flush(unwritten);
     FIni.reset();
 }
 
-bool TStorage::AssignFile(const QString& aFileName, QString* error)
+bool TStorage::AssignFile(const QString& aFileName, QString& error)
 {
     CloseFile();
     FIniFileName = aFileName;
@@ -324,8 +325,7 @@ bool TStorage::AssignFile(const QString& aFileName, QString* error)
     else if (info.exists() && !rtl::ReadWholeFile(aFileName, bytes, reason) && reason.isEmpty())
         reason = QStringLiteral("Cannot read the settings file \"%1\"").arg(aFileName);
     if (!reason.isEmpty()) {
-        if (error)
-            *error = reason + QStringLiteral("; the settings are neither read from nor written to it.");
+        error = reason + QStringLiteral("; the settings are neither read from nor written to it.");
         return false;
     }
     FIni = std::make_unique<TIniContent>();
@@ -459,20 +459,21 @@ bool TStorage::ValueStored(const QString& key) const
     return FIni && FIni->ValueExists(kMain, key);
 }
 
-QString TStorage::Flush(bool evenUnchanged)
+bool TStorage::Flush(QString& error, bool evenUnchanged)
 {
     if (!FIni || (!FIni->Modified() && !evenUnchanged))
-        return QString();
-    QString error;
-    if (rtl::WriteFileAtomically(FIniFileName, FIni->Save(), error))
-        FIni->ClearModified();
-    return error;
+        return true;
+    if (!rtl::WriteFileAtomically(FIniFileName, FIni->Save(), error))
+        return false;
+    FIni->ClearModified();
+    return true;
 }
 
 void TStorage::Reload()
 {
     CloseFile();
-    AssignFile(FIniFileName);
+    QString refused;  // the store then works without its file, as at start
+    AssignFile(FIniFileName, refused);
 }
 
 QString TStorage::StorageFolder() const
@@ -590,7 +591,7 @@ QString ApplicationSupportFolder()
     return rtl::IncludeTrailingPathDelimiter(base);
 }
 
-bool InitStorageFiles(const QString& internalName, QString* error)
+bool InitStorageFiles(const QString& internalName, QString& error)
 {
     QStringList reasons;
     QString reason;
@@ -604,7 +605,7 @@ bool InitStorageFiles(const QString& internalName, QString* error)
             if (!rtl::DirectoryExists(base))
                 rtl::ForceDirectories(base);
         }
-        if (!AppStorage().AssignFile(base + file, &reason))
+        if (!AppStorage().AssignFile(base + file, reason))
             reasons.append(reason);
     }
     const QString file = QStringLiteral("brivent.ini");
@@ -613,9 +614,10 @@ bool InitStorageFiles(const QString& internalName, QString* error)
         if (!rtl::DirectoryExists(company))
             rtl::ForceDirectories(company);
     }
-    if (!CompanyStorage().AssignFile(company + file, &reason))
+    if (!CompanyStorage().AssignFile(company + file, reason))
         reasons.append(reason);
-    if (error)
-        *error = reasons.join(u'\n');
-    return reasons.isEmpty();
+    if (reasons.isEmpty())
+        return true;
+    error = reasons.join(u'\n');
+    return false;
 }

@@ -77,7 +77,7 @@ public:
     // device), or a file that cannot be read, is refused: false with the
     // reason in `error`, and the store then works without a file (reads
     // give their defaults, nothing is ever written there).
-    bool AssignFile(const QString& aFileName, QString* error = nullptr);
+    bool AssignFile(const QString& aFileName, QString& error);
 
     void WriteString(const QString& key, const QString& value);
     void WriteInteger(const QString& key, int value);
@@ -104,9 +104,9 @@ public:
     // Writes the whole content to the file (through a temporary file and
     // a rename) when a value changed since it was read or last written,
     // or always with `evenUnchanged` (which creates a missing file).
-    // Answers "" on success, when nothing changed or when there is no
-    // file, else the reason.
-    QString Flush(bool evenUnchanged = false);
+    // True on success, when nothing changed or when there is no file; else
+    // false with the reason in `error`.
+    bool Flush(QString& error, bool evenUnchanged = false);
     // Writes the file and opens it anew.
     void Reload();
 
@@ -142,7 +142,7 @@ QString ApplicationSupportFolder();
 // folder when the file already lies there, else in its subfolder
 // "Brivent" (created when missing). False, with the reasons in `error`
 // (one line each), when a store refused its file (see AssignFile).
-bool InitStorageFiles(const QString& internalName, QString* error = nullptr);
+bool InitStorageFiles(const QString& internalName, QString& error);
 
 // The program's own settings store and the maker-wide one; made on first
 // call and kept until FreeStorages (or the end of the process).

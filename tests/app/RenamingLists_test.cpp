@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(settings.AssignFile(dir.path() + "/talvo.ini"));
+        ASSERT_TRUE(OpenStore(settings, dir.path() + "/talvo.ini"));
     }
     QString Profile(const QString& name) const { return dir.path() + "/CSV Mappings/" + name + ".pcmap"; }
     static QByteArray Read(const QString& path)
@@ -47,7 +47,7 @@ TEST_F(Renamings, FirstStartCreatesDefaultWithTheSettingsListsAndTidiesThem)
     TRenamings r(settings);
     EXPECT_EQ(r.UpdateProfileList(), QStringList{"default"});
     QString error;
-    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error)) << error.toStdString();
     const QString file = Profile("default");
     EXPECT_EQ(r.ProfileFile(), file);
     ASSERT_TRUE(QFile::exists(file));
@@ -65,7 +65,7 @@ TEST_F(Renamings, FirstStartCreatesDefaultWithTheSettingsListsAndTidiesThem)
     // A second start reads the profile, not the settings file.
     settings.WriteStringList("payeemapping", {"OTHER=x"});
     TRenamings again(settings);
-    ASSERT_TRUE(again.InitRenamingsStorage("default", &error)) << error.toStdString();
+    ASSERT_TRUE(again.InitRenamingsStorage("default", error)) << error.toStdString();
     EXPECT_EQ(again.PayeeMapping(), (QStringList{"ACME INC=Acme", "ZED=Zed", ""}));
 }
 
@@ -73,7 +73,7 @@ TEST_F(Renamings, FirstStartWithEmptySettingsStillCreatesTheFile)
 {
     TRenamings r(settings);
     QString error;
-    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(Profile("default")).isFile());
     for (int l = 0; l < RenamingListCount; ++l)
         EXPECT_EQ(r.List(TRenamingList(l)), QStringList{""});
@@ -112,39 +112,39 @@ TEST_F(Renamings, CleanupRemovesBlanksAndSortsByStarredNames)
 
 TEST_F(Renamings, CellEditsAppendARowAndAreSavedAtOnce)
 {
-    TRenamings r(settings);
-    ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
     QString error;
-    ASSERT_TRUE(r.SetCell(rlCategory, 0, 0, "Food", &error));
+    TRenamings r(settings);
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error));
+    ASSERT_TRUE(r.SetCell(rlCategory, 0, 0, "Food", error));
     EXPECT_EQ(r.CategoryMapping(), (QStringList{"Food=", ""}));
     EXPECT_TRUE(r.PayeeCategoryViewDirty);
-    ASSERT_TRUE(r.SetCell(rlCategory, 1, 1, "B", &error));  // the new blank row
-    ASSERT_TRUE(r.SetCell(rlCategory, 1, 0, "A", &error));
+    ASSERT_TRUE(r.SetCell(rlCategory, 1, 1, "B", error));  // the new blank row
+    ASSERT_TRUE(r.SetCell(rlCategory, 1, 0, "A", error));
     EXPECT_EQ(r.CategoryMapping(), (QStringList{"Food=", "A=B", ""}));
-    ASSERT_TRUE(r.SetCell(rlCategory, 1, 1, "C", &error));
+    ASSERT_TRUE(r.SetCell(rlCategory, 1, 1, "C", error));
     EXPECT_EQ(r.CategoryMapping(), (QStringList{"Food=", "A=C", ""}));
     EXPECT_EQ(error, QString());
     EXPECT_EQ(r.Cell(rlCategory, 1, 0), QString("A"));
     EXPECT_EQ(r.Cell(rlCategory, 1, 1), QString("C"));
     EXPECT_EQ(r.Cell(rlCategory, 7, 0), QString());
-    EXPECT_FALSE(r.SetCell(rlCategory, 3, 0, "x", &error));
+    EXPECT_FALSE(r.SetCell(rlCategory, 3, 0, "x", error));
     EXPECT_EQ(r.CategoryMapping().size(), 3);
     // A value holding "=" stays whole.
-    ASSERT_TRUE(r.SetCell(rlCategory, 0, 1, "a=b", &error));
+    ASSERT_TRUE(r.SetCell(rlCategory, 0, 1, "a=b", error));
     EXPECT_EQ(r.Cell(rlCategory, 0, 1), QString("a=b"));
     EXPECT_EQ(StoredList(Profile("default"), "categorymapping"), (QStringList{"Food=a=b", "A=C"}));
 }
 
 TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
 {
+    QString error;
     TRenamings r(settings);
-    ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
-    r.SetCell(rlPayee, 0, 0, "OLD", nullptr);
-    r.SetCell(rlPayee, 0, 1, "New", nullptr);
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error));
+    r.SetCell(rlPayee, 0, 0, "OLD", error);
+    r.SetCell(rlPayee, 0, 1, "New", error);
     const QByteArray defaultBefore = Read(Profile("default"));
     EXPECT_FALSE(r.ReplacesOtherProfile("Mine"));
-    QString error;
-    ASSERT_TRUE(r.SaveAs("Mine", &error)) << error.toStdString();
+    ASSERT_TRUE(r.SaveAs("Mine", error)) << error.toStdString();
     EXPECT_EQ(r.CurrentProfile(), QString("Mine"));
     EXPECT_EQ(StoredList(Profile("Mine"), "payeemapping"), QStringList{"OLD=New"});
     EXPECT_EQ(Read(Profile("default")), defaultBefore);
@@ -152,8 +152,8 @@ TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
     EXPECT_EQ(r.UpdateProfileList(), QStringList{"Mine"});
 
     // Edits go to Mine now; switching back saves them first.
-    r.SetCell(rlSecurityName, 0, 0, "IBM", nullptr);
-    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
+    r.SetCell(rlSecurityName, 0, 0, "IBM", error);
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error)) << error.toStdString();
     EXPECT_EQ(StoredList(Profile("Mine"), "securitynamemapping"), QStringList{"IBM="});
     EXPECT_EQ(r.SecurityNameMapping(), QStringList{""});
     EXPECT_EQ(r.PayeeMapping(), (QStringList{"OLD=New", ""}));
@@ -162,7 +162,7 @@ TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
 
     // A file that cannot be written keeps the current profile.
     const QString tooLong(300, u'n');
-    EXPECT_FALSE(r.SaveAs(tooLong, &error));
+    EXPECT_FALSE(r.SaveAs(tooLong, error));
     EXPECT_TRUE(error.contains("could not be written")) << error.toStdString();
     EXPECT_EQ(r.CurrentProfile(), QString("default"));
     EXPECT_EQ(r.ProfileFile(), Profile("default"));
@@ -170,49 +170,53 @@ TEST_F(Renamings, SaveAsCopiesTheListsAndSwitchingSavesThePreviousProfile)
 
 TEST_F(Renamings, SaveAsLeavesThePreviousProfileAsItWasLastSaved)
 {
+    QString error;
     TRenamings r(settings);
-    ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
-    r.SetCell(rlPayee, 0, 0, "SAVED", nullptr);  // a cell edit saves at once
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error));
+    r.SetCell(rlPayee, 0, 0, "SAVED", error);  // a cell edit saves at once
     const QByteArray saved = Read(Profile("default"));
     // The popup commands change the lists without saving them.
     ASSERT_TRUE(r.AddPayeeToCategoryMapping("UNSAVED"));
     ASSERT_TRUE(r.AddPayeeToPayeeMapping("UNSAVED TOO"));
-    QString error;
-    ASSERT_TRUE(r.SaveAs("Mine", &error)) << error.toStdString();
+    ASSERT_TRUE(r.SaveAs("Mine", error)) << error.toStdString();
     EXPECT_EQ(Read(Profile("default")), saved);
     EXPECT_EQ(StoredList(Profile("default"), "payeecategorymapping"), QStringList{});
     EXPECT_EQ(StoredList(Profile("Mine"), "payeecategorymapping"), QStringList{"UNSAVED="});
     EXPECT_TRUE(StoredList(Profile("Mine"), "payeemapping").contains("UNSAVED TOO=UNSAVED TOO"));
     // Going back to the old profile shows what it last saved.
-    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error)) << error.toStdString();
     EXPECT_EQ(r.PayeeCategoryMapping(), QStringList{""});
     EXPECT_EQ(r.PayeeMapping(), (QStringList{"SAVED=", ""}));
 }
 
 TEST_F(Renamings, NamesOutsideTheFolderAndTheDefaultNameAreRefused)
 {
+    QString error;
     TRenamings r(settings);
-    ASSERT_TRUE(r.InitRenamingsStorage("Mine", nullptr));
+    ASSERT_TRUE(r.InitRenamingsStorage("Mine", error));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& name : {QString("../x"), QString("a/b"), QString(""), QString(".hidden"),
                                 QString("/tmp/abs"), QString("default"), QString("DEFAULT")}) {
-        EXPECT_FALSE(r.CheckSaveAsName(name).isEmpty()) << name.toStdString();
+        EXPECT_FALSE(r.CheckSaveAsName(name, error)) << name.toStdString();
         QString error;
-        EXPECT_FALSE(r.SaveAs(name, &error)) << name.toStdString();
+        EXPECT_FALSE(r.SaveAs(name, error)) << name.toStdString();
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(r.CurrentProfile(), QString("Mine"));
     }
-    EXPECT_TRUE(r.CheckSaveAsName("../x").contains("renaming profile")) << r.CheckSaveAsName("../x").toStdString();
+    QString refusal;
+    EXPECT_FALSE(r.CheckSaveAsName("../x", refusal));
+    EXPECT_TRUE(refusal.contains("renaming profile")) << refusal.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QDir(dir.path() + "/CSV Mappings").entryList(QDir::Files), QStringList{"Mine.pcmap"});
     // A name that is loaded goes through the same rules.
-    QString error;
-    EXPECT_FALSE(r.InitRenamingsStorage("../escape", &error));
+    EXPECT_FALSE(r.InitRenamingsStorage("../escape", error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.path() + "/escape.pcmap"));
     // The default profile may be saved over while it is the current one.
-    ASSERT_TRUE(r.InitRenamingsStorage("default", &error)) << error.toStdString();
-    EXPECT_EQ(r.CheckSaveAsName("default"), QString());
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error)) << error.toStdString();
+    QString noRefusal;
+    EXPECT_TRUE(r.CheckSaveAsName("default", noRefusal));
+    EXPECT_EQ(noRefusal, QString());
 }
 
 TEST_F(Renamings, AProfileThatIsNoRegularFileIsRefusedAndNeverWritten)
@@ -220,25 +224,26 @@ TEST_F(Renamings, AProfileThatIsNoRegularFileIsRefusedAndNeverWritten)
     QDir().mkpath(Profile("default"));  // a folder under the profile's name
     TRenamings r(settings);
     QString error;
-    EXPECT_FALSE(r.InitRenamingsStorage("default", &error));
+    EXPECT_FALSE(r.InitRenamingsStorage("default", error));
     EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
     EXPECT_EQ(r.PayeeMapping(), QStringList{""});
-    r.SetCell(rlPayee, 0, 0, "X", &error);
-    EXPECT_EQ(r.SaveRenamings(), QString());
+    r.SetCell(rlPayee, 0, 0, "X", error);
+    EXPECT_TRUE(r.SaveRenamings(error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(Profile("default")).isDir());
     // Saving as such a name keeps the current profile.
-    ASSERT_TRUE(r.InitRenamingsStorage("Mine", &error)) << error.toStdString();
+    ASSERT_TRUE(r.InitRenamingsStorage("Mine", error)) << error.toStdString();
     QDir().mkpath(Profile("Dir"));
     EXPECT_FALSE(r.ReplacesOtherProfile("Dir"));  // refused below without a question
-    EXPECT_FALSE(r.SaveAs("Dir", &error));
+    EXPECT_FALSE(r.SaveAs("Dir", error));
     EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
     EXPECT_EQ(r.CurrentProfile(), QString("Mine"));
 }
 
 TEST_F(Renamings, PopupCommandsAddAPayeeOnce)
 {
+    QString error;
     TRenamings r(settings);
-    ASSERT_TRUE(r.InitRenamingsStorage("default", nullptr));
+    ASSERT_TRUE(r.InitRenamingsStorage("default", error));
     r.SetList(rlPayeeCategory, {"ZED=Food", "", "=", "Acme Ltd=Office", "Plain"});
     EXPECT_TRUE(r.AddPayeeToCategoryMapping("Smith"));
     // Cleaned first, then the payee and a blank entry.
@@ -249,7 +254,7 @@ TEST_F(Renamings, PopupCommandsAddAPayeeOnce)
     EXPECT_EQ(r.PayeeCategoryMapping().size(), 6);
     EXPECT_FALSE(r.PayeeCategoryViewDirty);  // the popup commands change no transaction
     // A payee renamed in the grid may be added again.
-    ASSERT_TRUE(r.SetCell(rlPayeeCategory, 4, 0, "Smyth", nullptr));
+    ASSERT_TRUE(r.SetCell(rlPayeeCategory, 4, 0, "Smyth", error));
     EXPECT_TRUE(r.AddPayeeToCategoryMapping("Smith"));
     EXPECT_FALSE(r.AddPayeeToCategoryMapping("SMYTH"));
 
@@ -258,12 +263,13 @@ TEST_F(Renamings, PopupCommandsAddAPayeeOnce)
     EXPECT_EQ(r.PayeeMapping(), (QStringList{"", "Jones=Jones", ""}));
     // Nothing is written until the lists are saved.
     EXPECT_TRUE(StoredList(Profile("default"), "payeemapping").isEmpty());
-    EXPECT_EQ(r.SaveRenamings(), QString());
+    EXPECT_TRUE(r.SaveRenamings(error)) << error.toStdString();
     EXPECT_EQ(StoredList(Profile("default"), "payeemapping"), QStringList{"Jones=Jones"});
 }
 
 TEST_F(Renamings, PayeesAddedOneByOneGiveTheListThatCleaningBeforeEachAddGives)
 {
+    QString error;
     // Names that sort together: stars, case, prefixes; several rounds with
     // a grid edit in between.
     QStringList payees;
@@ -281,7 +287,7 @@ TEST_F(Renamings, PayeesAddedOneByOneGiveTheListThatCleaningBeforeEachAddGives)
             reference << p + "=" + p << QString();
         }
         if (i == 150) {
-            ASSERT_TRUE(r.SetCell(rlPayee, 0, 1, "edited", nullptr));
+            ASSERT_TRUE(r.SetCell(rlPayee, 0, 1, "edited", error));
             reference = r.PayeeMapping();
         }
         ASSERT_EQ(r.PayeeMapping(), reference) << i;

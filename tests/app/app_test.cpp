@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/StoredList.h"
 #include "app/settings_helper.h"
 #include "app/talvo_version.h"
 
@@ -49,7 +50,7 @@ TEST_F(IdentityTest, NewInstallIdentifierIsStoredAtOnce)
 {
     const QString file = dir.path() + "/brivent.ini";
     TStorage company, app;
-    company.AssignFile(file);
+    OpenStore(company, file);
     MyApp().InitStorage(&app, &company);
     MyApp().LoadFromStorage();
     const QString id = MyApp().MachineID();
@@ -59,7 +60,7 @@ TEST_F(IdentityTest, NewInstallIdentifierIsStoredAtOnce)
     // The next start reads it back unchanged.
     FreeMyApp();
     TStorage again;
-    again.AssignFile(file);
+    OpenStore(again, file);
     MyApp().InitStorage(&app, &again);
     MyApp().LoadFromStorage();
     EXPECT_EQ(MyApp().MachineID(), id);
@@ -73,7 +74,7 @@ TEST_F(IdentityTest, StoredIdentifierOfAnotherFormIsKept)
     f.write("[main]\ncin=abc\n");
     f.close();
     TStorage company;
-    company.AssignFile(file);
+    OpenStore(company, file);
     MyApp().InitStorage(nullptr, &company);
     MyApp().LoadFromStorage();
     EXPECT_EQ(MyApp().MachineID(), QString("abc"));

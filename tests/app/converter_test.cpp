@@ -1,6 +1,7 @@
 // The load-and-convert class in process: reading rules, the post-parse
 // pass, pasted text, the command-line split and the busy state.
 #include "app/Converter.h"
+#include "app/StoredList.h"
 #include "app/settings_helper.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
@@ -223,7 +224,7 @@ TEST_F(ConverterTest, SettingsThatChangeALoad)
     for (const Case& k : cases) {
         const QString file = Write("s.ini", "[main]\n" + k.ini);
         TStorage st;
-        st.AssignFile(file);
+        OpenStore(st, file);
         TConverter c;
         c.ReadSettings(st);
         EXPECT_EQ(c.OutputTab, k.tab) << k.ini.toStdString();
@@ -348,7 +349,7 @@ TEST_F(ConverterTest, ReviewedMappingIsStoredAndUsed)
 
     // What the window stores when it closes.
     TStorage st;
-    st.AssignFile(dir.path() + "/w.ini");
+    OpenStore(st, dir.path() + "/w.ini");
     st.WriteString("CurrentProfile", "x");
     c.WriteSettings(st);
     EXPECT_FALSE(st.ValueStored("CurrentProfile"));

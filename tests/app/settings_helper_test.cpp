@@ -1,4 +1,5 @@
 #include "app/settings_helper.h"
+#include "app/StoredList.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,13 +38,13 @@ TEST_F(StorageTest, WritesTheFileLayout)
     const QString file = Path("s.ini");
     {
         TStorage st;
-        st.AssignFile(file);
+        OpenStore(st, file);
         st.WriteString("name", "Acme = Ltd");
         st.WriteInteger("count", -12);
         st.WriteBoolean("on", true);
         st.WriteBoolean("off", false);
         st.WriteStringList("list", {"a=b", "", "c"});
-        EXPECT_EQ(st.Flush(), QString());
+        EXPECT_EQ(FlushMessage(st), QString());
         EXPECT_EQ(ReadAll(file),
                   QByteArray("[main]\nname=Acme = Ltd\ncount=-12\non=1\noff=0\nlist=3\n\n"
                              "[main_list]\n0=a=b\n1=\n2=c\n\n"));
@@ -60,7 +61,7 @@ TEST_F(StorageTest, TypedReadsAndDefaults)
     WriteAll(file, "\xEF\xBB\xBF; comment\r\n[MAIN]\r\n  Empty =  \r\nZero=0\r\nTwo=2\r\nWord=yes\r\n"
                    "Hex=0x1F\r\nText = a b \r\nText=second\r\n[other]\r\nx=1\r\n");
     TStorage st;
-    st.AssignFile(file);
+    OpenStore(st, file);
     EXPECT_EQ(st.ReadString("empty", "def"), QString());  // stored empty, not the default
     EXPECT_EQ(st.ReadString("missing", "def"), QString("def"));
     EXPECT_EQ(st.ReadString("TEXT", ""), QString("a b"));   // first line of a key wins
@@ -87,7 +88,7 @@ TEST_F(StorageTest, WithoutAFileCallsDoNothing)
     QStringList l{"keep"};
     st.ReadStringList("a", l);
     EXPECT_EQ(l, QStringList{"keep"});
-    EXPECT_EQ(st.Flush(), QString());
+    EXPECT_EQ(FlushMessage(st), QString());
     EXPECT_EQ(st.FileName(), QString());
 }
 
@@ -95,14 +96,14 @@ TEST_F(StorageTest, Lists)
 {
     const QString file = Path("s.ini");
     TStorage st;
-    st.AssignFile(file);
+    OpenStore(st, file);
     st.WriteStringList("L", {"one", "", "two=2"});
     QStringList l{"old"};
     st.ReadStringList("l", l);
     EXPECT_EQ(l, (QStringList{"one", "two=2"}));  // the empty item is skipped
     st.WriteStringList("l", {});
     EXPECT_FALSE(st.ValueStored("l"));
-    st.Flush();
+    FlushMessage(st);
     EXPECT_EQ(ReadAll(file), QByteArray("[main]\n\n"));
     st.ReadStringList("l", l);
     EXPECT_TRUE(l.isEmpty());
@@ -111,7 +112,7 @@ TEST_F(StorageTest, Lists)
     const QString other = Path("big.ini");
     WriteAll(other, "[main]\nbig=2147483647\nneg=-5\n[main_big]\n0=a\n5=b\n");
     TStorage big;
-    big.AssignFile(other);
+    OpenStore(big, other);
     big.ReadStringList("big", l);
     EXPECT_EQ(l, (QStringList{"a", "b"}));
     big.ReadStringList("neg", l);
@@ -128,13 +129,13 @@ TEST_F(StorageTest, ALongListReadsBackWholeAndStaysWholeAfterTheNextSave)
         items.append(QStringLiteral("PAYEE %1=Payee %1").arg(i));
     {
         TStorage st;
-        st.AssignFile(file);
+        OpenStore(st, file);
         st.WriteStringList("payeemapping", items);
     }
     QStringList read;
     {
         TStorage st;
-        st.AssignFile(file);
+        OpenStore(st, file);
         st.ReadStringList("payeemapping", read);
         ASSERT_EQ(read.size(), n);
         EXPECT_EQ(read.last(), items.last());
@@ -142,7 +143,7 @@ TEST_F(StorageTest, ALongListReadsBackWholeAndStaysWholeAfterTheNextSave)
         st.WriteStringList("payeemapping", read);
     }
     TStorage st;
-    st.AssignFile(file);
+    OpenStore(st, file);
     st.ReadStringList("payeemapping", read);
     EXPECT_EQ(read, items);
 }
@@ -151,7 +152,7 @@ TEST_F(StorageTest, LineBreaksInValuesKeepTheFileStructure)
 {
     const QString file = Path("s.ini");
     TStorage st;
-    st.AssignFile(file);
+    OpenStore(st, file);
     st.WriteString("a", "x\n[main]\ninjected=1");
     st.Reload();
     EXPECT_FALSE(st.ValueStored("injected"));
@@ -162,10 +163,10 @@ TEST_F(StorageTest, AssignReloadAndFailedFlush)
 {
     const QString a = Path("a.ini"), b = Path("b.ini");
     TStorage st;
-    st.AssignFile(a);
+    OpenStore(st, a);
     EXPECT_FALSE(QFile::exists(a));  // nothing written by opening
     st.WriteString("k", "v");
-    st.AssignFile(b);  // writes a.ini
+    OpenStore(st, b);  // writes a.ini
     EXPECT_EQ(ReadAll(a), QByteArray("[main]\nk=v\n\n"));
     EXPECT_EQ(st.ReadString("k", "none"), QString("none"));
     st.WriteString("k", "w");
@@ -173,9 +174,9 @@ TEST_F(StorageTest, AssignReloadAndFailedFlush)
     EXPECT_EQ(st.ReadString("k", ""), QString("w"));
 
     TStorage bad;
-    bad.AssignFile(Path("missing/folder/x.ini"));
+    OpenStore(bad, Path("missing/folder/x.ini"));
     bad.WriteString("k", "v");
-    EXPECT_FALSE(bad.Flush().isEmpty());
+    EXPECT_FALSE(FlushMessage(bad).isEmpty());
 }
 
 TEST_F(StorageTest, KeepsCommentsAndUnknownKeysAndWritesOnlyChanges)
@@ -186,11 +187,11 @@ TEST_F(StorageTest, KeepsCommentsAndUnknownKeysAndWritesOnlyChanges)
     WriteAll(file, text);
     {
         TStorage st;
-        ASSERT_TRUE(st.AssignFile(file));
+        ASSERT_TRUE(OpenStore(st, file));
         EXPECT_EQ(st.ReadString("a", ""), QString("1"));
         st.WriteString("a", "1");  // the same value: no change
         st.DeleteValue("missing");
-        EXPECT_EQ(st.Flush(), QString());
+        EXPECT_EQ(FlushMessage(st), QString());
         EXPECT_EQ(ReadAll(file), text);  // not rewritten at all
         st.WriteString("b", "3");
         st.WriteString("c", "4");
@@ -199,7 +200,7 @@ TEST_F(StorageTest, KeepsCommentsAndUnknownKeysAndWritesOnlyChanges)
                                         "a=duplicate\nc=4\n\n[other]\n;x\ny=z\n\n"));
     {
         TStorage st;
-        ASSERT_TRUE(st.AssignFile(file));
+        ASSERT_TRUE(OpenStore(st, file));
         st.DeleteValue("b");
     }
     EXPECT_EQ(ReadAll(file), QByteArray("; before any section\nstray line\n\n[main]\n; about a\na=1\n"
@@ -215,11 +216,11 @@ TEST_F(StorageTest, RefusesNamesThatAreNotRegularFiles)
     for (const QString& name : {folder, fifo}) {
         TStorage st;
         QString error;
-        EXPECT_FALSE(st.AssignFile(name, &error)) << name.toStdString();  // at once, even for a FIFO
+        EXPECT_FALSE(st.AssignFile(name, error)) << name.toStdString();  // at once, even for a FIFO
         EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
         st.WriteString("k", "v");
         EXPECT_EQ(st.ReadString("k", "default"), QString("default"));
-        EXPECT_EQ(st.Flush(), QString());
+        EXPECT_EQ(FlushMessage(st), QString());
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo(fifo).isFile());
@@ -228,7 +229,7 @@ TEST_F(StorageTest, RefusesNamesThatAreNotRegularFiles)
 TEST_F(StorageTest, FoldersAndProfiles)
 {
     TStorage st;
-    st.AssignFile(Path("talvo.ini"));
+    OpenStore(st, Path("talvo.ini"));
     EXPECT_EQ(st.StorageFolder(), dir.path() + u'/');
     const QString sub = st.StorageSubfolder("CSV Mappings");
     EXPECT_EQ(sub, dir.path() + QStringLiteral("/CSV Mappings/"));
@@ -284,7 +285,7 @@ protected:
 TEST_F(PlacementTest, FirstStartUsesTheMakerFolder)
 {
     EXPECT_EQ(ApplicationSupportFolder(), dir.path() + u'/');
-    InitStorageFiles("talvo");
+    InitStores("talvo");
     EXPECT_EQ(AppStorage().FileName(), dir.path() + "/Brivent/talvo.ini");
     EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/Brivent/brivent.ini");
     EXPECT_TRUE(QDir(dir.path() + "/Brivent").exists());
@@ -298,7 +299,7 @@ TEST_F(PlacementTest, FirstStartUsesTheMakerFolder)
 TEST_F(PlacementTest, AFileDirectlyThereKeepsBeingUsed)
 {
     WriteAll(Path("brivent.ini"), "[main]\ncin=abc\n");
-    InitStorageFiles("talvo");
+    InitStores("talvo");
     EXPECT_EQ(AppStorage().FileName(), dir.path() + "/Brivent/talvo.ini");
     EXPECT_EQ(CompanyStorage().FileName(), dir.path() + "/brivent.ini");
     EXPECT_EQ(CompanyStorage().ReadString("cin", ""), QString("abc"));
@@ -306,7 +307,7 @@ TEST_F(PlacementTest, AFileDirectlyThereKeepsBeingUsed)
     FreeStorages();
 
     QDir(dir.path()).rename("Brivent/talvo.ini", "talvo.ini");
-    InitStorageFiles("talvo");
+    InitStores("talvo");
     EXPECT_EQ(AppStorage().FileName(), dir.path() + "/talvo.ini");
 }
 

@@ -99,7 +99,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     edYear->setValue(year);
 
     QString storageError;
-    const bool storageOk = InitStorageFiles(MyApp().InternalName(), &storageError);
+    const bool storageOk = InitStorageFiles(MyApp().InternalName(), storageError);
     MyApp().InitStorage(&AppStorage(), &CompanyStorage());
     MyApp().SetVersion(GetVersion());
     MyApp().SetLanguage(SystemLanguage());
@@ -547,7 +547,8 @@ void TfmMain::Timer1Timer()
     s.WriteString(QStringLiteral("installed"), QString::number(qint64(std::floor(rtl::Now()))));
     // Without a settings file that keeps "installed" the report would go
     // out at every start: then none is sent.
-    if (!s.ValueStored(QStringLiteral("installed")) || !s.Flush().isEmpty())
+    QString unwritten;
+    if (!s.ValueStored(QStringLiteral("installed")) || !s.Flush(unwritten))
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (SendInstallReport)
@@ -649,8 +650,8 @@ bool TfmMain::SaveSettings()
     FRenamings->WriteSettings(s);
     if (ShowDates->currentIndex() >= 0)
         s.WriteString(QStringLiteral("showdates"), ShowDates->currentText());
-    const QString error = s.Flush();
-    if (!error.isEmpty()) {
+    QString error;
+    if (!s.Flush(error)) {
         std::fprintf(stderr, "talvo: the settings could not be saved to %s: %s\n",
                      s.FileName().toLocal8Bit().constData(), error.toLocal8Bit().constData());
         return false;

@@ -390,6 +390,7 @@ void TfmMain::ShowFirstTimeNotice()
 {
     const bool again = ShowFirstNoticeForm ? ShowFirstNoticeForm() : true;
     AppStorage().WriteBoolean(QStringLiteral("showstartnotice"), again);
-    AppStorage().Flush();
+    QString unwritten;  // written again with the other settings at the close
+    AppStorage().Flush(unwritten);
 }
 

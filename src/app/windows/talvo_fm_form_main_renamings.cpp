@@ -77,7 +77,7 @@ bool TRenamingsModel::setData(const QModelIndex& index, const QVariant& value, i
     if (last)
         beginInsertRows(QModelIndex(), count, count);
     QString error;
-    const bool done = FLists.SetCell(FInfo.List, index.row(), index.column(), value.toString(), &error);
+    const bool done = FLists.SetCell(FInfo.List, index.row(), index.column(), value.toString(), error);
     if (last)
         endInsertRows();
     if (!done)
@@ -219,7 +219,7 @@ void TRenamingsPage::UpdateRenamingsList(const QString& profile)
 void TRenamingsPage::InitPayeeCategoryMappingViews()
 {
     QString error;
-    FLists.InitRenamingsStorage(RenamingProfiles->currentText(), &error);
+    FLists.InitRenamingsStorage(RenamingProfiles->currentText(), error);
     FLists.PayeeCategoryViewDirty = false;
     TStorage& s = AppStorage();
     QTableView* category = View(rlCategory);
@@ -243,7 +243,7 @@ void TRenamingsPage::UpdatePayeeCategoryMappingView()
 void TRenamingsPage::RenamingProfilesChange()
 {
     QString error;
-    FLists.InitRenamingsStorage(RenamingProfiles->currentText(), &error);
+    FLists.InitRenamingsStorage(RenamingProfiles->currentText(), error);
     UpdatePayeeCategoryMappingView();
     FLists.PayeeCategoryViewDirty = true;
     ShowError(error);
@@ -254,8 +254,7 @@ void TRenamingsPage::SaveAsRenamingProfileClick()
     QString name;
     if (!UIServices().PromptText(MesBoxTitle(), QStringLiteral("Profile name:"), name))
         return;
-    const QString refusal = FLists.CheckSaveAsName(name);
-    if (!refusal.isEmpty()) {
+    if (QString refusal; !FLists.CheckSaveAsName(name, refusal)) {
         MesBox(refusal, 0);
         return;
     }
@@ -263,7 +262,7 @@ void TRenamingsPage::SaveAsRenamingProfileClick()
         !AskYesNo(QStringLiteral("A renaming profile named \"%1\" exists already. Replace it?").arg(name)))
         return;
     QString error;
-    const bool switched = FLists.SaveAs(name, &error) || FLists.CurrentProfile() == name;
+    const bool switched = FLists.SaveAs(name, error) || FLists.CurrentProfile() == name;
     if (switched)
         UpdateRenamingsList(name);
     ShowError(error);
@@ -271,7 +270,9 @@ void TRenamingsPage::SaveAsRenamingProfileClick()
 
 void TRenamingsPage::SaveRenamings()
 {
-    ShowError(FLists.SaveRenamings());
+    QString error;
+    FLists.SaveRenamings(error);
+    ShowError(error);
 }
 
 void TRenamingsPage::mnSaveRenamingsClick()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Converter.h"
+#include "app/StoredList.h"
 #include "app/settings_helper.h"
 #include "formats/CSVParser.h"
 #include "model/DateHelper.h"
@@ -26,7 +27,7 @@ protected:
         ResetReaderStateForTests();
         ResetCSVParserStateForTests();
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        InitStorageFiles("talvo");
+        InitStores("talvo");
     }
     void TearDown() override
     {

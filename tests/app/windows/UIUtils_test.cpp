@@ -1,6 +1,7 @@
 // Message boxes through the real QMessageBox, the opener's address and
 // the combo-box routines.
 #include "app/UIServices.h"
+#include "app/StoredList.h"
 #include "app/UIUtils.h"
 #include "app/settings_helper.h"
 #include "app/windows/QtUIServices.h"
@@ -202,7 +203,7 @@ TEST(ComboBox, SaveComboBoxWritesOnlyASelection)
     App();
     QTemporaryDir dir;
     TStorage storage;
-    storage.AssignFile(dir.filePath("settings.ini"));
+    OpenStore(storage, dir.filePath("settings.ini"));
     QComboBox box;
     box.addItems({"Comma", "Tab"});
     box.setCurrentIndex(-1);

@@ -2,6 +2,7 @@
 // services: its rows on the IIF and QBJ tabs, the profile box and name,
 // Save and Cancel, the split rows, the preview and the stored geometry.
 #include "app/windows/fm_form_csv_mapper.h"
+#include "app/StoredList.h"
 
 #include "app/Converter.h"
 #include "app/ParsedTransactionView.h"
@@ -126,7 +127,7 @@ protected:
         ResetCSVParserStateForTests();
         ResetColumnIndexes();
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        InitStorageFiles("talvo");
+        InitStores("talvo");
         ui = std::make_unique<TFakeUIServicesScope>();
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // The main window's translation, Language menu, Help and File menu
 // commands, and the export of a workbook laid out as IIF.
 #include "app/windows/support/WindowTestSupport.h"
+#include "app/StoredList.h"
 
 #include "app/Translator.h"
 #include "app/app.h"
@@ -196,14 +197,14 @@ TEST_F(MainWindowMenus, ChoosingTheCurrentLanguageChangesAndWritesNothing)
     WriteSettings({"language=fr"});
     auto w = MakeWindow();
     RunDeferredStart(*w);
-    ASSERT_EQ(AppStorage().Flush(), QString());
+    ASSERT_EQ(FlushMessage(AppStorage()), QString());
     const QByteArray before = ReadFileBytes(SettingsFile());
     w->btBrowse->setText("changed by hand");
 
     LanguageItem(*w, "fr")->trigger();
     EXPECT_EQ(CheckedItems(w->mnLanguage), QStringList{"fr"});
     EXPECT_EQ(w->btBrowse->text(), QString("changed by hand"));  // not translated again
-    EXPECT_EQ(AppStorage().Flush(), QString());
+    EXPECT_EQ(FlushMessage(AppStorage()), QString());
     EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
