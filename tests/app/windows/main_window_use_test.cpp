@@ -235,6 +235,9 @@ TEST_F(MainWindowUse, TheIssuesTabIsCheckedAgainAfterEditsAndPopupCommands)
     EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(w->Converter().IssueCount));
     // IIF is written as before.
     EXPECT_TRUE(ReadFileBytes(Path("u.iif")).startsWith("!TRNS"));
+    w->tcMain->setCurrentWidget(w->tsIssues);
+    EXPECT_EQ(w->meIssues->toPlainText(), w->Converter().IssueLines.join("\n"));
+    EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-issues-after-popup").isEmpty());
 
     // Unticking every line leaves nothing to tell.
     w->SetAllSelected(false);
