@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -514,7 +515,17 @@ void TfmMain::ApplicationIdle()
 {
     if (!FFirstTime)
         return;
+    // A long file named on the command line would leave a window that has
+    // not painted yet blank until it is read: the load waits (a second at
+    // most) for the window to be on the screen, then lets it paint.
+    if (FCommandLineLoadPending && isVisible() && windowHandle() && !windowHandle()->isExposed() &&
+        FExposeWaits++ < 50) {
+        QTimer::singleShot(20, this, [this] { ApplicationIdle(); });
+        return;
+    }
     FFirstTime = false;
+    if (FCommandLineLoadPending && isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     LoadCommandLineFiles();
     if (!FCloseRequested && !FClosed)
         Timer2->start();

@@ -216,6 +216,7 @@ private:
     bool FPDFStop = false;
     QStringList FCommandLineFiles;
     bool FCommandLineLoadPending = false;
+    int FExposeWaits = 0;
     bool FCloseRequested = false;  // asked for during a load; done when it ends
     bool FClosed = false;
     // The lines changed (edit, tick, popup command) since the last journal

@@ -30,7 +30,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QItemSelectionModel>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -143,15 +145,23 @@ void TfmMain::BuildForm()
         meSource->addAction(copy);
         meSource->setContextMenuPolicy(Qt::ActionsContextMenu);
         connect(copy, &QAction::triggered, this, [this] {
-            QModelIndexList rows = meSource->selectionModel()->selectedRows();
-            if (rows.isEmpty())
+            // By ranges: selecting all of a long source is one range.
+            std::vector<int> rows;
+            for (const QItemSelectionRange& r : meSource->selectionModel()->selection())
+                for (int row = r.top(); row <= r.bottom(); ++row)
+                    rows.push_back(row);
+            if (rows.empty())
                 return;
             std::sort(rows.begin(), rows.end());
-            QStringList text;
-            text.reserve(rows.size());
-            for (const QModelIndex& i : rows)
-                text.append(SourceModel->Lines().value(i.row()));
-            UIServices().SetClipboardText(text.join(u'\n'));
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            const QStringList& lines = SourceModel->Lines();
+            QString text;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i > 0)
+                    text += u'\n';
+                text += lines.value(rows[i]);
+            }
+            UIServices().SetClipboardText(text);
         });
         l->addWidget(meSource);
     }

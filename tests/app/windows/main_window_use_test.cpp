@@ -240,6 +240,7 @@ TEST_F(MainWindowUse, TheIssuesTabIsCheckedAgainAfterEditsAndPopupCommands)
     EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-issues-after-popup").isEmpty());
 
     // Unticking every line leaves nothing to tell.
+    w->tcMain->setCurrentWidget(w->tsTransactions);
     w->SetAllSelected(false);
     w->tcMain->setCurrentWidget(w->tsIssues);
     EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (0)"));
