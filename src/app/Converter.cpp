@@ -495,6 +495,9 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 void TConverter::DoReloadLoadedCSVFile()
 {
     DoClearListView();
+    // The lines parsed again are delimited text (a workbook's too): its
+    // input panel stays.
+    IncludeFileType(LoadedFileTypes, ftCSV);
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }
@@ -889,7 +892,13 @@ bool TConverter::PrepareConversion(TTransactionRefs& list)
     TBusyScope busy(*this);
     SetToContext();
     list = PrepareTransactionList();
-    if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
+    if (list.empty()) {
+        // A file of headers only would pass for a converted journal.
+        Report(QStringLiteral("There are no journal lines to convert (none is loaded or checked); nothing was "
+                              "written."));
+        return false;
+    }
+    if (OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
         Report(QStringLiteral("The file is not ready for conversion.") + QStringLiteral("\r\n") +
                QStringLiteral("Please check the issues tab, adjust the file and load it again."));
         return false;
