@@ -1,6 +1,7 @@
 // The OFX writer: documents per kind, statements, records, investment
 // records, round trips through our reader and independent readers.
 #include "formats/OFXParser.h"
+#include "RunProgram.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
 #include "model/TextHelper.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -506,22 +506,6 @@ TEST_F(OFXWriter, InvestmentRecordsAndSecurities)
     EXPECT_DOUBLE_EQ(Read[0]->Amount(), -1000);
     EXPECT_EQ(Securities().Count(), 2);
     EXPECT_EQ(Securities().Objects(0)->Name, "A&B <Fund>");
-}
-
-// Runs a program; its standard output, or a failure.
-QString RunProgram(const QString& program, const QStringList& args, int& code)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        code = -1;
-        return {};
-    }
-    code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
 }
 
 TEST_F(OFXWriter, IndependentReadersReadWhatWeWrite)
