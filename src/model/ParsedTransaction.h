@@ -751,6 +751,9 @@ public:
     // the transactions, worked out without changing anything (writers that
     // must leave the caller's data as it was).
     QHash<const TParsedTransaction*, double> EndBalances() const;
+    // The balance after the newest transaction, from which EndBalances
+    // works back: RawBalance when it reads as a number, else Balance.
+    double EndBalance() const { return StartingBalance(); }
     // Fills the security names of the transactions from the registry.
     void PopulateSecurities();
     // Registers a watcher told when the account is destroyed.
