@@ -629,7 +629,7 @@ void TConverter::PostParse()
 int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
-    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, 1);
+    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, IssueLevel::Every);
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
@@ -831,7 +831,7 @@ bool TConverter::PrepareConversion(TTransactionRefs& list)
     TBusyScope busy(*this);
     SetToContext();
     list = PrepareTransactionList();
-    if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
+    if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, IssueLevel::CriticalOnly)) {
         Report(QStringLiteral("The file is not ready for conversion.") + QStringLiteral("\r\n") +
                QStringLiteral("Please check the issues tab, adjust the file and load it again."));
         return false;
@@ -903,11 +903,12 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     std::vector<TShown> shown;
     IssueCount = ValidateJournal(
         context, list,
-        [&](int row, uint8_t level, const QString& text) {
-            if (++kindOf(level, text).Seen <= kShownPerIssue)
-                shown.push_back({row, level, text});
-        },
-        1);
+        TIssueSink(
+            [&](int row, uint8_t level, const QString& text) {
+                if (++kindOf(level, text).Seen <= kShownPerIssue)
+                    shown.push_back({row, level, text});
+            },
+            IssueLevel::Every));
     for (const TShown& s : shown) {
         TKind& k = kindOf(s.Level, s.Text);
         Report(QStringLiteral("warning: ") + IssueLine(s.Row, s.Level, s.Text));
