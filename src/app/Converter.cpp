@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/settings_helper.h"
 #include "formats/CSVRowReader.h"
+#include "formats/FileExtensions.h"
 #include "formats/IIFParser.h"
 #include "formats/ParserHelper.h"
 #include "formats/QBJParser.h"
@@ -138,18 +139,18 @@ void TConverter::SetToContext()
 
 TFileType TConverter::FileType(const QString& s) const
 {
+    using namespace FileExtensions;
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
-    auto listed = [&](const QString& list) { return !ext.isEmpty() && list.contains(ext); };
-    if (ext == QStringLiteral(".PDF"))
+    if (ext == kPDFKind)
         return ftPDF;
-    if (listed(QStringLiteral(".QIF.QMTF")))
+    if (ListedIn(kQIFKind, ext))
         return ftQIF;
-    if (listed(QStringLiteral(".QBO.QFX.OFX.QBX.OFC")))
+    if (ListedIn(kOFXKind, ext))
         return ftOFX;
     TFileType result = ftUnknown;
-    if (listed(QStringLiteral(".CSV.TXT.XLS.XLSX.XLSM.ETX.OUT")) || SourceHasText)
+    if (ListedIn(kCSVKind, ext) || SourceHasText)
         result = ftCSV;
-    if (listed(QStringLiteral(".STA.940.MT940")))
+    if (ListedIn(kMT940Kind, ext))
         result = ftMT940;
     return result;
 }
@@ -304,7 +305,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
     }
     QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
     IncludeFileType(LoadedFileTypes, FileType(s));
-    if (ext == QStringLiteral(".TXT")) {
+    if (ext == FileExtensions::kSniffedText) {
         QString error;
         if (!DetectFileType(s, ext, &error)) {
             Report(QStringLiteral("Could not load file ") + s, error);
@@ -314,10 +315,9 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
     }
     LastLabel = rtl::ExtractFileName(FileName);
     TLoadResult result = TLoadResult::NotRead;
-    if (ext.contains(QStringLiteral(".XLS")))
+    if (ext.contains(FileExtensions::kWorkbook))
         result = DoShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
-    else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT") ||
-             ext == QStringLiteral(".ETX") || ext == QStringLiteral(".OUT"))
+    else if (FileExtensions::OneOf(FileExtensions::kDelimitedText, ext))
         result = DoShowCSVFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
     PostParseViewUpdate();
     return result;
