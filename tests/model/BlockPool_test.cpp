@@ -13,10 +13,10 @@ TEST(BlockPool, SlotsAreDistinctAlignedReusedAndTheBlocksGoWithTheLastSlot)
 {
     TBlockPool pool(40, 4);
     EXPECT_EQ(pool.SlotSize() % alignof(std::max_align_t), 0u);
-    std::vector<void*> slots;
-    for (int i = 0; i < 10; ++i) slots.push_back(pool.Allocate());
-    EXPECT_EQ(std::set<void*>(slots.begin(), slots.end()).size(), 10u);
-    for (void* p : slots) {
+    std::vector<void*> taken;
+    for (int i = 0; i < 10; ++i) taken.push_back(pool.Allocate());
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), 10u);
+    for (void* p : taken) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
         std::memset(p, 0xAB, pool.SlotSize());  // the whole slot is ours
     }
@@ -24,11 +24,11 @@ TEST(BlockPool, SlotsAreDistinctAlignedReusedAndTheBlocksGoWithTheLastSlot)
     EXPECT_EQ(pool.Blocks(), 3u);
 
     // A freed slot is the next one handed out.
-    void* freed = slots[5];
+    void* freed = taken[5];
     pool.Free(freed);
     EXPECT_EQ(pool.Allocate(), freed);
 
-    for (void* p : slots) pool.Free(p);
+    for (void* p : taken) pool.Free(p);
     EXPECT_EQ(pool.Live(), 0u);
     EXPECT_EQ(pool.Blocks(), 0u);
     void* again = pool.Allocate();
