@@ -314,6 +314,10 @@ public:
     ~TParsedTransaction();
     TParsedTransaction(const TParsedTransaction&) = delete;
     TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+    // Transactions are carved from blocks of one pool (a journal holds a
+    // million of them), not from one heap block each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Frees the transaction without telling its account; the transaction
     // is taken out of the account's list first, so the list never keeps a
@@ -382,7 +386,7 @@ public:
     // any other value, negated, in AmountOut.
     double Amount() const { return FAmountIn - FAmountOut; }
     void SetAmount(double v);
-    double Rate() const { return FRate; }
+    double Rate() const;
     void SetRate(double v);
     double Reward() const;
     void SetReward(double v);
@@ -391,7 +395,7 @@ public:
     int Category() const;
     void SetCategory(int v);
     // Running balance after this transaction.
-    double Balance() const { return FBalance; }
+    double Balance() const;
     void SetBalance(double value);
 
     // --- category, class, tags
@@ -606,8 +610,6 @@ private:
     TDate FInitiatedDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
-    double FRate = 1.0;
-    double FBalance = 0;
     int FRow = 0;
     int FTransactionType = 0;
     int FParsedFileIndex = -1;
