@@ -1,25 +1,20 @@
-// Fuzzes the MT940 reader with arbitrary text (UTF-8), then writes what it
-// read and reads that again.
-#include "formats/MT940Parser.h"
-#include "model/ParsedTransaction.h"
+// Fuzzes the MT940 reader with arbitrary text (UTF-8; lines kept with their
+// spaces and carriage returns, as continuation lines are read); what it
+// gives is written with every statement writer and read again.
+#include "StatementRoundTrip.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    PrepareStatementFuzzRun();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList lines = text.split(QChar(u'\n'));
     {
         TParsedTransactionList list;
-        TMT940Parser::ParseStrings(lines, list, {}, QString(), QString());
-        TMT940Writer writer;
-        if (writer.CreateLines(list.Refs())) {
-            const QStringList written = writer.Lines();
-            TParsedTransactionList again;
-            TMT940Parser::ParseStrings(written, again, {}, QString(), QString());
-        }
+        TMT940Parser::ParseStrings(text.split(QChar(u'\n')), list, {}, QString(), QString());
+        WriteWithEveryWriter(list);
     }
-    TParsedAccount::FreeAllAccounts();
+    EndStatementFuzzRun();
     return 0;
 }

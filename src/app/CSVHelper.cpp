@@ -1,6 +1,7 @@
 #include "app/CSVHelper.h"
 
 #include "app/ParsedTransactionView.h"
+#include "formats/FileExtensions.h"
 #include "formats/workbook/WorkbookWriter.h"
 #include "model/DateHelper.h"
 #include "model/EnumTable.h"
@@ -209,12 +210,12 @@ bool TCSVHelper::HasHeader(uint8_t CSVTarget)
 bool TCSVHelper::IsCSVFile(const QString& AFileName)
 {
     const QString ext = rtl::ExtractFileExt(AFileName).toUpper();
-    return ext.contains(QLatin1String(".XLS")) || ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT");
+    return ext.contains(FileExtensions::kWorkbook) || FileExtensions::OneOf(FileExtensions::kCSVHelperText, ext);
 }
 
 bool TCSVHelper::isExcelFile(const QString& AFileName)
 {
-    return rtl::ExtractFileExt(AFileName).toUpper().contains(QLatin1String(".XLS"));
+    return rtl::ExtractFileExt(AFileName).toUpper().contains(FileExtensions::kWorkbook);
 }
 
 void TCSVHelper::TransactionToCSV(uint8_t CSVTarget, TConvertToContext context, const TParsedTransaction* T,

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/settings_helper.h"
 #include "formats/CSVRowReader.h"
+#include "formats/FileExtensions.h"
 #include "formats/IIFParser.h"
 #include "formats/ParserHelper.h"
 #include "formats/QBJParser.h"
@@ -141,18 +142,18 @@ void TConverter::SetToContext()
 
 TFileType TConverter::FileType(const QString& s) const
 {
+    using namespace FileExtensions;
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
-    auto listed = [&](const QString& list) { return !ext.isEmpty() && list.contains(ext); };
-    if (ext == QStringLiteral(".PDF"))
+    if (ext == kPDFKind)
         return ftPDF;
-    if (listed(QStringLiteral(".QIF.QMTF")))
+    if (ListedIn(kQIFKind, ext))
         return ftQIF;
-    if (listed(QStringLiteral(".QBO.QFX.OFX.QBX.OFC")))
+    if (ListedIn(kOFXKind, ext))
         return ftOFX;
     TFileType result = ftUnknown;
-    if (listed(QStringLiteral(".CSV.TXT.XLS.XLSX.XLSM.ETX.OUT")) || SourceHasText)
+    if (ListedIn(kCSVKind, ext) || SourceHasText)
         result = ftCSV;
-    if (listed(QStringLiteral(".STA.940.MT940")))
+    if (ListedIn(kMT940Kind, ext))
         result = ftMT940;
     return result;
 }
@@ -307,7 +308,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
     }
     QString ext = rtl::UpperCase(rtl::ExtractFileExt(s));
     IncludeFileType(LoadedFileTypes, FileType(s));
-    if (ext == QStringLiteral(".TXT")) {
+    if (ext == FileExtensions::kSniffedText) {
         QString error;
         if (!DetectFileType(s, ext, error)) {
             Report(QStringLiteral("Could not load file ") + s, error);
@@ -317,10 +318,9 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
     }
     LastLabel = rtl::ExtractFileName(FileName);
     TLoadResult result = TLoadResult::NotRead;
-    if (ext.contains(QStringLiteral(".XLS")))
+    if (ext.contains(FileExtensions::kWorkbook))
         result = DoShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
-    else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT") ||
-             ext == QStringLiteral(".ETX") || ext == QStringLiteral(".OUT"))
+    else if (FileExtensions::OneOf(FileExtensions::kDelimitedText, ext))
         result = DoShowCSVFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
     PostParseViewUpdate();
     return result;
@@ -494,6 +494,9 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 void TConverter::DoReloadLoadedCSVFile()
 {
     DoClearListView();
+    // The lines parsed again are delimited text (a workbook's too): its
+    // input panel stays.
+    IncludeFileType(LoadedFileTypes, ftCSV);
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }
@@ -666,7 +669,7 @@ void TConverter::PostParse()
 int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
-    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, 1);
+    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, IssueLevel::Every);
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
@@ -887,7 +890,13 @@ bool TConverter::PrepareConversion(TTransactionRefs& list)
     TBusyScope busy(*this);
     SetToContext();
     list = PrepareTransactionList();
-    if (!list.empty() && OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, 9)) {
+    if (list.empty()) {
+        // A file of headers only would pass for a converted journal.
+        Report(QStringLiteral("There are no journal lines to convert (none is loaded or checked); nothing was "
+                              "written."));
+        return false;
+    }
+    if (OutputTab == 1 && !JournalIsValid(CurrentConvertToContext, list, IssueLevel::CriticalOnly)) {
         Report(QStringLiteral("The file is not ready for conversion.") + QStringLiteral("\r\n") +
                QStringLiteral("Please check the issues tab, adjust the file and load it again."));
         return false;
@@ -959,11 +968,12 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     std::vector<TShown> shown;
     IssueCount = ValidateJournal(
         context, list,
-        [&](int row, uint8_t level, const QString& text) {
-            if (++kindOf(level, text).Seen <= kShownPerIssue)
-                shown.push_back({row, level, text});
-        },
-        1);
+        TIssueSink(
+            [&](int row, uint8_t level, const QString& text) {
+                if (++kindOf(level, text).Seen <= kShownPerIssue)
+                    shown.push_back({row, level, text});
+            },
+            IssueLevel::Every));
     for (const TShown& s : shown) {
         TKind& k = kindOf(s.Level, s.Text);
         Report(QStringLiteral("warning: ") + IssueLine(s.Row, s.Level, s.Text));

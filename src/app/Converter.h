@@ -240,8 +240,8 @@ public:
     // The selected transactions in journal order (not owned).
     TTransactionRefs PrepareTransactionList() const;
     // Convert up to the output name: sets the context and the journal
-    // lines; false (with the message reported) when the QBJ journal fails
-    // its check.
+    // lines; false (with the message reported) when no line is selected
+    // or the QBJ journal fails its check.
     bool PrepareConversion(TTransactionRefs& list);
     // The name the save dialog proposes for the current file.
     QString ProposedOutputName() const;

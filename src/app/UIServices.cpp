@@ -5,7 +5,7 @@ namespace {
 class TQuietUIServices final : public IUIServices {
 public:
     int MessageBox(const QString&, bool) override { return mrNone; }
-    QStringList OpenFileNames(const QString&, const QString&, const QString&, bool) override
+    QStringList OpenFileNames(const QString&, const QString&, const QString&, const QString&, bool) override
     {
         return {};
     }
@@ -13,7 +13,7 @@ public:
     bool PromptText(const QString&, const QString&, QString&) override { return false; }
     QString ClipboardText() override { return {}; }
     void SetClipboardText(const QString&) override {}
-    void OpenExternal(const QString&, bool) override {}
+    bool OpenExternal(const QString&, bool) override { return false; }
 };
 
 TQuietUIServices gQuiet;

@@ -20,10 +20,11 @@ public:
     // modal result of the pressed button (mrNone when the box was closed
     // without one).
     virtual int MessageBox(const QString& text, bool confirmation) = 0;
-    // An open dialog starting in `folder`; `filter` in Qt's "Name (*.x)"
-    // form, ";;"-separated. Returns the chosen files (empty when
-    // cancelled); one file at most unless `multiple`.
-    virtual QStringList OpenFileNames(const QString& title, const QString& folder,
+    // An open dialog starting in `folder` and proposing `fileName` (a name
+    // without folder; may be empty); `filter` in Qt's "Name (*.x)" form,
+    // ";;"-separated. Returns the chosen files (empty when cancelled); one
+    // file at most unless `multiple`.
+    virtual QStringList OpenFileNames(const QString& title, const QString& folder, const QString& fileName,
                                       const QString& filter, bool multiple) = 0;
     // A save dialog proposing `fileName` (a path). Empty when cancelled.
     virtual QString SaveFileName(const QString& title, const QString& fileName,
@@ -35,8 +36,8 @@ public:
     virtual void SetClipboardText(const QString& text) = 0;
     // Opens a file or folder (`isAddress` false) or a web address with the
     // system's default application, without waiting and without a shell.
-    // A failure is silent.
-    virtual void OpenExternal(const QString& target, bool isAddress) = 0;
+    // False when the desktop could not hand it to a program.
+    virtual bool OpenExternal(const QString& target, bool isAddress) = 0;
 };
 
 // The installed services; until something is installed, a quiet stand-in

@@ -21,10 +21,12 @@ bool AskYesNo(const QString& text)
 
 void TFNCUI::OpenFile(const QString& fileName)
 {
-    UIServices().OpenExternal(fileName, false);
+    if (!UIServices().OpenExternal(fileName, false))
+        MesBox(QStringLiteral("The desktop could not open ") + fileName + u'.', 64);
 }
 
 void OpenURL(const QString& url)
 {
-    UIServices().OpenExternal(url, true);
+    if (!UIServices().OpenExternal(url, true))
+        MesBox(QStringLiteral("The desktop could not open the address ") + url + u'.', 64);
 }

@@ -20,10 +20,12 @@ int MesBox(const QString& text, int flags);
 bool AskYesNo(const QString& text);
 
 // Opens a file or folder with its default application, the path being one
-// argument (no shell). A failure is silent.
+// argument (no shell). When the desktop cannot open it, an information box
+// names it.
 class TFNCUI {
 public:
     static void OpenFile(const QString& fileName);
 };
-// Opens a web address in the default browser. A failure is silent.
+// Opens a web address in the default browser; when it cannot, an
+// information box names the address.
 void OpenURL(const QString& url);

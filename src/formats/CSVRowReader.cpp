@@ -342,6 +342,23 @@ QString TCSVRowColumns::CellText(int Column, QStringView Value) const
     return FColumnTexts[size_t(Column)].Text(Value);
 }
 
+bool TCSVRowColumns::CellDate(const QString& Value, TDate& Date) const
+{
+    auto it = FDates.constFind(Value);
+    if (it != FDates.constEnd()) {
+        if (it->Confirmed >= 0)
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::DateFormatNames[size_t(it->Confirmed)]);
+        Date = it->Date;
+        return it->Read;
+    }
+    TDateMemo memo;
+    memo.Read = TDateHelper::ConvertDate(Value, memo.Date, DateFormat, 0, &memo.Confirmed);
+    // Past the bound a column of distinct dates is read cell by cell.
+    if (FDates.size() < MaxDateMemos) FDates.insert(Value, memo);
+    Date = memo.Date;
+    return memo.Read;
+}
+
 void TCSVRowColumns::SplitNameAtSlash(const QString& AName, QString& NameType,
                                       QString& Payee) const
 {
@@ -431,7 +448,7 @@ bool MapRow(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
         v = Row.Text(C.Date);
         T.SetRawDate(v);
         TDate d = 0;
-        if (TDateHelper::ConvertDate(v, d, C.DateFormat, 0)) T.SetTransDate(d);
+        if (C.CellDate(v, d)) T.SetTransDate(d);
     } else {
         T.SetTransDate(rtl::Today());
     }

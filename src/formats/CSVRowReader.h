@@ -119,8 +119,20 @@ public:
     // The trimmed texts before and after the first "/" of a name ("VENDOR/
     // Acme Ltd"), remembered for the rows that follow with the same name.
     void SplitNameAtSlash(const QString& AName, QString& NameType, QString& Payee) const;
+    // TDateHelper::ConvertDate of a date cell under DateFormat, remembered
+    // by text: rows repeat their dates. A remembered date that confirmed
+    // its order confirms it again, so the order's evidence counts rows as
+    // before.
+    bool CellDate(const QString& Value, TDate& Date) const;
 
 private:
+    struct TDateMemo {
+        TDate Date = 0;
+        bool Read = false;
+        int Confirmed = -1;
+    };
+    static constexpr qsizetype MaxDateMemos = 4096;
+    mutable QHash<QString, TDateMemo> FDates;
     struct TAccountMemo {
         QString Name;
         QString Id;

@@ -239,8 +239,8 @@ void SortJournalLines(TTransactionRefs& lines)
 
 namespace {
 
-constexpr uint8_t kWarning = 5;
-constexpr uint8_t kCritical = 10;
+using IssueLevel::Critical;
+using IssueLevel::Warning;
 
 // Upper bound of one line's cents, far beyond any real amount; keeps the
 // totals clear of overflow.
@@ -364,13 +364,15 @@ QString Quoted(const QString& s)
 
 namespace {
 
-// The sink that appends to a list; empty for no list.
-TIssueSink ListSink(QStringList* issues)
+// The sink that appends issue lines to a list (none: they are only counted).
+TIssueSink ListSink(QStringList* issues, uint8_t MinLevel)
 {
-    if (!issues) return {};
-    return [issues](int row, uint8_t level, const QString& text) {
-        issues->append(IssueLine(row, level, text));
-    };
+    if (!issues) return TIssueSink({}, MinLevel);
+    return TIssueSink(
+        [issues](int row, uint8_t level, const QString& text) {
+            issues->append(IssueLine(row, level, text));
+        },
+        MinLevel);
 }
 
 }  // namespace
@@ -378,82 +380,78 @@ TIssueSink ListSink(QStringList* issues)
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
                          QStringList* issues, uint8_t MinLevel)
 {
-    return ValidateJournalLine(context, T, ListSink(issues), MinLevel);
+    return ValidateJournalLine(context, T, ListSink(issues, MinLevel));
 }
 
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         const TIssueSink& issues, uint8_t MinLevel)
+                         const TIssueSink& issues)
 {
     if (!T) return false;
     bool found = false;
     const int row = T->Row();
     auto add = [&](uint8_t level, const QString& text) {
-        AddIssue(issues, row, level, text);
-        found = true;
+        if (issues.Add(row, level, text)) found = true;
     };
     const bool qbj = context == toQBJ;
 
-    if (MinLevel <= kWarning) {
-        const TDate d = T->Date();
-        if (d == 0 || d < kFirstOf1900) add(kWarning, QStringLiteral("Date does not look correct"));
-    }
-    if (MinLevel > kCritical) return found;
+    const TDate d = T->Date();
+    if (d == 0 || d < kFirstOf1900) add(Warning, QStringLiteral("Date does not look correct"));
 
-    if (T->AmountOut() < 0) add(kCritical, QStringLiteral("Debit amount cannot be negative."));
-    if (T->AmountIn() < 0) add(kCritical, QStringLiteral("Credit amount cannot be negative."));
+    if (T->AmountOut() < 0) add(Critical, QStringLiteral("Debit amount cannot be negative."));
+    if (T->AmountIn() < 0) add(Critical, QStringLiteral("Credit amount cannot be negative."));
     const QString accountName = T->AccountName();
-    if (accountName.isEmpty()) add(kCritical, QStringLiteral("Account Name is missing"));
+    if (accountName.isEmpty()) add(Critical, QStringLiteral("Account Name is missing"));
     if (qbj) {
         const QString accountID = T->AccountID();
-        if (accountID.isEmpty()) add(kCritical, QStringLiteral("Account Number is missing"));
+        if (accountID.isEmpty()) add(Critical, QStringLiteral("Account Number is missing"));
         const TLevelCheck names = CheckLevels(accountName, 31);
         const TLevelCheck numbers = CheckLevels(accountID, 7);
         if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
-            add(kCritical, QStringLiteral("Subaccount level (") + QString::number(names.Count) +
-                               QStringLiteral(" vs ") + QString::number(numbers.Count) +
-                               QStringLiteral(") for the account name (") + accountName +
-                               QStringLiteral(") and the account number (") + accountID +
-                               QStringLiteral(") do not match. "));
+            add(Critical, QStringLiteral("Subaccount level (") + QString::number(names.Count) +
+                              QStringLiteral(" vs ") + QString::number(numbers.Count) +
+                              QStringLiteral(") for the account name (") + accountName +
+                              QStringLiteral(") and the account number (") + accountID +
+                              QStringLiteral(") do not match. "));
         } else {
             if (names.TooDeep())
-                add(kCritical, QStringLiteral("Account Name (") + accountName +
-                                   QStringLiteral(") cannot have more than 100 levels"));
+                add(Critical, QStringLiteral("Account Name (") + accountName +
+                                  QStringLiteral(") cannot have more than 100 levels"));
             if (numbers.TooDeep())
-                add(kCritical, QStringLiteral("Account Number (") + accountID +
-                                   QStringLiteral(") cannot have more than 100 levels"));
+                add(Critical, QStringLiteral("Account Number (") + accountID +
+                                  QStringLiteral(") cannot have more than 100 levels"));
             for (const QString& level : names.TooLong)
-                add(kCritical, QStringLiteral("Account Name (") + level +
-                                   QStringLiteral(") cannot be longer than 31 characters"));
+                add(Critical, QStringLiteral("Account Name (") + level +
+                                  QStringLiteral(") cannot be longer than 31 characters"));
             for (const QString& level : numbers.TooLong)
-                add(kCritical, QStringLiteral("Account Number (") + level +
-                                   QStringLiteral(") cannot be longer than 7 characters"));
+                add(Critical, QStringLiteral("Account Number (") + level +
+                                  QStringLiteral(") cannot be longer than 7 characters"));
         }
     }
     if (T->Entry().size() > 11)
-        add(kCritical, QStringLiteral("Entry number (") + T->Entry() +
-                           QStringLiteral(") cannot be longer than 11 characters"));
+        add(Critical, QStringLiteral("Entry number (") + T->Entry() +
+                          QStringLiteral(") cannot be longer than 11 characters"));
     if (qbj) {
         const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
         if (type.isEmpty())
-            add(kCritical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
+            add(Critical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
         else if (!IsKnownAccountType(type))
-            add(kCritical, QStringLiteral("Account Type ") + Quoted(type) +
-                               QStringLiteral(" is not recognized"));
+            add(Critical, QStringLiteral("Account Type ") + Quoted(type) +
+                              QStringLiteral(" is not recognized"));
     }
     const TLevelCheck payee = CheckLevels(T->MappedPayee(), 41);
     if (payee.TooDeep())
-        add(kCritical, QStringLiteral("Name (") + T->MappedPayee() +
-                           QStringLiteral(") cannot have more than 100 levels"));
+        add(Critical, QStringLiteral("Name (") + T->MappedPayee() +
+                          QStringLiteral(") cannot have more than 100 levels"));
     for (const QString& level : payee.TooLong)
-        add(kCritical, QStringLiteral("Name (") + level +
-                           QStringLiteral(") cannot be longer than 41 characters"));
+        add(Critical, QStringLiteral("Name (") + level +
+                          QStringLiteral(") cannot be longer than 41 characters"));
     if (qbj && !T->Payee().isEmpty()) {
         if (T->NameType().isEmpty())
-            add(kCritical, QStringLiteral("Name Type for ") + Quoted(T->Payee()) +
-                               QStringLiteral(" is missing (is it Vendor, Customer, Employee, Other?)"));
+            add(Critical, QStringLiteral("Name Type for ") + Quoted(T->Payee()) +
+                              QStringLiteral(" is missing (is it Vendor, Customer, Employee, Other?)"));
         else if (!IsAllowedNameType(T->NameType()))
-            add(kCritical, QStringLiteral("Invalid Name Type for ") + Quoted(T->Payee()) +
-                               QStringLiteral(" (allowed types are Vendor, Customer, Employee, Other)"));
+            add(Critical, QStringLiteral("Invalid Name Type for ") + Quoted(T->Payee()) +
+                              QStringLiteral(" (allowed types are Vendor, Customer, Employee, Other)"));
     }
     return found;
 }
@@ -462,14 +460,12 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
                     QStringList* issues, uint8_t MinLevel)
 {
     if (issues) issues->clear();
-    return ValidateJournal(context, transactions, ListSink(issues), MinLevel);
+    return ValidateJournal(context, transactions, ListSink(issues, MinLevel));
 }
 
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    const TIssueSink& issues, uint8_t MinLevel)
+                    const TIssueSink& issues)
 {
-    if (MinLevel > kCritical) return 0;
-
     int problems = 0;
     qint64 debit = 0;
     qint64 credit = 0;
@@ -481,11 +477,11 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         // difference cannot overflow.
         const qint64 diff = credit - debit;
         if (diff > 1 || diff < -1) {
-            AddIssue(issues, 0, kCritical,
-                     QStringLiteral("Entry #") + entry + QStringLiteral(" is not balanced (diff:") +
-                         rtl::FormatFloat(QStringLiteral(",0.00;-,0.00"), double(diff) / 100.0) +
-                         u')');
-            ++problems;
+            if (issues.Add(0, Critical,
+                           QStringLiteral("Entry #") + entry + QStringLiteral(" is not balanced (diff:") +
+                               rtl::FormatFloat(QStringLiteral(",0.00;-,0.00"), double(diff) / 100.0) +
+                               u')'))
+                ++problems;
         }
     };
 
@@ -497,9 +493,9 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
             const bool sameEntry = T->Entry() == *prevEntry;
             const bool sameDate = T->Date() == prevDate;
             if (sameEntry && !sameDate) {
-                AddIssue(issues, T->Row(), kCritical,
-                         QStringLiteral("Dates must be the same within an entry."));
-                ++problems;
+                if (issues.Add(T->Row(), Critical,
+                               QStringLiteral("Dates must be the same within an entry.")))
+                    ++problems;
             }
             if (!sameEntry || !sameDate) {
                 checkBalance(*prevEntry);
@@ -509,7 +505,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         }
         debit = AddCents(debit, Cents(T->AmountOut()));
         credit = AddCents(credit, Cents(T->AmountIn()));
-        if (ValidateJournalLine(context, T, issues, MinLevel)) ++problems;
+        if (ValidateJournalLine(context, T, issues)) ++problems;
         prevEntry = &T->Entry();
         prevDate = T->Date();
     }
@@ -520,7 +516,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
 bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
                     uint8_t MinLevel)
 {
-    return ValidateJournal(context, transactions, nullptr, MinLevel) == 0;
+    return ValidateJournal(context, transactions, TIssueSink({}, MinLevel)) == 0;
 }
 
 QString QBJAccountType(const QString& aType, const QString& aDefault)

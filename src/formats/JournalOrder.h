@@ -62,9 +62,10 @@ constexpr int MaxPathLevels = 100;
 // ------------------------------------------------------------------------
 // Validation
 //
-// Issue levels: 5 "Warning", 10 "Critical"; a check runs when its level is
-// at least MinLevel (1: every check, 9: the critical ones only, above 10:
-// none). Checks of the QBJ format run only for the context toQBJ.
+// Every check has an issue level (IssueLevel); the issue sink keeps the
+// issues of MinLevel or above (IssueLevel::Every: all of them,
+// IssueLevel::CriticalOnly: the critical ones) and only a kept issue counts
+// as a problem. Checks of the QBJ format run only for the context toQBJ.
 
 // Validates lines in journal order. `issues` (may be null) is cleared, then
 // receives the issue lines. Answers the number of problems: one per line
@@ -72,10 +73,9 @@ constexpr int MaxPathLevels = 100;
 // unbalanced run of lines (same entry text and date; one cent tolerance).
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
                     QStringList* issues, uint8_t MinLevel);
-// The same, the parts of each issue line handed to `sink` as it is found
-// (a long journal's lines need not all be made nor held at once).
+// The same, each issue handed to `sink`, which filters them by level.
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    const TIssueSink& sink, uint8_t MinLevel);
+                    const TIssueSink& sink);
 // True when ValidateJournal finds no problem (nothing is written anywhere).
 bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
                     uint8_t MinLevel);
@@ -84,7 +84,7 @@ bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transacti
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
                          QStringList* issues, uint8_t MinLevel);
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         const TIssueSink& sink, uint8_t MinLevel);
+                         const TIssueSink& sink);
 // The QBJ account type ("AccountsPayable", "CreditCard", ...) that a type
 // text names, spaces and case ignored; `aDefault` when it names none.
 QString QBJAccountType(const QString& aType, const QString& aDefault);

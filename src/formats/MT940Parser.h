@@ -3,9 +3,10 @@
 //
 // A statement is a run of tagged lines ":20:", ":25:" (account), ":28C:",
 // ":60F:" (opening balance), pairs of ":61:" (statement line) and ":86:"
-// (information, possibly continued on untagged lines), and ":62F:"
-// (closing balance); a file may hold several statements, each possibly
-// framed by SWIFT blocks ("{1:...}{2:...}{4:" ... "-}").
+// (information, possibly continued on untagged lines, which keep their own
+// spaces), and ":62F:" (closing balance); a file may hold several
+// statements, each possibly framed by SWIFT blocks ("{1:...}{2:...}{4:"
+// ... "-}").
 #pragma once
 
 #include "model/ParsedTransaction.h"
@@ -78,7 +79,11 @@ public:
 // starts the subfields of the information lines the writer makes.
 QString CleanMT940Text(const QString& s);
 
-// Writes transactions as an MT940 file: one statement per account.
+// Writes transactions as an MT940 file: one statement per account, its
+// rows in date order with a statement number (":28C:") at the first row
+// and at each new day. Every statement adds up: the closing balance is the
+// account's end balance, the opening balance that less the statement's
+// lines.
 class TMT940Writer {
 public:
     TMT940Writer();

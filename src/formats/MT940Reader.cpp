@@ -22,6 +22,15 @@ bool AllDigits(QStringView s)
     return true;
 }
 
+// A line without the line-break characters at its end.
+QString WithoutLineBreak(const QString& line)
+{
+    qsizetype n = line.size();
+    while (n > 0 && (line[n - 1] == u'\r' || line[n - 1] == u'\n'))
+        --n;
+    return line.left(n);
+}
+
 // The reader's state for one call of ParseStrings.
 class TMT940Reader {
 public:
@@ -33,8 +42,8 @@ public:
     void Read(const QStringList& list);
 
 private:
-    // Handles one trimmed line; false ends the reading.
-    bool Line(const QString& s);
+    // Handles one line as the file holds it; false ends the reading.
+    bool Line(const QString& raw);
     // The account of the current statement (":25:").
     TParsedAccount* StatementAccount();
     // Raises the event of the current transaction (once); its answer.
@@ -174,9 +183,9 @@ void TMT940Reader::Information(const QString& s, bool appending)
     FFlags.f86 = true;
 }
 
-bool TMT940Reader::Line(const QString& line)
+bool TMT940Reader::Line(const QString& raw)
 {
-    QString s = line;
+    QString s = rtl::Trim(raw);
     if (s.startsWith(u'{')) {
         // SWIFT framing: "{1:...}{2:...}{4:" opens the text block, whose
         // first field may follow on the same line.
@@ -195,8 +204,11 @@ bool TMT940Reader::Line(const QString& line)
     }
     const TagValue tv = SplitMT940Line(s);
     if (tv.Tag.isEmpty()) {
-        if (FLastTag == QLatin1String("86") && FCurrent && FFlags.f86 && !tv.Value.isEmpty())
-            Information(tv.Value, true);
+        // A continuation keeps its own spaces: banks pad lines or start
+        // them with the space between two words.
+        const QString continuation = WithoutLineBreak(raw);
+        if (FLastTag == QLatin1String("86") && FCurrent && FFlags.f86 && !continuation.isEmpty())
+            Information(continuation, true);
         return true;
     }
     const QString previous = FLastTag;
@@ -232,7 +244,7 @@ void TMT940Reader::Read(const QStringList& list)
     if (FCallback)
         FCallback(0, 0, nullptr);
     for (const QString& raw : list)
-        if (!Line(rtl::Trim(raw)))
+        if (!Line(raw))
             break;
     for (TParsedAccount* A : FAccounts)
         if (A->HasTransactions())

@@ -91,7 +91,9 @@ TMT940Writer::TMT940Writer() : FS(rtl::Settings()), FEncoding(TFileHelper::ASCII
 
 QString TMT940Writer::AmountText(double v) const
 {
-    return rtl::FormatFloat(QStringLiteral("0.00"), std::fabs(v), FS);
+    // Rounded first, so that the balances, worked out from rounded
+    // amounts, agree with the lines.
+    return rtl::FormatFloat(QStringLiteral("0.00"), std::fabs(rtl::RoundTo(v, 2)), FS);
 }
 
 void TMT940Writer::AddInformation(const TParsedTransaction& T)
@@ -142,34 +144,46 @@ void TMT940Writer::AddStatement(const TTransactionRefs& block, const QString& re
     const TParsedTransaction& first = *block.front();
     const TParsedTransaction& last = *block.back();
     const TParsedAccount* A = first.Account();
-    // Running balances as the account's closing balance gives them, worked
-    // out here: the transactions keep theirs.
-    QHash<const TParsedTransaction*, double> balances;
-    if (A)
-        balances = A->EndBalances();
-    auto balanceOf = [&](const TParsedTransaction& T) { return balances.value(&T, T.Balance()); };
     const QString currency = CurrencyText(A);
     auto balanceLine = [&](const QString& tag, const TParsedTransaction& T, double value) {
         const bool debit = rtl::RoundTo(value, 2) < 0;
         FLines << tag + (debit ? u'D' : u'C') + rtl::FormatDateTime(QStringLiteral("yymmdd"), T.Date(), FS) +
                       currency + AmountText(value);
     };
+    auto statementNumber = [&](const TParsedTransaction& T) {
+        int year = 0, month = 0, day = 0;
+        rtl::DecodeDate(T.Date(), year, month, day);
+        const int dayOfYear = int(rtl::DateOf(T.Date()) - rtl::EncodeDate(year, 1, 1)) + 1;
+        FLines << QStringLiteral(":28C:") + QStringLiteral("%1").arg(dayOfYear, 5, 10, QChar(u'0')) +
+                      QStringLiteral("/001");
+    };
 
-    int year = 0, month = 0, day = 0;
-    rtl::DecodeDate(first.Date(), year, month, day);
-    const int dayOfYear = int(rtl::DateOf(first.Date()) - rtl::EncodeDate(year, 1, 1)) + 1;
+    // The balances add up whatever the order of the rows: the closing
+    // balance is the account's end balance (for rows without account, the
+    // last row's balance), the opening balance that less the lines, each
+    // as it is written (to the cent).
+    const double closing = rtl::RoundTo(A ? A->EndBalance() : last.Balance(), 2);
+    double lines = 0;
+    for (const TParsedTransaction* T : block)
+        lines += rtl::RoundTo(T->Amount(), 2);
+    const double opening = rtl::RoundTo(closing - lines, 2);
 
     FLines << QStringLiteral(":20:") + reference;
     FLines << QStringLiteral(":25:") + AccountIdText(A);
-    FLines << QStringLiteral(":28C:") + QStringLiteral("%1").arg(dayOfYear, 5, 10, QChar(u'0')) +
-                  QStringLiteral("/001");
-    balanceLine(QStringLiteral(":60F:"), first, balanceOf(first) - first.Amount());
+    statementNumber(first);
+    balanceLine(QStringLiteral(":60F:"), first, opening);
+    TDate previousDay = rtl::DateOf(first.Date());
     for (const TParsedTransaction* T : block) {
+        // A new statement number with each new day.
+        if (rtl::DateOf(T->Date()) != previousDay) {
+            previousDay = rtl::DateOf(T->Date());
+            statementNumber(*T);
+        }
         FLines << QStringLiteral(":61:") + rtl::FormatDateTime(QStringLiteral("yymmddmmdd"), T->Date(), FS) +
                       (T->Amount() < 0 ? u'D' : u'C') + AmountText(T->Amount()) + QStringLiteral("NMSCNONREF");
         AddInformation(*T);
     }
-    balanceLine(QStringLiteral(":62F:"), last, balanceOf(last));
+    balanceLine(QStringLiteral(":62F:"), last, closing);
 }
 
 bool TMT940Writer::CreateLines(const TTransactionRefs& transactions)

@@ -10,6 +10,38 @@
 
 using namespace ofxwriter;
 
+namespace ofxwriter {
+
+TSecurity TradeSecurity(const TParsedTransaction* T)
+{
+    auto clean = [](const QString& s) { return rtl::Trim(CleanOFXText(s)); };
+    TSecurity sec;
+    // The name as it stands: the security list escapes it.
+    sec.Name = rtl::Trim(ControlCharsToSpaces(T->MappedSecurityName()));
+    if (sec.Name.isEmpty()) sec.Name = rtl::Trim(ControlCharsToSpaces(T->SecurityName()));
+    sec.Ticker = clean(T->Ticker());
+    const QString id = clean(T->SecurityID());
+    if (!id.isEmpty()) {
+        sec.ID = id;
+        sec.TypeID = clean(T->SecurityType());
+        if (sec.TypeID.isEmpty()) sec.TypeID = QStringLiteral("OTHER");
+    } else if (!sec.Ticker.isEmpty()) {
+        sec.ID = sec.Ticker;
+        sec.TypeID = QStringLiteral("TICKER");
+    } else {
+        // OFX ids hold at most 32 characters: a hash of the name fits.
+        sec.ID = QStringLiteral("N") + QString(TextHash(rtl::AnsiUpperCase(sec.Name))).remove(u'-');
+        sec.TypeID = QStringLiteral("NAME");
+    }
+    sec.ID.truncate(32);
+    sec.TypeID.truncate(10);
+    if (sec.Name.isEmpty())
+        sec.Name = !sec.Ticker.isEmpty() ? sec.Ticker : !id.isEmpty() ? id : QStringLiteral("Unnamed security");
+    return sec;
+}
+
+}  // namespace ofxwriter
+
 QString TOFXParser::GetInvestmentAction(const QString& RawAction)
 {
     const QString action = rtl::AnsiUpperCase(rtl::Trim(RawAction));
@@ -37,9 +69,10 @@ void TOFXParser::AddInvestmentTransaction(QStringList& OFXLines, const TParsedTr
     const QString date = OFXDateToStr(context.App, T->Date());
     AddOFXTag(OFXLines, QStringLiteral("<DTTRADE>"), date);
     AddOFXTag(OFXLines, QStringLiteral("<DTSETTLE>"), date);
+    const TSecurity security = TradeSecurity(T);
     OFXLines << QStringLiteral("</INVTRAN>") << QStringLiteral("<SECID>");
-    AddOFXTag(OFXLines, QStringLiteral("<UNIQUEID>"), T->SecurityID());
-    AddOFXTag(OFXLines, QStringLiteral("<UNIQUEIDTYPE>"), T->SecurityType());
+    AddOFXTag(OFXLines, QStringLiteral("<UNIQUEID>"), security.ID);
+    AddOFXTag(OFXLines, QStringLiteral("<UNIQUEIDTYPE>"), security.TypeID);
     OFXLines << QStringLiteral("</SECID>");
     const double amount = buy ? -std::fabs(T->Amount()) : std::fabs(T->Amount());
     const double units = buy ? std::fabs(T->Quantity()) : -std::fabs(T->Quantity());

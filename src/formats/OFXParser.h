@@ -58,7 +58,8 @@ public:
     // ------------------------------------------------------------ reader
 
     // Reads the lines of an OFX statement file into accounts and
-    // transactions. `transactions` is cleared first, then receives every
+    // transactions (texts in CDATA sections included; an amount that is
+    // no strict OFX number goes to the amount reader). `transactions` is cleared first, then receives every
     // transaction read (it owns them); each transaction also joins its
     // account, and the securities listed by the file are registered.
     // `LoadCallback` (may be empty) is told (0, 0, nullptr) at the start,
@@ -102,10 +103,12 @@ public:
                               bool SetEndDateAsToday, QString& ErrorMessage);
 
     // Fills `lines` with an OFX statement file of the transactions whose
-    // amount is not 0: the header and sign-on block, then per message set
-    // (bank, credit card, investment; each opened once) one statement per
-    // account with its balance, then the security list of the investment
-    // statements. The caller's transactions and accounts are not changed.
+    // amount is not 0 (in an investment statement also those that move
+    // shares without amount): the header and sign-on block, then per
+    // message set (bank, credit card, investment; each opened once) one
+    // statement per account with its balance (an investment statement
+    // lists its trades before its cash transactions), then the security
+    // list with every security traded. The caller's transactions and accounts are not changed.
     // False with a message, and no lines, when a transaction to write has
     // no date or when there is nothing to write. `AllowEmptyName` has no
     // effect. `AccountBalance` replaces the accounts' balance when
@@ -175,7 +178,7 @@ public:
     // with an amount).
     static void AddTransaction(QStringList& OFXLines, const TParsedTransaction* T, TOFXWriteContext& context);
     // An investment buy or sell (a Quantity of 0 without BUY or SELL
-    // action writes nothing).
+    // action writes nothing); its SECID is that of TradeSecurity.
     static void AddInvestmentTransaction(QStringList& OFXLines, const TParsedTransaction* T,
                                          TOFXWriteContext& context);
     // A cash transaction of an investment account.

@@ -4,10 +4,12 @@
 // element's content and in the XML form an end tag gets an empty value.
 #include "formats/OFXParser.h"
 
+#include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -105,10 +107,50 @@ bool IsOneOf(const QString& tag, const std::array<const char16_t*, N>& list)
     return false;
 }
 
+// A number of the file: the strict OFX form first ("1,500" is 1.5); what
+// that refuses ("1,000.50", "$5") goes to the amount reader, which gives
+// 0 for a text that is no amount at all.
 double OFXNumberOrZero(const QString& s)
 {
     double v = 0;
-    return ReadOFXNumber(s, v) ? v : 0.0;
+    if (ReadOFXNumber(s, v)) return v;
+    v = TAmountHelper::ConvertAmount(s);
+    return v == 0 ? 0.0 : v;
+}
+
+const QLatin1String kCDataStart("<![CDATA[");
+const QLatin1String kCDataEnd("]]>");
+
+// The value that follows a tag, from `i` on: the text up to the next "<"
+// that opens no CDATA section, trimmed. Entities are decoded outside CDATA
+// sections; their content is taken as it stands. `i` moves to the "<" that
+// ends the value (or the end of the buffer).
+QString ReadValue(const QString& buffer, qsizetype& i)
+{
+    const qsizetype n = buffer.size();
+    QString value;
+    while (i < n) {
+        qsizetype next = buffer.indexOf(u'<', i);
+        if (next < 0) next = n;
+        value += DecodeOFXText(buffer.mid(i, next - i));
+        i = next;
+        if (i >= n || !QStringView(buffer).mid(i).startsWith(kCDataStart, Qt::CaseInsensitive)) break;
+        const qsizetype from = i + kCDataStart.size();
+        const qsizetype end = buffer.indexOf(kCDataEnd, from);
+        if (end < 0) {
+            // An unended section holds text up to the next tag, which is
+            // read as a tag, so that one damaged value cannot swallow the
+            // rest of the file.
+            qsizetype stop = buffer.indexOf(u'<', from);
+            if (stop < 0) stop = n;
+            value += buffer.mid(from, stop - from);
+            i = stop;
+            break;
+        }
+        value += buffer.mid(from, end - from);
+        i = end + kCDataEnd.size();
+    }
+    return rtl::Trim(value);
 }
 
 // The state of one ParseStrings call.
@@ -212,11 +254,9 @@ int TOFXReader::Run(const QStringList& list)
             if (q < 0) break;  // a tag without its ">" at the very end is not processed
             const QString tag = rtl::UpperCase(FBuffer.mid(p, q - p + 1));
             i = q + 1;
-            // Its value: the text up to the next "<" (or the end), trimmed.
-            qsizetype next = FBuffer.indexOf(u'<', i);
-            if (next < 0) next = n;
-            const QString value = DecodeOFXText(rtl::Trim(FBuffer.mid(i, next - i)));
-            i = next;
+            // Its value: the text up to the next tag (or the end), CDATA
+            // sections included, trimmed.
+            const QString value = ReadValue(FBuffer, i);
             if (!ProcessTag(tag, value)) break;
         }
     } catch (...) {
@@ -403,7 +443,9 @@ bool TOFXReader::ProcessTagOnce(const QString& tag, const QString& value, bool& 
             // Kept as text in the system's number format, which the
             // account's balance is read with.
             double balance = 0;
-            FCurrent->SetRawBalance(ReadOFXNumber(value, balance) ? rtl::FloatToStr(balance) : QString());
+            const bool read =
+                ReadOFXNumber(value, balance) || TAmountHelper::TryConvertAmount(value, balance, false);
+            FCurrent->SetRawBalance(read ? rtl::FloatToStr(balance == 0 ? 0.0 : balance) : QString());
         }
         return true;
     }

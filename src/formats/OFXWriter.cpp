@@ -265,7 +265,9 @@ bool TOFXParser::CreateOFX(const QString& OFXTarget, uint8_t encoding, const TTr
     TTransactionRefs rows;
     rows.reserve(Transactionlist.size());
     for (TParsedTransaction* T : Transactionlist) {
-        if (!T || T->Amount() == 0) continue;
+        if (!T) continue;
+        // Rows without amount are left out, but for moves of shares.
+        if (T->Amount() == 0 && (T->Quantity() == 0 || OFXTypeCode(T->Account()) != 4)) continue;
         if (T->Date() == 0) {
             ErrorMessage = QStringLiteral("Row %1 has no date; nothing was written.").arg(T->Row());
             return false;
@@ -302,7 +304,11 @@ bool TOFXParser::CreateOFX(const QString& OFXTarget, uint8_t encoding, const TTr
         const TStatementAccount& b = statements[y->Account()];
         const int ra = MessageSetRank(a.TypeCode), rb = MessageSetRank(b.TypeCode);
         if (ra != rb) return ra < rb;
-        return firstPosition[x->Account()] < firstPosition[y->Account()];
+        const int pa = firstPosition[x->Account()], pb = firstPosition[y->Account()];
+        if (pa != pb) return pa < pb;
+        // In an investment statement the cash transactions follow the
+        // trades, as the OFX document type orders them.
+        return a.TypeCode == 4 && IsSecurityTrade(x) && !IsSecurityTrade(y);
     });
     if (AccountBalanceOverwrite && statements.size() == 1) statements.begin()->Balance = AccountBalance;
 
@@ -329,14 +335,11 @@ bool TOFXParser::CreateOFX(const QString& OFXTarget, uint8_t encoding, const TTr
             AddTransaction(out, T, context);
         } else if (IsSecurityTrade(T)) {
             AddInvestmentTransaction(out, T, context);
-            const QString key = T->SecurityType() + u':' + T->SecurityID();
-            if (!T->SecurityID().isEmpty() && !securityKeys.contains(key)) {
+            // Every security traded is listed once, with its name.
+            const TSecurity sec = TradeSecurity(T);
+            const QString key = rtl::AnsiUpperCase(sec.TypeID + u':' + sec.ID);
+            if (!securityKeys.contains(key)) {
                 securityKeys.insert(key);
-                TSecurity sec;
-                sec.ID = T->SecurityID();
-                sec.TypeID = T->SecurityType();
-                sec.Name = T->SecurityName();
-                sec.Ticker = T->Ticker();
                 securities.push_back(sec);
             }
         } else {

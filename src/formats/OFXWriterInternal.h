@@ -52,4 +52,12 @@ QString FormatNumber(const QString& format, double v, const TOFXWriteContext& co
 // appended while it is taken.
 QString UniqueFITID(const QString& id, TOFXWriteContext& context);
 
+// The security a trade names, as the security list and the trade's SECID
+// give it: the trade's own id (with its id type, else "OTHER"), else its
+// ticker (type "TICKER"), else an id made from its name (type "NAME"),
+// stable from one write to the next. The name falls back on the ticker,
+// then the trade's own id, then "Unnamed security" (a trade that names no
+// security at all), so that no listed security is nameless.
+TSecurity TradeSecurity(const TParsedTransaction* T);
+
 }  // namespace ofxwriter

@@ -1,42 +1,24 @@
 // The statement-reader dispatch: see ParserHelper.h.
 #include "formats/ParserHelper.h"
 
+#include "formats/FileExtensions.h"
 #include "formats/MT940Parser.h"
 #include "formats/OFXParser.h"
 #include "formats/QIFParser.h"
 #include "model/rtl.h"
 
-#include <array>
-
-namespace {
-
-struct TStatementExtension {
-    const char* extension;  // upper case, without the "."
-    TStatementReader reader;
-};
-constexpr std::array<TStatementExtension, 10> kStatementExtensions = {{
-    {"OFX", TStatementReader::OFX},
-    {"QFX", TStatementReader::OFX},
-    {"OFC", TStatementReader::OFX},
-    {"QBO", TStatementReader::OFX},
-    {"ASO", TStatementReader::OFX},
-    {"STA", TStatementReader::MT940},
-    {"940", TStatementReader::MT940},
-    {"MT940", TStatementReader::MT940},
-    {"QIF", TStatementReader::QIF},
-    {"QMTF", TStatementReader::QIF},
-}};
-
-}  // namespace
-
 TStatementReader TParserHelper::ReaderForExtension(const QString& filetype)
 {
+    using namespace FileExtensions;
     QString e = rtl::UpperCase(filetype);
-    if (e.startsWith(u'.'))
-        e.remove(0, 1);
-    for (const TStatementExtension& item : kStatementExtensions)
-        if (e == QLatin1String(item.extension))
-            return item.reader;
+    if (!e.startsWith(u'.'))
+        e.prepend(u'.');
+    if (OneOf(kOFXStatement, e))
+        return TStatementReader::OFX;
+    if (OneOf(kMT940Statement, e))
+        return TStatementReader::MT940;
+    if (OneOf(kQIFStatement, e))
+        return TStatementReader::QIF;
     return TStatementReader::None;
 }
 

@@ -17,7 +17,8 @@ public:
 
     // The reader of an extension (with or without its leading ".", in any
     // letter case): ".OFX", ".QFX", ".OFC", ".QBO", ".ASO" OFX; ".STA",
-    // ".940", ".MT940" MT940; ".QIF", ".QMTF" QIF; None for any other.
+    // ".940", ".MT940" MT940; ".QIF", ".QMTF" QIF; None for any other
+    // (the lists of formats/FileExtensions.h).
     static TStatementReader ReaderForExtension(const QString& filetype);
 
     // Reads the already loaded `Lines` with the reader of `filetype` into

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 // ====================================================================
@@ -279,20 +280,74 @@ private:
     uint32_t FLast;
 };
 
-// The list that receives the lines of the current block.
+// Where the lines of the current block go: a list of lines, or the file
+// writer's text, each line followed by its line break.
 class TLineSink {
 public:
-    void Set(QStringList* lines) { FList = lines; }
-    QStringList& List() { return *FList; }
+    void Set(QStringList* lines)
+    {
+        FList = lines;
+        FText = nullptr;
+    }
+    void Set(std::u16string* text)
+    {
+        FText = text;
+        FList = nullptr;
+    }
+    // A list for the helpers that add whole lines to a list; its lines join
+    // the block before the next line written.
+    QStringList& List() { return FHelperLines; }
+    // Lines (list) or characters (text) in the block so far.
+    qsizetype Size()
+    {
+        TakeHelperLines();
+        return FText ? qsizetype(FText->size()) : FList->size();
+    }
+    // Adds one whole line.
     template <class S>
     TLineSink& operator<<(S&& line)
     {
-        *FList << QString(std::forward<S>(line));
+        Line(QString(std::forward<S>(line)));
         return *this;
+    }
+    void Line(QStringView line)
+    {
+        Put(line);
+        End();
+    }
+    // Adds a piece of the current line; End closes the line.
+    TLineSink& Put(QStringView piece)
+    {
+        TakeHelperLines();
+        if (FText)
+            FText->append(reinterpret_cast<const char16_t*>(piece.utf16()), std::size_t(piece.size()));
+        else
+            FPending += piece;
+        return *this;
+    }
+    void End()
+    {
+        if (FText) {
+            FText->append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
+        } else {
+            *FList << FPending;
+            FPending.clear();
+        }
+    }
+    // Moves the helpers' lines into the block.
+    void TakeHelperLines()
+    {
+        if (FHelperLines.isEmpty()) return;
+        const QStringList lines = std::move(FHelperLines);
+        FHelperLines.clear();
+        for (const QString& line : lines) Line(line);
     }
 
 private:
     QStringList* FList = nullptr;
+    std::u16string* FText = nullptr;
+    QString FPending;  // the current line of a list
+    QStringList FHelperLines;
 };
 
 // The text of one QBJ file, made block by block.
@@ -313,25 +368,41 @@ public:
     bool Next(QStringList& lines, qsizetype maxLines)
     {
         FLines.Set(&lines);
+        return Fill(maxLines);
+    }
+    // The same into the file writer's text, until it holds at least
+    // `maxChars` characters.
+    bool Next(std::u16string& text, qsizetype maxChars)
+    {
+        FLines.Set(&text);
+        return Fill(maxChars);
+    }
+
+private:
+    bool Fill(qsizetype max)
+    {
         if (!FStarted) {
             FStarted = true;
             WriteLists();
         }
         const std::size_t n = FTransactions.size();
-        while (FPos < n && lines.size() < maxLines) {
+        while (FPos < n && FLines.Size() < max) {
             PrefetchJournalLines(FTransactions, FPos);
             WriteEntryLine(FTransactions[FPos++]);
         }
-        if (FPos < n) return true;
+        if (FPos < n) {
+            FLines.TakeHelperLines();
+            return true;
+        }
         if (!FFinished) {
             FFinished = true;
             if (FOpen) CloseEntry();
             FLines << QStringLiteral("</SGJEChangeList>");
         }
+        FLines.TakeHelperLines();
         return false;
     }
 
-private:
     void WriteLists()
     {
         Collect();
@@ -621,8 +692,9 @@ private:
         }
         const bool debit = amount < 0;
         FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
-        FLines << QStringLiteral("<AFXInfo><TxnLineID>") + QString::number(T->Row()) + u'-' + FStamp +
-                      QStringLiteral("</TxnLineID></AFXInfo>");
+        FLines.Put(u"<AFXInfo><TxnLineID>").Put(QString::number(T->Row())).Put(u"-").Put(FStamp)
+            .Put(u"</TxnLineID></AFXInfo>")
+            .End();
         // The reference lines of an account, a name and a class are made
         // once per write and repeated.
         TParsedAccount* acc = T->Account();
@@ -647,11 +719,11 @@ private:
                                                           QStringLiteral("</FullName></AccountRef>"));
         }
         FLines << *accountRef;
-        FLines << QStringLiteral("<Amount>") +
-                      rtl::FormatFloat(QStringLiteral("0.00;-0.00"), std::fabs(amount), FDotSettings) +
-                      QStringLiteral("</Amount>");
-        if (!T->Memo().isEmpty())
-            FLines << QStringLiteral("<Memo>") + EscapeXML(T->Memo()) + QStringLiteral("</Memo>");
+        FLines.Put(u"<Amount>")
+            .Put(rtl::FormatFloat(FAmountPattern, std::fabs(amount), FDotSettings))
+            .Put(u"</Amount>")
+            .End();
+        if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").Put(EscapeXML(T->Memo())).Put(u"</Memo>").End();
         if (!T->MappedPayee().isEmpty()) {
             if (const TParsedName* e = FindName(FNames, T->MappedPayee(), FLastPayee, FLastPayeeEntity))
                 FLines << NameRefLine(e, QStringLiteral("EntityRef"));
@@ -668,6 +740,7 @@ private:
     const QString FCompanyID;
     TLineSink FLines;
     rtl::FormatSettings FDotSettings;
+    const QString FAmountPattern = QStringLiteral("0.00;-0.00");
     TRequestNumbers FNumbers{0};
     bool FStarted = false;
     bool FFinished = false;
@@ -761,11 +834,12 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
                    QString& ErrorMessage)
 {
     auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
-        // Handed to the file writer 64K lines at a time: a long journal is
-        // never held as one list.
+        // Written into the file writer's text as it is made, about a
+        // million characters at a time: a long journal is never held whole.
         TQBJBuilder text(group, companyName, companyID);
-        return TFileHelper::WriteToFile(
-            name, [&](QStringList& block) { return text.Next(block, 65536); }, encoding, message);
+        return TFileHelper::WriteTextToFile(
+            name, [&](std::u16string& block) { return text.Next(block, qsizetype(1) << 20); }, encoding,
+            message);
     };
     if (ParsedMultipleFilesSeparately)
         return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), write,

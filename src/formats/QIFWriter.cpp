@@ -176,10 +176,19 @@ QStringList& TQIFParser::TransactionToQIF(const TParsedTransaction& T, QStringLi
         add("L", TransferAccount(payee));
     } else {
         QString cat = category;
+        QString tag = T.RawTag();
+        // A single split with an amount stands for the whole record: its
+        // category is the record's when the record has none of its own.
+        if (cat.isEmpty() && withAmount == 1) {
+            const auto it = std::find_if(splits.begin(), splits.end(),
+                                         [](const TParsedTransaction* S) { return S && S->Amount() != 0; });
+            cat = LeftPart((*it)->MappedCategory(), FCategoryLimit);
+            if (tag.isEmpty()) tag = (*it)->RawTag();
+        }
         if (!cat.isEmpty() && !IsBracketed(cat) && !action.isEmpty() && accountType == 4)
             cat = u'[' + cat + u']';
         if (cat.isEmpty() && QIFTarget == qtMYOB) cat = QStringLiteral("NoCategory");
-        add("L", PrepareCategory(cat, T.RawTag(), FCategoryLimit));
+        add("L", PrepareCategory(cat, tag, FCategoryLimit));
         if (!cat.isEmpty() && !action.isEmpty()) add("$", amountText(std::fabs(T.Amount())));
     }
 

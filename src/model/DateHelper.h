@@ -30,9 +30,12 @@ public:
     // first ("m/d/y", "D/M/Y", "y/m/d" ...; empty: the preferred order);
     // the other orders are tried when it does not read. `YearToUse` is the
     // year of a date written without one: 0 the default year, > 0 that
-    // year, < 0 such a date does not read.
+    // year, < 0 such a date does not read. A date that can be read only one
+    // way counts as evidence for its order (SetConfirmedDateFormat);
+    // `confirmed` receives the index of that order in DateFormatNames, -1
+    // when the date confirmed none.
     static bool ConvertDate(const QString& s, TDate& aDate, const QString& aDateFormat,
-                            int YearToUse);
+                            int YearToUse, int* confirmed = nullptr);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString& s, TDate& aDate, int YearToUse);
     // True when `s` reads as a date (default year for a date without one).
@@ -132,7 +135,7 @@ private:
     static bool RewriteDate(const QString& O, const QString& aDateFormat, int YearToUse, int Y0,
                             QString& S, QStringList& parts);
     static bool ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,
-                              const QString& aDateFormat, int Y0, TDate& aDate);
+                              const QString& aDateFormat, int Y0, TDate& aDate, int* confirmed);
 
     // The year of the clock, read at most once a second (reading the clock
     // costs more than reading a date).

@@ -187,10 +187,11 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDate, int YearToUse)
 }
 
 bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& aDateFormatIn,
-                              int YearToUse)
+                              int YearToUse, int* confirmed)
 {
     EnsureInit();
     aDateOut = 0;
+    if (confirmed) *confirmed = -1;
     if (YearToUse == 0) YearToUse = FDefaultYear;
     const QString aDateFormat = aDateFormatIn.isEmpty() ? FPreferredFormat : aDateFormatIn;
     const int Y0 = YearOfNow();
@@ -208,7 +209,7 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& 
         int v = 0;
         wholeTextIsInteger = rtl::TryStrToInt(S, v);
     }
-    return ReadDateParts(s, wholeTextIsInteger, parts, aDateFormat, Y0, aDateOut);
+    return ReadDateParts(s, wholeTextIsInteger, parts, aDateFormat, Y0, aDateOut, confirmed);
 }
 
 // Rewrites a date text into its canonical form S (three parts separated by
@@ -526,7 +527,7 @@ bool TDateHelper::RewriteDate(const QString& O, const QString& aDateFormat, int 
 // Reads the three parts under the order `aDateFormat` names and, when they
 // do not form a date, under the other orders in turn.
 bool TDateHelper::ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,
-                                const QString& aDateFormat, int Y0, TDate& aDateOut)
+                                const QString& aDateFormat, int Y0, TDate& aDateOut, int* confirmed)
 {
     const QStringList& formats = GetDefaultDateFormats();
     int i0 = rtl::IndexOfText(formats, aDateFormat);
@@ -581,7 +582,10 @@ bool TDateHelper::ReadDateParts(const QString& O, bool wholeTextIsInteger, const
             if (confirm && yWritten >= 0 && yWritten <= 2000)
                 confirm = yWritten > (Y0 % 100) - 5 && yWritten <= Y0 % 100;
             // the order list is DateFormatNames in lower case
-            if (confirm) SetConfirmedDateFormat(DateFormatNames[size_t(fi)]);
+            if (confirm) {
+                SetConfirmedDateFormat(DateFormatNames[size_t(fi)]);
+                if (confirmed) *confirmed = fi;
+            }
         }
         if (date > 0) date = std::trunc(date) + 13.0 / 24.0;
         aDateOut = date;

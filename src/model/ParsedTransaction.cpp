@@ -1,6 +1,7 @@
 // The transaction model: one transaction (see ParsedTransaction.h).
 #include "model/ParsedTransaction.h"
 
+#include "model/BlockPool.h"
 #include "model/MatchHelper.h"
 #include "model/ParsedTransactionInternal.h"
 #include "model/TextHelper.h"
@@ -14,6 +15,8 @@ using namespace ptdetail;
 // TParsedTransaction
 
 struct TParsedTransaction::TExtra {
+    double Rate = 1.0;
+    double Balance = 0;
     int TransactionId = 0;
     int AlreadyAdded = 0;
     int Category = 0;
@@ -125,6 +128,33 @@ QString& SplitsFormatStorage()
         SetExtraField(FExt, &TExtra::Name, NormalizeSpecialChars(v));     \
         Touch();                                                          \
     }
+
+namespace {
+
+TBlockPool& TransactionPool()
+{
+    // Never destroyed: a transaction may be freed by another static's
+    // destructor at exit.
+    static TBlockPool* pool = new TBlockPool(sizeof(TParsedTransaction), 1024);
+    return *pool;
+}
+
+}  // namespace
+
+void* TParsedTransaction::operator new(std::size_t size)
+{
+    if (size != sizeof(TParsedTransaction)) return ::operator new(size);
+    return TransactionPool().Allocate();
+}
+
+void TParsedTransaction::operator delete(void* p, std::size_t size) noexcept
+{
+    if (size != sizeof(TParsedTransaction)) {
+        ::operator delete(p);
+        return;
+    }
+    TransactionPool().Free(p);
+}
 
 TParsedTransaction::TParsedTransaction(TParsedAccount* owner)
 {
@@ -293,9 +323,15 @@ void TParsedTransaction::SetAmount(double v)
     Touch();
 }
 
+double TParsedTransaction::Rate() const
+{
+    return FExt ? FExt->Rate : 1.0;
+}
+
 void TParsedTransaction::SetRate(double v)
 {
-    FRate = NoNegativeZero(v);
+    // Rate 1 is the default of a transaction without the extra block.
+    if (FExt || v != 1.0) Ext().Rate = NoNegativeZero(v);
     Touch();
 }
 
@@ -306,9 +342,10 @@ EXTRA_SET_NUMBER(InvTax)
 EXTRA_GET(int, Category, 0)
 EXTRA_SET(int, Category)
 
+EXTRA_GET(double, Balance, 0.0)
 void TParsedTransaction::SetBalance(double value)
 {
-    FBalance = NoNegativeZero(value);
+    SetExtraField(FExt, &TExtra::Balance, NoNegativeZero(value));
     Touch();
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TParsedTransaction;
@@ -122,17 +123,70 @@ struct TagValue {
     QString FullValue;
 };
 
+// Issue levels: how much an issue matters. An issue line shows the word of
+// its level; where issues are gathered, a lowest level (MinLevel) says
+// which of them are kept.
+namespace IssueLevel {
+inline constexpr uint8_t Warning = 5;    // "Warning": the line may be wrong
+inline constexpr uint8_t Critical = 10;  // "Critical": the line cannot go out as it is
+// MinLevel values: every issue (the Issues tab, the command line's
+// warnings), or the critical ones only (the gate before a QBJ file).
+inline constexpr uint8_t Every = 1;
+inline constexpr uint8_t CriticalOnly = 9;
+// The word an issue line shows for a level; empty for a level of no word.
+QString Word(uint8_t level);
+}  // namespace IssueLevel
+
 // Appends an issue line to `list` (nothing when list is nullptr):
-// "Row 12: Critical - text", or "Warning - text" for row <= 0. Level 5 is
-// "Warning", 10 "Critical", any other level gives an empty level word.
+// "Row 12: Critical - text", or "Warning - text" for row <= 0, with the
+// level's word (IssueLevel::Word; empty for a level of no word).
 void AddIssue(QStringList* list, int row, uint8_t level, const QString& text);
 // The issue line AddIssue appends.
 QString IssueLine(int row, uint8_t level, const QString& text);
-// Where issues go when they are not kept in a list: a function given the
-// parts of each issue line as it is found (the line made only when wanted).
-using TIssueSink = std::function<void(int row, uint8_t level, const QString& text)>;
-// As AddIssue with a list; nothing when sink is empty.
-void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text);
+
+// Where a check adds its issues, and the one place they are filtered by
+// level: an issue below the sink's MinLevel is dropped, and a check need
+// not test its level itself. The issues kept go to the receiver (none:
+// they are only counted, as when a journal is only tested), the parts of
+// each issue line handed over as it is found, so that a long journal's
+// lines need not all be made nor held at once.
+//
+// The text of an issue is its kind: the command line groups the warnings
+// of a file by level and exact text and shows the first lines of each
+// kind. A check keeps its kind stable by leaving the line's own values out
+// of its text: the row names the line (the row argument), and the text
+// says what is wrong, the same for every line. A value put in the text
+// (an entry number, a name, a count) makes each such line a kind of its
+// own, shown whatever the cap.
+class TIssueSink {
+public:
+    using TReceiver = std::function<void(int row, uint8_t level, const QString& text)>;
+
+    // Keeps nothing and receives nothing.
+    TIssueSink() = default;
+    // Keeps the issues of level MinLevel or above; `receiver` may be empty.
+    TIssueSink(TReceiver receiver, uint8_t MinLevel)
+        : FReceiver(std::move(receiver)), FMinLevel(MinLevel)
+    {
+    }
+
+    // True when an issue of `level` is kept.
+    bool Keeps(uint8_t level) const { return level >= FMinLevel; }
+    // Adds an issue: true when it is kept (handed to the receiver, when
+    // there is one), false when its level is below MinLevel.
+    bool Add(int row, uint8_t level, const QString& text) const
+    {
+        if (!Keeps(level))
+            return false;
+        if (FReceiver)
+            FReceiver(row, level, text);
+        return true;
+    }
+
+private:
+    TReceiver FReceiver;
+    uint8_t FMinLevel = UINT8_MAX;
+};
 
 // The system tick count in milliseconds (32 bits, wrapping).
 uint32_t CurrentTickCount();
@@ -260,6 +314,10 @@ public:
     ~TParsedTransaction();
     TParsedTransaction(const TParsedTransaction&) = delete;
     TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+    // Transactions are carved from blocks of one pool (a journal holds a
+    // million of them), not from one heap block each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Frees the transaction without telling its account; the transaction
     // is taken out of the account's list first, so the list never keeps a
@@ -328,7 +386,7 @@ public:
     // any other value, negated, in AmountOut.
     double Amount() const { return FAmountIn - FAmountOut; }
     void SetAmount(double v);
-    double Rate() const { return FRate; }
+    double Rate() const;
     void SetRate(double v);
     double Reward() const;
     void SetReward(double v);
@@ -337,7 +395,7 @@ public:
     int Category() const;
     void SetCategory(int v);
     // Running balance after this transaction.
-    double Balance() const { return FBalance; }
+    double Balance() const;
     void SetBalance(double value);
 
     // --- category, class, tags
@@ -552,8 +610,6 @@ private:
     TDate FInitiatedDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
-    double FRate = 1.0;
-    double FBalance = 0;
     int FRow = 0;
     int FTransactionType = 0;
     int FParsedFileIndex = -1;
@@ -751,6 +807,9 @@ public:
     // the transactions, worked out without changing anything (writers that
     // must leave the caller's data as it was).
     QHash<const TParsedTransaction*, double> EndBalances() const;
+    // The balance after the newest transaction, from which EndBalances
+    // works back: RawBalance when it reads as a number, else Balance.
+    double EndBalance() const { return StartingBalance(); }
     // Fills the security names of the transactions from the registry.
     void PopulateSecurities();
     // Registers a watcher told when the account is destroyed.

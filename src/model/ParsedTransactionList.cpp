@@ -103,13 +103,18 @@ void TParsedTransactionList::Sort(const TParsedTransactionComparer& compare)
 
 TConvertToContext CurrentConvertToContext = toUnknown;
 
+QString IssueLevel::Word(uint8_t level)
+{
+    switch (level) {
+    case Warning: return QStringLiteral("Warning");
+    case Critical: return QStringLiteral("Critical");
+    default: return QString();
+    }
+}
+
 QString IssueLine(int row, uint8_t level, const QString& text)
 {
-    QString word;
-    if (level == 5)
-        word = QStringLiteral("Warning");
-    else if (level == 10)
-        word = QStringLiteral("Critical");
+    const QString word = IssueLevel::Word(level);
     if (row > 0)
         return QStringLiteral("Row ") + QString::number(row) + QStringLiteral(": ") + word +
                QStringLiteral(" - ") + text;
@@ -120,12 +125,6 @@ void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
 {
     if (list)
         list->append(IssueLine(row, level, text));
-}
-
-void AddIssue(const TIssueSink& sink, int row, uint8_t level, const QString& text)
-{
-    if (sink)
-        sink(row, level, text);
 }
 
 uint32_t CurrentTickCount()

@@ -30,11 +30,14 @@ public:
     // Prompt answers; a null QString answers Cancel.
     QQueue<QString> PromptAnswers;
     QString Clipboard;
+    // Whether each OpenExternal succeeds; an empty queue answers true.
+    QQueue<bool> OpenResults;
 
     // What was asked.
     QList<TBox> Boxes;
     QStringList OpenTitles;
     QStringList OpenFolders;
+    QStringList OpenFileNamesProposed;  // the file name each open dialog proposed
     QList<bool> OpenMultiple;  // whether each open dialog took several files
     QStringList SaveProposals;
     QStringList Prompts;
@@ -45,11 +48,12 @@ public:
         Boxes.append({text, confirmation});
         return BoxAnswers.isEmpty() ? mrNone : BoxAnswers.dequeue();
     }
-    QStringList OpenFileNames(const QString& title, const QString& folder, const QString&,
-                              bool multiple) override
+    QStringList OpenFileNames(const QString& title, const QString& folder, const QString& fileName,
+                              const QString&, bool multiple) override
     {
         OpenTitles.append(title);
         OpenFolders.append(folder);
+        OpenFileNamesProposed.append(fileName);
         OpenMultiple.append(multiple);
         if (OpenAnswers.isEmpty())
             return {};
@@ -74,9 +78,10 @@ public:
     }
     QString ClipboardText() override { return Clipboard; }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
-    void OpenExternal(const QString& target, bool isAddress) override
+    bool OpenExternal(const QString& target, bool isAddress) override
     {
         Opened.append({target, isAddress});
+        return OpenResults.isEmpty() || OpenResults.dequeue();
     }
 
     // Texts of the message boxes shown so far.

@@ -35,5 +35,5 @@ TEST(UIUtils, WithoutServicesNothingIsShown)
 {
     EXPECT_EQ(MesBox("nobody sees this", 4), mrNone);
     EXPECT_FALSE(AskYesNo("nobody answers"));
-    EXPECT_TRUE(UIServices().OpenFileNames("t", "", "", true).isEmpty());
+    EXPECT_TRUE(UIServices().OpenFileNames("t", "", "", "", true).isEmpty());
 }

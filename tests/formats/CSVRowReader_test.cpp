@@ -823,6 +823,24 @@ TEST_F(RowReaderTest, DateOrderIsLearnedAndDatesReadAgain)
     EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), "d/m/y");
 }
 
+// Each row is evidence for the date order, also when rows repeat a date
+// (the reader remembers the dates it has read).
+TEST_F(RowReaderTest, RepeatedDatesCountOncePerRowAsDateOrderEvidence)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountField = "Amount";
+    ASSERT_EQ(Parse({"Date,Amount", "02/03/2024,1", "04/14/2024,2", "04/15/2024,3", "25/04/2024,4",
+                     "25/04/2024,5", "25/04/2024,6"},
+                    c),
+              6);
+    // Three rows read only day first, two only month first.
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), "d/m/y");
+    EXPECT_EQ(list[0]->TransDate(), Day(2024, 3, 2));
+    EXPECT_EQ(list[1]->TransDate(), Day(2024, 4, 14));
+    EXPECT_EQ(list[5]->TransDate(), Day(2024, 4, 25));
+}
+
 // The passes after the rows belong to the file just read: an earlier file
 // in the same list keeps its signs and its dates.
 TEST_F(RowReaderTest, PassesAfterTheRowsTouchOnlyThisCallsTransactions)

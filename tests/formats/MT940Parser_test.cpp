@@ -11,6 +11,11 @@
 
 #include <cmath>
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 QStringList FixtureLines(const QString& name)
@@ -104,7 +109,7 @@ TEST_F(MT940ReaderTest, TwoStatementsWithFraming)
     EXPECT_EQ(a->Reference2(), QStringLiteral("BR123"));
     EXPECT_EQ(a->RawName(), QStringLiteral("ACME SHOP"));
     EXPECT_EQ(a->Payee(), QStringLiteral("ACME SHOP"));
-    EXPECT_EQ(a->RawMemo(), QStringLiteral("/NAME/ACME SHOP/REMI/INVOICE 42PAID IN STORE"));
+    EXPECT_EQ(a->RawMemo(), QStringLiteral("/NAME/ACME SHOP/REMI/INVOICE 42 PAID IN STORE"));
     EXPECT_EQ(a->Row(), 1);
 
     EXPECT_DOUBLE_EQ(b->Amount(), 100.00);
@@ -155,6 +160,38 @@ TEST_F(MT940ReaderTest, InformationAndContinuations)
     EXPECT_EQ(list[0]->Account()->AccountID(), QStringLiteral("123456"));
     EXPECT_DOUBLE_EQ(list[1]->Balance(), 7.0);
     EXPECT_DOUBLE_EQ(list[0]->Balance(), 10.0);
+}
+
+TEST_F(MT940ReaderTest, ContinuationLinesKeepTheirOwnSpaces)
+{
+    // Only the line break goes: a continuation's leading and trailing
+    // spaces stay, a text broken inside a word joins without one.
+    const QStringList lines = {
+        QStringLiteral(":25:1"),
+        QStringLiteral(":61:240105C10,00NTRF"),
+        QStringLiteral(":86:NL47INGB9999999999 hr gjlm paulissen"),
+        QStringLiteral("   \r"),
+        QStringLiteral("Betaling sieraden   \r\n"),
+        QStringLiteral("Transfer S"),
+        QStringLiteral("olutions BV"),
+        QStringLiteral("  :62F:C240105EUR10,00  "),
+    };
+    ASSERT_EQ(TMT940Parser::ParseStrings(lines, list, {}, QString(), QString()), 1);
+    EXPECT_EQ(list[0]->RawMemo(),
+              QStringLiteral("NL47INGB9999999999 hr gjlm paulissen   Betaling sieraden   Transfer Solutions BV"));
+    EXPECT_DOUBLE_EQ(list[0]->Account()->Balance(), 10.0);
+
+    // A real file (postfinance.sta of the mt940 test data): the house
+    // number starts the continuation line.
+    list.Clear();
+    QFile f(QStringLiteral(TALVO_TEST_DATA "/real/jejik_postfinance.sta"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_EQ(TMT940Parser::ParseStrings(QString::fromUtf8(f.readAll()).split(u'\n'), list, {}, {}, {}), 4);
+    EXPECT_TRUE(list[0]->RawMemo().startsWith(QStringLiteral(
+        "GIRO AUS ONLINE-SIC 80532 AUFTRAGGEBER: JANE DOE EXAMPLESTRASSE 10 1234 XXXX 131209CH98765432")))
+        << list[0]->RawMemo().toStdString();
+    EXPECT_TRUE(list[2]->RawMemo().contains(QStringLiteral("XXXXXXXXSTRASSE 111")))
+        << list[2]->RawMemo().toStdString();
 }
 
 TEST_F(MT940ReaderTest, BalancesOfEveryAccount)

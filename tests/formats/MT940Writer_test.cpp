@@ -3,6 +3,7 @@
 #include "formats/MT940Parser.h"
 
 #include "CSVTestState.h"
+#include "MT940BalanceCheck.h"
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,45 @@ TEST_F(MT940WriterTest, NothingWrittenWithoutDateOrTransactions)
     TMT940Writer bad;
     EXPECT_FALSE(bad.CreateFile(list.Refs(), dir.filePath(QStringLiteral("missing/out.sta"))));
     EXPECT_FALSE(bad.ErrorMessage().isEmpty());
+}
+
+TEST_F(MT940WriterTest, BalancesAddUpWhateverTheOrderOfTheRows)
+{
+    // Rows out of date order, a newest-first list with same-day rows and
+    // an account whose balance is known only as read text.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<TDate, double>> rows;
+        double balance;
+        QStringList expected;  // balance and statement-number lines, in order
+    };
+    const std::vector<Case> cases = {
+        {"unsorted",
+         {{Day(2024, 1, 2), -10}, {Day(2024, 1, 3), -20}, {Day(2024, 1, 1), 100}},
+         70,
+         {":28C:00001/001", ":60F:C240101EUR0,00", ":28C:00002/001", ":28C:00003/001", ":62F:C240103EUR70,00"}},
+        {"newest first, same day",
+         {{Day(2024, 3, 2), -1.25}, {Day(2024, 3, 2), 3}, {Day(2024, 3, 1), -40}},
+         -10,
+         {":28C:00061/001", ":60F:C240301EUR28,25", ":28C:00062/001", ":62F:D240302EUR10,00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.Clear();
+        auto* A = new TParsedAccount();
+        A->SetAccountID(QStringLiteral("NL91ABNA0417164300"));
+        A->SetBalance(c.balance);
+        for (const auto& [date, amount] : c.rows) Add(A, date, amount, QStringLiteral("Row"));
+        TMT940Writer w;
+        ASSERT_TRUE(w.CreateLines(list.Refs()));
+        QStringList got;
+        for (const QString& line : w.Lines())
+            if (line.startsWith(QStringLiteral(":28C:")) || line.startsWith(QStringLiteral(":60F:")) ||
+                line.startsWith(QStringLiteral(":62F:")))
+                got << line;
+        EXPECT_EQ(got, c.expected) << w.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(mt940check::Check(w.Lines()), QString()) << w.Lines().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(MT940WriterTest, TransactionsWithoutAccount)

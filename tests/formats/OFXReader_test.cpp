@@ -166,6 +166,48 @@ TEST_F(OFXReader, NumbersAreOFXNumbers)
     }
 }
 
+TEST_F(OFXReader, AmountsTheStrictReadingRefusesGoToTheAmountReader)
+{
+    const std::vector<std::pair<QString, double>> cases = {
+        {"1,500", 1.5},       {"-1,500", -1.5}, {"1,000.50", 1000.5}, {"$5", 5},
+        {"-$1,234.56", -1234.56}, {"(12.50)", -12.5}, {"USD 7.25", 7.25}, {"abc", 0},
+    };
+    QString trns;
+    for (std::size_t i = 0; i < cases.size(); ++i) trns += Trn(cases[i].first, "20240102", QString::number(i));
+    const QString ledger = "<LEDGERBAL><BALAMT>$1,234.50<DTASOF>20240102</LEDGERBAL>";
+    ASSERT_EQ(Parse(Statement("STMTRS", "<BANKACCTFROM><ACCTID>1</BANKACCTFROM>", trns + "</BANKTRANLIST>" + ledger,
+                              "STMTRS")),
+              int(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_DOUBLE_EQ(Read[int(i)]->Amount(), cases[i].second) << cases[i].first.toStdString();
+    EXPECT_DOUBLE_EQ(Read[0]->Account()->EndBalance(), 1234.5);
+}
+
+TEST_F(OFXReader, CDataSectionsAreText)
+{
+    const QString extra =
+        "<NAME><![CDATA[ACME <STORE> & CO  ]]></NAME>\n<MEMO>Paid <![CDATA[by card]]> &amp; <![CDATA[kept]]>"
+        "</MEMO>\n<CHECKNUM><![CDATA[1042]]>\n";
+    ASSERT_EQ(Parse(Statement("STMTRS", "<BANKACCTFROM><ACCTID>1</BANKACCTFROM>",
+                              Trn("-5", "20240102", "A", extra) + Trn("-6", "20240103", "B", "<NAME><![CDATA[OPEN"),
+                              "STMTRS")),
+              2);
+    EXPECT_EQ(Read[0]->RawName(), "ACME <STORE> & CO");
+    EXPECT_EQ(Read[0]->RawMemo(), "Paid by card & kept");
+    EXPECT_EQ(Read[0]->RawCheckNum(), "1042");
+    EXPECT_DOUBLE_EQ(Read[1]->Amount(), -6);
+    EXPECT_EQ(Read[1]->RawName(), "OPEN");  // an unended section stops at the next tag
+
+    // A real bank export (suncorp.ofx of python ofxparse) carries its payee
+    // and memo in CDATA sections.
+    QFile f(QStringLiteral(TALVO_TEST_DATA "/real/ofxparse_suncorp.ofx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Read.Clear();
+    ASSERT_EQ(Parse(Lines(QString::fromUtf8(f.readAll()))), 1);
+    EXPECT_EQ(Read[0]->RawName(), "EFTPOS WDL HANDYWAY ALDI STORE");
+    EXPECT_EQ(Read[0]->RawMemo(), "EFTPOS WDL HANDYWAY ALDI STORE GEELONG WEST VICAU");
+}
+
 TEST_F(OFXReader, EntitiesAreDecodedInOnePass)
 {
     const std::vector<std::pair<QString, QString>> cases = {

@@ -1,14 +1,15 @@
 // The OFX writer: documents per kind, statements, records, investment
 // records, round trips through our reader and independent readers.
 #include "formats/OFXParser.h"
+#include "RunProgram.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
+#include "model/TextHelper.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -488,7 +489,9 @@ TEST_F(OFXWriter, InvestmentRecordsAndSecurities)
     // The dividend without shares is kept as a cash transaction.
     EXPECT_EQ(With(lines, "<INVBANKTRAN>").size(), 1);
     EXPECT_EQ(With(lines, "<NAME>"), QStringList{"<NAME>Dividend"});
-    EXPECT_EQ(With(lines, "<SECNAME>"), QStringList{"<SECNAME>A&amp;B &lt;Fund&gt;"});
+    // The reinvestment that names no security still gets a SECID, and the
+    // security list an entry for it.
+    EXPECT_EQ(With(lines, "<SECNAME>"), (QStringList{"<SECNAME>A&amp;B &lt;Fund&gt;", "<SECNAME>Unnamed security"}));
     EXPECT_EQ(With(lines, "<TICKER>"), QStringList{"<TICKER>AB"});
     EXPECT_EQ(lines.indexOf("<SECLISTMSGSRSV1>"), lines.indexOf("</INVSTMTMSGSRSV1>") + 1);
 
@@ -501,24 +504,8 @@ TEST_F(OFXWriter, InvestmentRecordsAndSecurities)
     EXPECT_EQ(Read[0]->InvestmentAction(), "BUYMF");
     EXPECT_DOUBLE_EQ(Read[0]->Quantity(), 10);
     EXPECT_DOUBLE_EQ(Read[0]->Amount(), -1000);
-    EXPECT_EQ(Securities().Count(), 1);
+    EXPECT_EQ(Securities().Count(), 2);
     EXPECT_EQ(Securities().Objects(0)->Name, "A&B <Fund>");
-}
-
-// Runs a program; its standard output, or a failure.
-QString RunProgram(const QString& program, const QStringList& args, int& code)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        code = -1;
-        return {};
-    }
-    code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
 }
 
 TEST_F(OFXWriter, IndependentReadersReadWhatWeWrite)
@@ -562,6 +549,63 @@ for a in ofx.accounts:
             EXPECT_FALSE(dump.contains("ERROR")) << dump.toStdString();
         }
     }
+}
+
+TEST_F(OFXWriter, InvestmentStatementsFollowTheDocumentType)
+{
+    // As read from QIF: securities known by name and ticker only, a share
+    // transfer without amount, and cash rows dated among the trades.
+    TParsedAccount* inv = Account("PORT", "Investment");
+    TParsedTransaction* cash = Add(inv, Day(2024, 1, 2), 250, "Deposit", "", "C1");
+    TParsedTransaction* buy = Add(inv, Day(2024, 1, 3), -554, "", "", "B1");
+    buy->SetInvestmentAction("Buy");
+    buy->SetQuantity(10);
+    buy->SetSecurityName("Intuit");
+    buy->SetTicker("INTU");
+    TParsedTransaction* in = Add(inv, Day(2024, 1, 4), 0, "", "", "T1");
+    in->SetInvestmentAction("ShrsIn");
+    in->SetQuantity(33);
+    in->SetSecurityName("Mutual Fund");
+    Add(inv, Day(2024, 1, 5), -4.5, "Fee", "", "C2");
+    Add(inv, Day(2024, 1, 6), 0, "Nothing", "", "Z1");  // neither amount nor shares: left out
+    (void)cash;
+    const QStringList lines = Write();
+    const QString text = lines.join('\n');
+
+    // Trades first, then the cash records, inside one transaction list.
+    EXPECT_EQ(With(lines, "MF>"), (QStringList{"<BUYMF>", "</BUYMF>", "<BUYMF>", "</BUYMF>"}));
+    EXPECT_LT(text.lastIndexOf("</BUYMF>"), text.indexOf("<INVBANKTRAN>"));
+    EXPECT_EQ(With(lines, "<INVBANKTRAN>").size(), 2);
+    EXPECT_FALSE(text.contains("Nothing"));
+    EXPECT_EQ(With(lines, "<UNITS>"), (QStringList{"<UNITS>10.0000", "<UNITS>33.0000"}));
+
+    // Every trade names its security, and the list carries its name.
+    const QString fundId = "N" + QString(TextHash("MUTUAL FUND")).remove('-');
+    EXPECT_EQ(With(lines, "<UNIQUEID>"),
+              (QStringList{"<UNIQUEID>INTU", "<UNIQUEID>" + fundId, "<UNIQUEID>INTU", "<UNIQUEID>" + fundId}));
+    EXPECT_EQ(With(lines, "<UNIQUEIDTYPE>"), (QStringList{"<UNIQUEIDTYPE>TICKER", "<UNIQUEIDTYPE>NAME",
+                                                          "<UNIQUEIDTYPE>TICKER", "<UNIQUEIDTYPE>NAME"}));
+    EXPECT_EQ(With(lines, "<SECNAME>"), (QStringList{"<SECNAME>Intuit", "<SECNAME>Mutual Fund"}));
+    EXPECT_EQ(With(lines, "<TICKER>"), QStringList{"<TICKER>INTU"});
+
+    // Our reader gets the four rows back with the names of the securities.
+    ASSERT_EQ(TOFXParser::ParseStrings(lines, Read, {}), 4);
+    EXPECT_EQ(Read[1]->SecurityName(), "Mutual Fund");
+    EXPECT_DOUBLE_EQ(Read[1]->Quantity(), 33);
+    EXPECT_EQ(Read[0]->Ticker(), "INTU");
+
+    // The OFX document type accepts the file.
+    const QString path = Dir.filePath("inv.ofx");
+    QString message;
+    ASSERT_TRUE(TOFXParser::CreateOFXFile(path, "OFX", TFileHelper::ASCIIIndex, Lines.Refs(), {}, {}, {}, ".", 2,
+                                          4, false, false, false, true, false, false, 0, false, message))
+        << message.toStdString();
+    int code = 0;
+    const QString dump = RunProgram("/usr/bin/ofxdump", {path}, code);
+    EXPECT_EQ(code, 0) << dump.toStdString();
+    EXPECT_FALSE(dump.contains("ERROR")) << dump.toStdString();
+    EXPECT_EQ(dump.count("ofx_proc_transaction():"), 4) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("Mutual Fund") && dump.contains("Intuit")) << dump.toStdString();
 }
 
 }  // namespace

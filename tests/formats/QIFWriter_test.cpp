@@ -196,6 +196,12 @@ TEST_F(QIFWriter, SplitsAndCategories)
     const QStringList one = Record(1, qtYNAB);
     EXPECT_TRUE(one.contains("LUtilities"));
     EXPECT_FALSE(one.contains("SUtilities:Gas"));
+    // Without a category of its own the record takes that of its one split
+    // with an amount, which would otherwise be lost.
+    list[1]->SetRawCategory("");
+    EXPECT_TRUE(Record(1, qtYNAB).contains("LUtilities:Gas")) << Record(1, qtYNAB).join('|').toStdString();
+    list[1]->Splits()[0]->SetAmount(0);
+    EXPECT_FALSE(Record(1, qtYNAB).join('\n').contains("\nL")) << "no split with an amount, no category";
 
     // Tags, limits and clean-up of categories.
     EXPECT_EQ(TQIFParser::PrepareCategory(" Travel ", "Trip, Work", 0), "Travel /Trip /Work");

@@ -436,6 +436,29 @@ TEST_F(TransactionTest, IssueLines)
     AddIssue(nullptr, 1, 5, "ignored");  // no list: nothing happens
 }
 
+// The sink is where issues are filtered by level: below MinLevel an issue
+// is neither received nor counted; at or above it, it counts even when no
+// receiver takes it (a journal only tested).
+TEST_F(TransactionTest, IssueSinkKeepsTheLevelsFromMinLevelUp)
+{
+    QStringList got;
+    auto receiver = [&](int row, uint8_t level, const QString& text) { got.append(IssueLine(row, level, text)); };
+    const TIssueSink critical(receiver, IssueLevel::CriticalOnly);
+    EXPECT_FALSE(critical.Add(3, IssueLevel::Warning, "Date does not look correct"));
+    EXPECT_TRUE(critical.Add(3, IssueLevel::Critical, "Account Name is missing"));
+    EXPECT_EQ(got, QStringList{"Row 3: Critical - Account Name is missing"});
+
+    got.clear();
+    const TIssueSink every(receiver, IssueLevel::Every);
+    EXPECT_TRUE(every.Add(0, IssueLevel::Warning, "Date does not look correct"));
+    EXPECT_EQ(got, QStringList{"Warning - Date does not look correct"});
+
+    EXPECT_TRUE(TIssueSink({}, IssueLevel::Every).Add(1, IssueLevel::Critical, "counted"));
+    EXPECT_FALSE(TIssueSink(receiver, IssueLevel::Critical + 1).Add(1, IssueLevel::Critical, "dropped"));
+    EXPECT_FALSE(TIssueSink().Add(1, IssueLevel::Critical, "dropped"));
+    EXPECT_EQ(got.size(), 1);
+}
+
 TEST_F(TransactionTest, SecurityRegistry)
 {
     TParsedTransaction before;

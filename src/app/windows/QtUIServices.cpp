@@ -16,7 +16,8 @@
 int TQtUIServices::MessageBox(const QString& text, bool confirmation)
 {
     QMessageBox box(FParent);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    // The program's name as its windows show it.
+    box.setWindowTitle(MesBoxTitle().isEmpty() ? QApplication::applicationDisplayName() : MesBoxTitle());
     // File names, writer messages and texts from the web or a language
     // file are never markup.
     box.setTextFormat(Qt::PlainText);
@@ -43,12 +44,14 @@ int TQtUIServices::MessageBox(const QString& text, bool confirmation)
     }
 }
 
-QStringList TQtUIServices::OpenFileNames(const QString& title, const QString& folder,
+QStringList TQtUIServices::OpenFileNames(const QString& title, const QString& folder, const QString& fileName,
                                          const QString& filter, bool multiple)
 {
+    // A path names the file the dialog selects in its folder.
+    const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
     if (multiple)
-        return QFileDialog::getOpenFileNames(FParent, title, folder, filter);
-    const QString name = QFileDialog::getOpenFileName(FParent, title, folder, filter);
+        return QFileDialog::getOpenFileNames(FParent, title, start, filter);
+    const QString name = QFileDialog::getOpenFileName(FParent, title, start, filter);
     return name.isEmpty() ? QStringList() : QStringList{name};
 }
 
@@ -96,11 +99,10 @@ QUrl TQtUIServices::OpenTarget(const QString& target, bool isAddress)
     return url;
 }
 
-void TQtUIServices::OpenExternal(const QString& target, bool isAddress)
+bool TQtUIServices::OpenExternal(const QString& target, bool isAddress)
 {
     // QDesktopServices hands the address to the desktop's opener as one
     // argument; no shell sees it.
     const QUrl url = OpenTarget(target, isAddress);
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    return url.isValid() && QDesktopServices::openUrl(url);
 }

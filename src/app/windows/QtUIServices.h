@@ -15,14 +15,14 @@ public:
     void SetParent(QWidget* parent) { FParent = parent; }
 
     int MessageBox(const QString& text, bool confirmation) override;
-    QStringList OpenFileNames(const QString& title, const QString& folder, const QString& filter,
-                              bool multiple) override;
+    QStringList OpenFileNames(const QString& title, const QString& folder, const QString& fileName,
+                              const QString& filter, bool multiple) override;
     QString SaveFileName(const QString& title, const QString& fileName,
                          const QString& filter) override;
     bool PromptText(const QString& title, const QString& label, QString& value) override;
     QString ClipboardText() override;
     void SetClipboardText(const QString& text) override;
-    void OpenExternal(const QString& target, bool isAddress) override;
+    bool OpenExternal(const QString& target, bool isAddress) override;
 
     // The address handed to the system's opener: a local file URL of the
     // absolute path for a file, the address itself for a web address.

@@ -88,13 +88,16 @@ bool TTransactionsModel::setData(const QModelIndex& index, const QVariant& value
     const int c = index.column();
     if (role == Qt::CheckStateRole && c == FRowColumn) {
         const bool selected = value.toInt() == Qt::Checked;
-        if (T->Selected() != selected)
+        if (T->Selected() != selected) {
             T->SetSelected(selected);
+            emit Edited();
+        }
         emit dataChanged(index, index, {Qt::CheckStateRole});
         return true;
     }
     if (role == Qt::EditRole && IsEditable(c) && SetCellText) {
         SetCellText(T, c, value.toString());
+        emit Edited();
         // One edit may change other cells of the row (debit and credit).
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
         return true;

@@ -43,6 +43,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A cell was edited or a line's check box changed through the grid.
+    void Edited();
+
 private:
     TConverter& FConverter;
     QStringList FColumns;

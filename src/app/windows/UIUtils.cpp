@@ -3,6 +3,10 @@
 #include "app/settings_helper.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 void TUIUtils::SetComboBox(QComboBox* box, const QString& value)
 {
@@ -27,4 +31,59 @@ void TUIUtils::AddEntry(QComboBox* box)
         box->insertItem(0, text);
     while (box->count() > 10)
         box->removeItem(box->count() - 1);
+}
+
+QRect TUIUtils::StoredBounds(const QRect& frame, const QRect& inner, const QRect& normal, bool maximized)
+{
+    if (maximized && normal.isValid()) {
+        // The frame's offset around the inside is taken as it is now.
+        return QRect(normal.topLeft() - (inner.topLeft() - frame.topLeft()), normal.size());
+    }
+    return QRect(frame.topLeft(), inner.size());
+}
+
+void TUIUtils::SaveWindowBounds(const QWidget* w, TStorage& storage, const TWindowBoundsKeys& keys)
+{
+    const QRect r = StoredBounds(w->frameGeometry(), w->geometry(), w->normalGeometry(), w->isMaximized());
+    storage.WriteInteger(keys.Left, r.x());
+    storage.WriteInteger(keys.Top, r.y());
+    storage.WriteInteger(keys.Width, r.width());
+    storage.WriteInteger(keys.Height, r.height());
+    if (!keys.Maximized.isEmpty())
+        storage.WriteBoolean(keys.Maximized, w->isMaximized());
+}
+
+bool TUIUtils::RestoreWindowBounds(QWidget* w, const TStorage& storage, const TWindowBoundsKeys& keys,
+                                   const QSize& minSize)
+{
+    const int width = storage.ReadInteger(keys.Width, 0);
+    if (width == 0)
+        return false;
+    QRect r(storage.ReadInteger(keys.Left, w->x()), storage.ReadInteger(keys.Top, w->y()), width,
+            storage.ReadInteger(keys.Height, w->height()));
+    if (r.width() < minSize.width() || r.height() < minSize.height())
+        return false;
+    // A place whose title bar is on no screen (a monitor that is gone)
+    // could not be reached to move the window.
+    const QRect titleBar(r.left(), r.top(), r.width(), 40);
+    QRect work;
+    for (const QScreen* s : QGuiApplication::screens())
+        if (work.isEmpty() && s->availableGeometry().intersects(titleBar))
+            work = s->availableGeometry();
+    if (work.isEmpty())
+        return false;
+    r.moveTo(std::max(r.left(), 0), std::max(r.top(), 0));
+    // Kept on the screen it was closed on.
+    {
+        r.setWidth(std::min(r.width(), work.width()));
+        r.setHeight(std::min(r.height(), work.height()));
+        r.moveRight(std::min(r.right(), work.right()));
+        r.moveBottom(std::min(r.bottom(), work.bottom()));
+        r.moveLeft(std::max(r.left(), work.left()));
+        r.moveTop(std::max(r.top(), work.top()));
+    }
+    w->resize(r.size());
+    // A top-level window's move places its frame.
+    w->move(r.topLeft());
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "app/Converter.h"
 #include "app/UIUtils.h"
 #include "app/settings_helper.h"
+#include "app/windows/UIUtils.h"
 #include "formats/IIFParser.h"
 #include "formats/OFXParser.h"
 #include "formats/QIFParser.h"
@@ -283,36 +284,13 @@ void TfmCSVMapper::RestoreGeometry()
     const TStorage& st = AppStorage();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect();
-    const int w = st.ReadInteger(QString::fromLatin1(kWidthKey), 0);
-    bool centre = true;
-    if (w != 0) {
-        QRect r(st.ReadInteger(QString::fromLatin1(kLeftKey), x()),
-                st.ReadInteger(QString::fromLatin1(kTopKey), y()), w,
-                st.ReadInteger(QString::fromLatin1(kHeightKey), height()));
-        // A stored place is brought onto the screen as the main window's
-        // is: no negative position, no size beyond the screen, nothing
-        // past its edges; a window off every screen or too small to use
-        // opens centred at its design size instead.
-        r.moveTo(std::max(r.left(), 0), std::max(r.top(), 0));
-        bool onScreen = false;
-        for (const QScreen* s : QGuiApplication::screens())
-            onScreen = onScreen || s->geometry().intersects(r);
-        if (onScreen && r.width() >= kMinUsableWidth && r.height() >= kMinUsableHeight) {
-            if (!work.isEmpty()) {
-                r.setWidth(std::min(r.width(), work.width()));
-                r.setHeight(std::min(r.height(), work.height()));
-                r.moveRight(std::min(r.right(), work.right()));
-                r.moveBottom(std::min(r.bottom(), work.bottom()));
-                r.moveLeft(std::max(r.left(), work.left()));
-                r.moveTop(std::max(r.top(), work.top()));
-            }
-            resize(r.size());
-            move(r.topLeft());
-            centre = false;
-        } else {
-            resize(kDesignWidth, kDesignHeight);
-        }
-    }
+    const TWindowBoundsKeys keys = BoundsKeys();
+    // A stored place is brought onto the screen as the main window's is;
+    // a window off every screen or too small to use opens centred at its
+    // design size instead.
+    bool centre = !TUIUtils::RestoreWindowBounds(this, st, keys, QSize(kMinUsableWidth, kMinUsableHeight));
+    if (centre && st.ReadInteger(keys.Width, 0) != 0)
+        resize(kDesignWidth, kDesignHeight);
     if (centre && !work.isEmpty())
         move(work.center() - QPoint(width() / 2, height() / 2));
 
@@ -324,16 +302,18 @@ void TfmCSVMapper::RestoreGeometry()
     Splitter1->setSizes({std::max(sb, 20), std::max(total - sb, 20)});
 }
 
+TWindowBoundsKeys TfmCSVMapper::BoundsKeys()
+{
+    return {QString::fromLatin1(kLeftKey), QString::fromLatin1(kTopKey), QString::fromLatin1(kWidthKey),
+            QString::fromLatin1(kHeightKey), QString::fromLatin1(kMaximizedKey)};
+}
+
 void TfmCSVMapper::done(int r)
 {
     // Written whatever button closed the window; closing is never refused.
     TStorage& st = AppStorage();
     st.WriteInteger(QString::fromLatin1(kScrollBoxWidthKey), ScrollBox1->width());
-    st.WriteInteger(QString::fromLatin1(kLeftKey), x());
-    st.WriteInteger(QString::fromLatin1(kTopKey), y());
-    st.WriteInteger(QString::fromLatin1(kWidthKey), width());
-    st.WriteInteger(QString::fromLatin1(kHeightKey), height());
-    st.WriteBoolean(QString::fromLatin1(kMaximizedKey), isMaximized());
+    TUIUtils::SaveWindowBounds(this, st, BoundsKeys());
     FClosing = true;
     Timer1->stop();
     QDialog::done(r);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <vector>
 
+struct TWindowBoundsKeys;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -129,6 +130,7 @@ private:
     void ShowAccountRows(bool aVisible);
     void FitHeight();
     void RestoreGeometry();
+    static TWindowBoundsKeys BoundsKeys();
     static void SetControlValue(QWidget* Control, TControlKind Kind, const QString& Value);
     static QString ComboValue(QWidget* Sender, bool& Selected);
 

@@ -42,10 +42,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -147,17 +149,12 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
         FCommandLineDone = true;
         return;
     }
-    if (!cl.Files.isEmpty()) {
-        RunCommand([&] {
-            for (const QString& f : cl.Files) {
-                if (!QFileInfo(f).isFile())
-                    continue;  // a missing file is skipped quietly
-                edFileName->setText(f);
-                ReadControls();
-                c.LoadSelectedFile(f);
-            }
-        });
-    }
+    // Named files are loaded once the window is up (ApplicationIdle), as
+    // Browse loads them; a relative name is taken from the folder the
+    // program was started in, so that each output can go next to its file.
+    for (const QString& f : cl.Files)
+        FCommandLineFiles.append(QFileInfo(f).absoluteFilePath());
+    FCommandLineLoadPending = !FCommandLineFiles.isEmpty();
     FAppReady = true;
     RunCommand([this] { tsOutputChange(); });
     // The deferred start runs once the event loop is idle.
@@ -214,6 +211,13 @@ void TfmMain::ConnectControls()
             [this](int section) { RunCommand([this, section] { SortByColumn(section); }); });
     connect(GridHeader, &TCheckHeader::Toggled, this,
             [this](bool on) { RunCommand([this, on] { SetAllSelected(on); }); });
+    // An edit or a tick in the grid changes the lines the Issues tab tells
+    // about; it is checked again when it is shown.
+    connect(GridModel, &TTransactionsModel::Edited, this, [this] { MarkLinesChanged(); });
+    connect(tcMain, &QTabWidget::currentChanged, this, [this] {
+        if (tcMain->currentWidget() == tsIssues)
+            RunCommand([this] { CheckIssuesIfStale(); });
+    });
     connect(gridT1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (!Busy())
             PopupViewT->popup(gridT1->viewport()->mapToGlobal(pos));
@@ -261,6 +265,8 @@ void TfmMain::mnChangeAmountSignClick(int tag)
         }
         for (int i = 0; i < rows.size(); ++i)
             c.transactions.Items(rows[i])->SetDate(dates[size_t(i)]);
+        if (!rows.isEmpty())
+            MarkLinesChanged();
         UpdateTransactionsView();
         return;
     }
@@ -281,6 +287,9 @@ void TfmMain::mnChangeAmountSignClick(int tag)
         default: break;
         }
     }
+    // The renaming commands (3, 4) change no line.
+    if (!rows.isEmpty() && tag <= 2)
+        MarkLinesChanged();
     UpdateTransactionsView();
 }
 
@@ -290,6 +299,7 @@ void TfmMain::SetAllSelected(bool selected)
         return;
     for (TParsedTransaction* T : FConverter->transactions)
         T->SetSelected(selected);
+    MarkLinesChanged();
     UpdateTransactionsView();
 }
 
@@ -391,8 +401,15 @@ void TfmMain::UpdateSourceView()
 
 void TfmMain::UpdateIssuesView(int count)
 {
+    FIssuesStale = false;
     meIssues->setPlainText(FConverter->IssueLines.join(u'\n'));
     tcMain->setTabText(tcMain->indexOf(tsIssues), QStringLiteral("Issues (%1)").arg(count));
+}
+
+void TfmMain::CheckIssuesIfStale()
+{
+    if (FIssuesStale && !Busy())
+        FConverter->CheckForIssues();
 }
 
 void TfmMain::OnProgress(int count)
@@ -472,36 +489,27 @@ void TfmMain::ReadSettings()
     }
     ckOpenAfterSave->setChecked(s.ReadBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked()));
     TUIUtils::SetComboBox(cbInputEncoding, c.InputEncoding);
-    const int w = s.ReadInteger(QStringLiteral("formwidth"), 0);
-    RestoreBounds(w, s.ReadInteger(QStringLiteral("formheight"), height()),
-                  s.ReadInteger(QStringLiteral("formleft"), x()), s.ReadInteger(QStringLiteral("formtop"), y()));
+    RestoreBounds();
 }
 
-void TfmMain::RestoreBounds(int width, int height, int left, int top)
+const TWindowBoundsKeys& TfmMain::BoundsKeys()
 {
+    static const TWindowBoundsKeys keys{QStringLiteral("formleft"), QStringLiteral("formtop"),
+                                        QStringLiteral("formwidth"), QStringLiteral("formheight"),
+                                        QStringLiteral("formmaximized")};
+    return keys;
+}
+
+void TfmMain::RestoreBounds()
+{
+    // Bounds too small to use, or on no screen (a monitor that is gone),
+    // put the window back at its design size, centred.
+    if (TUIUtils::RestoreWindowBounds(this, AppStorage(), BoundsKeys(), QSize(kMinWidth, kMinHeight)))
+        return;
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    auto centred = [&] {
-        resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
-        move(area.center() - QPoint(this->width() / 2, this->height() / 2));
-    };
-    if (width == 0) {
-        centred();
-        return;
-    }
-    // A size too small to use, or a position on no screen (a monitor that
-    // is gone), puts the window back at its design size.
-    bool onScreen = false;
-    const QRect titleBar(left, top, width, 40);
-    for (QScreen* sc : QGuiApplication::screens())
-        if (sc->availableGeometry().intersects(titleBar))
-            onScreen = true;
-    if (width < kMinWidth || height < kMinHeight || !onScreen) {
-        centred();
-        return;
-    }
-    resize(width, height);
-    move(left, top);
+    resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TfmMain::CheckFormSize()
@@ -522,13 +530,44 @@ void TfmMain::ApplicationIdle()
 {
     if (!FFirstTime)
         return;
+    // A long file named on the command line would leave a window that has
+    // not painted yet blank until it is read: the load waits (a second at
+    // most) for the window to be on the screen, then lets it paint.
+    if (FCommandLineLoadPending && isVisible() && windowHandle() && !windowHandle()->isExposed() &&
+        FExposeWaits++ < 50) {
+        QTimer::singleShot(20, this, [this] { ApplicationIdle(); });
+        return;
+    }
     FFirstTime = false;
-    Timer2->start();
+    if (FCommandLineLoadPending && isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LoadCommandLineFiles();
+    if (!FCloseRequested && !FClosed)
+        Timer2->start();
+}
+
+void TfmMain::LoadCommandLineFiles()
+{
+    if (!FCommandLineLoadPending)
+        return;
+    FCommandLineLoadPending = false;
+    QStringList files;
+    for (const QString& f : std::exchange(FCommandLineFiles, QStringList()))
+        if (QFileInfo::exists(f))  // a missing file is skipped quietly
+            files.append(f);
+    if (files.isEmpty())
+        return;
+    RunCommand([&] {
+        ReadControls();
+        LoadSelectedFiles(files);
+    });
 }
 
 void TfmMain::Timer2Timer()
 {
     Timer2->stop();
+    if (FClosed)
+        return;
     Timer1->start();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!FConverter->commandlineactive && FShowStartNotice)
@@ -541,6 +580,8 @@ void TfmMain::Timer2Timer()
 void TfmMain::Timer1Timer()
 {
     Timer1->stop();
+    if (FClosed)
+        return;
     TStorage& s = AppStorage();
     if (!s.ReadString(QStringLiteral("installed"), QString()).isEmpty())
         return;
@@ -639,12 +680,7 @@ bool TfmMain::SaveSettings()
     const QString file = edFileName->text();
     if (!file.isEmpty() && QFileInfo(file).isFile())
         s.WriteString(QStringLiteral("loadpath"), file);
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    s.WriteInteger(QStringLiteral("formleft"), g.x());
-    s.WriteInteger(QStringLiteral("formtop"), g.y());
-    s.WriteInteger(QStringLiteral("formwidth"), g.width());
-    s.WriteInteger(QStringLiteral("formheight"), g.height());
-    s.WriteBoolean(QStringLiteral("formmaximized"), isMaximized());
+    TUIUtils::SaveWindowBounds(this, s, BoundsKeys());
     s.WriteBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked());
     FConverter->WriteSettings(s);
     FRenamings->WriteSettings(s);
@@ -661,11 +697,15 @@ bool TfmMain::SaveSettings()
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
-    // A load in progress still fills the lists the window shows.
+    // A load in progress still fills the lists the window shows: the
+    // window closes when it ends (OnLoadFinished).
     if (Busy()) {
+        FCloseRequested = true;
         event->ignore();
         return;
     }
+    FCloseRequested = false;
     RunCommand([this] { SaveSettings(); });
+    FClosed = true;
     event->accept();
 }

@@ -38,6 +38,7 @@ class TSourceModel;
 class TTransactionsModel;
 class TCheckHeader;
 class TWebClient;
+struct TWindowBoundsKeys;
 
 // The parameters of the open and save dialogs (the dialogs themselves are
 // shown through the UI services).
@@ -122,6 +123,10 @@ public:
 
     // ---- steps of the start and the views
     void ApplicationIdle();
+    // Loads the files named on the command line (absolute names) as Browse
+    // does; the first idle moment does it once the window is up.
+    void LoadCommandLineFiles();
+    bool CommandLineLoadPending() const { return FCommandLineLoadPending; }
     void Timer2Timer();
     void Timer1Timer();
     void UpdateTransactionsView();
@@ -180,7 +185,8 @@ private:
     void BuildMenus();
     void ConnectControls();
     void ReadSettings();
-    void RestoreBounds(int width, int height, int left, int top);
+    void RestoreBounds();
+    static const TWindowBoundsKeys& BoundsKeys();
     void CheckFormSize();
     void ShowInputPanels();
     void FinishPDFProgress();
@@ -214,6 +220,16 @@ private:
     bool FShowStartNotice = false;
     int FCommandDepth = 0;
     bool FPDFStop = false;
+    QStringList FCommandLineFiles;
+    bool FCommandLineLoadPending = false;
+    int FExposeWaits = 0;
+    bool FCloseRequested = false;  // asked for during a load; done when it ends
+    bool FClosed = false;
+    // The lines changed (edit, tick, popup command) since the last journal
+    // check: the Issues tab and Convert check them again.
+    bool FIssuesStale = false;
+    void MarkLinesChanged() { FIssuesStale = true; }
+    void CheckIssuesIfStale();
     QStringList FColumnNames;
     std::vector<int> FWidths;
     std::vector<int> FLongest;  // per column: the longest text measured so far

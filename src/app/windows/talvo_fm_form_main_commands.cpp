@@ -108,6 +108,14 @@ void TfmMain::OnLoadFinished()
 {
     SetBusy(false);
     ShowInputPanels();
+    // The hidden "Reverse +/-" box shows whether the mapping reverses the
+    // signs; the converter keeps the flag.
+    CSVChangeAmountSign->setChecked(FConverter->CSVChangeAmountSign);
+    if (FCloseRequested)
+        QTimer::singleShot(0, this, [this] {
+            if (FCloseRequested)
+                close();
+        });
     AdjustColumnWidthsDone();
     tcMain->setTabText(tcMain->indexOf(tsTransactions),
                        sTransactions() + QStringLiteral(" (%1)").arg(FConverter->transactions.Count()));
@@ -130,7 +138,6 @@ void TfmMain::ReadControls()
     c.IIFDateFormat = cbIIFDateFormat->currentText();
     c.QBJCompanyName = QBJCompanyName->text();
     c.QBJCompanyID = QBJCompanyID->text();
-    c.CSVChangeAmountSign = CSVChangeAmountSign->isChecked();
 }
 
 TFileDialogSetup TfmMain::OpenDialogSetup() const
@@ -164,7 +171,8 @@ void TfmMain::btBrowseClick()
         return;
     ReadControls();
     FOpenDialog = OpenDialogSetup();
-    const QStringList files = UIServices().OpenFileNames(FOpenDialog.Title, FOpenDialog.InitialDir, kOpenFilter, true);
+    const QStringList files = UIServices().OpenFileNames(FOpenDialog.Title, FOpenDialog.InitialDir,
+                                                         FOpenDialog.FileName, kOpenFilter, true);
     if (files.isEmpty()) {
         UpdateTransactionsView();
         return;
@@ -270,6 +278,8 @@ void TfmMain::btSaveClick()
         return;
     ReadControls();
     TConverter& c = *FConverter;
+    // The Issues tab tells about the lines as they are now.
+    CheckIssuesIfStale();
     const bool perFile = ckProcessMultipleFilesSeparately->isChecked();
     TTransactionRefs list;
     if (!c.PrepareConversion(list))
@@ -332,12 +342,12 @@ bool TfmMain::ConfirmPerFileTargets(const TTransactionRefs& list)
             continue;
         seen.insert(index);
         const QString label = c.parsedfiles.value(index);
-        if (label.isEmpty() || !QFileInfo(label).isAbsolute()) {
+        if (label.isEmpty() || label == kClipboard) {
             ShowMessage(QStringLiteral("Pasted text has no folder to write its file next to. Untick \"Process "
                                        "multiple files separately\" and choose where to save it."));
             return false;
         }
-        const QString target = rtl::ChangeFileExt(label, ext);
+        const QString target = rtl::ChangeFileExt(QFileInfo(label).absoluteFilePath(), ext);
         if (QFileInfo::exists(target))
             existing.append(target);
     }
@@ -354,6 +364,7 @@ void TfmMain::edYearChange()
 {
     if (Busy())
         return;
+    MarkLinesChanged();
     FConverter->AdjustYear(edYear->value());
 }
 
@@ -361,6 +372,7 @@ void TfmMain::btChangeAmountSignClick()
 {
     if (Busy())
         return;
+    MarkLinesChanged();
     FConverter->ReverseAmountSign();
 }
 
@@ -377,6 +389,7 @@ void TfmMain::btAddTransactionClick()
     T->SetDate(src->Date());
     T->SetRow(c.transactions.Count() + 1);
     c.transactions.Insert(at + 1, T);
+    MarkLinesChanged();
     UpdateTransactionsView();
 }
 

@@ -1,8 +1,9 @@
 // Texts the main window's source files share.
 #pragma once
 
+#include "formats/FileExtensions.h"
+
 #include <QString>
 
 // The file types the open dialogs offer.
-inline const QString kOpenFilter =
-    QStringLiteral("CSV/Excel files (*.xls *.xlsx *.csv *.txt *.xlsm *.etx *.out);;All Files (*)");
+inline const QString& kOpenFilter = FileExtensions::kOpenDialogFilter;

@@ -1,6 +1,7 @@
 // The main window's controls, built in code. Object names are the names
 // the rest of the window (and the tests) use.
 #include "app/windows/talvo_fm_form_main.h"
+#include "app/UIServices.h"
 
 #include "app/windows/RadioGroup.h"
 #include "app/windows/TransactionsGrid.h"
@@ -29,6 +30,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -132,6 +136,33 @@ void TfmMain::BuildForm()
         meSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         SourceModel = new TSourceModel(this);
         meSource->setModel(SourceModel);
+        // The selected lines are copied with the usual keys or the view's
+        // context menu.
+        auto* copy = new QAction(QStringLiteral("Copy"), meSource);
+        copy->setObjectName(QStringLiteral("acCopySource"));
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetShortcut);
+        meSource->addAction(copy);
+        meSource->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(copy, &QAction::triggered, this, [this] {
+            // By ranges: selecting all of a long source is one range.
+            std::vector<int> rows;
+            for (const QItemSelectionRange& r : meSource->selectionModel()->selection())
+                for (int row = r.top(); row <= r.bottom(); ++row)
+                    rows.push_back(row);
+            if (rows.empty())
+                return;
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            const QStringList& lines = SourceModel->Lines();
+            QString text;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i > 0)
+                    text += u'\n';
+                text += lines.value(rows[i]);
+            }
+            UIServices().SetClipboardText(text);
+        });
         l->addWidget(meSource);
     }
     {
@@ -461,20 +492,29 @@ void TfmMain::BuildMenus()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    mnFile = menuBar()->addMenu(QStringLiteral("File"));
+    // The "&" marks each caption's accelerator letter (Alt+F opens File).
+    mnFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnFile->setObjectName(QStringLiteral("mnFile"));
-    MenuItem5 = action(mnFile, "MenuItem5", QStringLiteral("Browse"));
-    MenuItem6 = action(mnFile, "MenuItem6", QStringLiteral("Save"));
-    miExcelToIIF = action(mnFile, "miExcelToIIF", QStringLiteral("Convert Excel with IIF layout to IIF format..."));
+    MenuItem5 = action(mnFile, "MenuItem5", QStringLiteral("&Browse"));
+    MenuItem5->setShortcut(QKeySequence::Open);
+    MenuItem6 = action(mnFile, "MenuItem6", QStringLiteral("&Save"));
+    MenuItem6->setShortcut(QKeySequence::Save);
+    miExcelToIIF = action(mnFile, "miExcelToIIF", QStringLiteral("&Convert Excel with IIF layout to IIF format..."));
     mnFile->addSeparator();
-    ShowMappingFolder = action(mnFile, "ShowMappingFolder", QStringLiteral("Show Mapping Folder"));
-    mnSaveRenamings = action(mnFile, "mnSaveRenamings", QStringLiteral("Save Renamings"));
-    mnLanguage = menuBar()->addMenu(QStringLiteral("Language"));
+    ShowMappingFolder = action(mnFile, "ShowMappingFolder", QStringLiteral("Show &Mapping Folder"));
+    mnSaveRenamings = action(mnFile, "mnSaveRenamings", QStringLiteral("Save &Renamings"));
+    mnLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     mnLanguage->setObjectName(QStringLiteral("mnLanguage"));
-    mnHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnHelp->setObjectName(QStringLiteral("mnHelp"));
-    meAbout = action(mnHelp, "meAbout", QStringLiteral("About"));
-    mnWelcomeNote = action(mnHelp, "mnWelcomeNote", QStringLiteral("Show welcome note"));
-    MenuItem2 = action(mnHelp, "MenuItem2", QStringLiteral("Online Help"));
-    mnCheckForUpdates = action(mnHelp, "mnCheckForUpdates", QStringLiteral("Check for updates"));
+    meAbout = action(mnHelp, "meAbout", QStringLiteral("&About"));
+    mnWelcomeNote = action(mnHelp, "mnWelcomeNote", QStringLiteral("Show &welcome note"));
+    MenuItem2 = action(mnHelp, "MenuItem2", QStringLiteral("Online &Help"));
+    mnCheckForUpdates = action(mnHelp, "mnCheckForUpdates", QStringLiteral("Check for &updates"));
+    // Quitting has no menu item; its usual keys close the window.
+    auto* quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("acQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
 }

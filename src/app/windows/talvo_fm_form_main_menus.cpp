@@ -85,7 +85,7 @@ void TfmMain::ExportIIFLayout(bool csvAsText)
     if (Busy())
         return;
     const TFileDialogSetup d = OpenDialogSetup();
-    const QStringList chosen = UIServices().OpenFileNames(d.Title, d.InitialDir, d.Filter, false);
+    const QStringList chosen = UIServices().OpenFileNames(d.Title, d.InitialDir, d.FileName, d.Filter, false);
     if (chosen.isEmpty())
         return;
     const QString f = chosen.first();

@@ -143,7 +143,9 @@ void SetControlText(QObject* o, const QString& text)
     else if (auto* l = qobject_cast<QLabel*>(o))
         l->setText(text);
     else if (auto* m = qobject_cast<QMenu*>(o))
-        m->setTitle(text);
+        // A menu keeps an accelerator letter in every language: the first
+        // letter when the text marks none.
+        m->setTitle(text.contains(u'&') || text.isEmpty() ? text : u'&' + text);
     else if (auto* a = qobject_cast<QAction*>(o))
         a->setText(text);
 }

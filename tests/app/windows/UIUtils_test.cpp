@@ -128,6 +128,20 @@ TEST_F(QtServices, AskYesNoAndClosingWithoutAButton)
     EXPECT_TRUE(AskYesNo("Overwrite?"));
 }
 
+TEST_F(QtServices, BoxesAreTitledWithTheProgramName)
+{
+    const QString old = MesBoxTitle();
+    MesBoxTitle() = "Talvo";
+    QString title;
+    OnModalBox([&](QMessageBox* box) {
+        title = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MesBox("Done.", 64);
+    MesBoxTitle() = old;
+    EXPECT_EQ(title, QString("Talvo"));
+}
+
 TEST_F(QtServices, OutsideTextIsShownAsPlainText)
 {
     const QString text = "<b>C:/books/<img src=x>.csv</b> & more";

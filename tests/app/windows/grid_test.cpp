@@ -163,13 +163,15 @@ TEST_F(Grid, HeaderClicksSortAndTheHeaderBoxSelectsAll)
         EXPECT_FALSE(T->Selected());
     EXPECT_EQ(ColumnTexts("Row #"), (QStringList{"1", "2", "3", "4", "5", "6"}));  // no sort
     EXPECT_EQ(Model()->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    // Nothing selected: Convert writes an empty journal.
+    // Nothing selected: Convert says so and writes nothing (a file of
+    // headers only would pass for a converted journal).
     Fake().SaveAnswers.enqueue(Path("empty.iif"));
     w->ckOpenAfterSave->setChecked(false);
     w->btSave->click();
-    EXPECT_EQ(ReadFileBytes(Path("empty.iif")), QByteArray("!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
-                                                           "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tCLASS\tAMOUNT\tMEMO\r\n"
-                                                           "!ENDTRNS\r\n"));
+    EXPECT_TRUE(Fake().SaveProposals.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("empty.iif")));
+    ASSERT_EQ(Fake().Boxes.size(), 1);
+    EXPECT_TRUE(Fake().Boxes[0].Text.contains("no journal lines to convert")) << Fake().Boxes[0].Text.toStdString();
     click();
     for (TParsedTransaction* T : w->Converter().transactions)
         EXPECT_TRUE(T->Selected());

@@ -126,7 +126,7 @@ TEST_F(MainWindowMenus, GermanTranslatesTheWindowAndEnglishBringsTheDesignBack)
     EXPECT_EQ(Translator().Language(), QString("de"));
     EXPECT_EQ(CheckedItems(w->mnLanguage), QStringList{"de"});
     EXPECT_EQ(AppStorage().ReadString("language", {}), QString("de"));
-    EXPECT_EQ(texts(), (QStringList{"Durchsuchen", "Buchungen", "Buchungen", "Datei", "Vorzeichen", "Komma",
+    EXPECT_EQ(texts(), (QStringList{"Durchsuchen", "Buchungen", "Buchungen", "&Datei", "Vorzeichen", "Komma",
                                     "Umbenennungen", "Kann nicht speichern", "Datum", "Datum", "[auto]",
                                     "[auto]"}));
 
@@ -145,7 +145,7 @@ TEST_F(MainWindowMenus, GermanTranslatesTheWindowAndEnglishBringsTheDesignBack)
     LanguageItem(*w, "en")->trigger();
     EXPECT_EQ(CheckedItems(w->mnLanguage), QStringList{"en"});
     EXPECT_EQ(AppStorage().ReadString("language", {}), QString("en"));
-    EXPECT_EQ(texts(), (QStringList{"Browse", "Transactions (3)", "Transactions", "File", "Change +/-", "Comma",
+    EXPECT_EQ(texts(), (QStringList{"Browse", "Transactions (3)", "Transactions", "&File", "Change +/-", "Comma",
                                     "Renamings", "Cannot save to this file", "Date", "Date", "[auto]",
                                     "[auto]"}));
     Fake().OpenAnswers.enqueue({});

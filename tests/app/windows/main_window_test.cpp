@@ -500,16 +500,9 @@ TEST_F(MainWindow, CommandsRaisingAnErrorEndInAnInformationBox)
     EXPECT_TRUE(w->centralWidget()->isEnabled());
 }
 
-TEST_F(MainWindow, WhileLoadingCommandsAndCloseAreRefused)
+TEST_F(MainWindow, WhileLoadingCommandsAreRefusedAndACloseWaitsForTheEnd)
 {
-    // A journal long enough for the load to hand control to the event
-    // loop several times.
-    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\n";
-    for (int i = 0; i < 40000; ++i) {
-        csv += QByteArray::number(i) + ",01/15/2024,Checking,,10.00,m\n";
-        csv += QByteArray::number(i) + ",01/15/2024,Sales,10.00,,m\n";
-    }
-    WriteFileBytes(Path("big.csv"), csv);
+    WriteFileBytes(Path("big.csv"), LongJournal(40000));
     auto w = MakeWindow();
     w->show();
     int seenBusy = 0, refusedClose = 0;
@@ -540,10 +533,12 @@ TEST_F(MainWindow, WhileLoadingCommandsAndCloseAreRefused)
     EXPECT_EQ(w->Converter().transactions.Count(), 80000);
     for (TParsedTransaction* T : w->Converter().transactions)
         ASSERT_TRUE(T->Selected());
-    EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->Busy());
     EXPECT_TRUE(w->centralWidget()->isEnabled());
-    EXPECT_TRUE(w->close());
+    // The close asked for during the load is carried out once it ended,
+    // with the settings stored.
+    EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 3000));
+    EXPECT_TRUE(ReadFileBytes(SettingsFile()).contains(("loadpath=" + Path("big.csv")).toUtf8()));
 }
 
 }  // namespace

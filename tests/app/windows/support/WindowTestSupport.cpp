@@ -69,6 +69,16 @@ QByteArray ReadFileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+QByteArray LongJournal(int entries)
+{
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\n";
+    for (int i = 0; i < entries; ++i) {
+        csv += QByteArray::number(i) + ",01/15/2024,Checking,,10.00,m\n";
+        csv += QByteArray::number(i) + ",01/15/2024,Sales,10.00,,m\n";
+    }
+    return csv;
+}
+
 void WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -128,6 +138,9 @@ std::unique_ptr<TfmMain> WindowTest::MakeWindow(const QStringList& args)
     };
     w->ShowAboutForm = [this] { ++abouts; };
     w->SendInstallReport = [this] { ++installReports; };
+    // Files named on the command line load at the first idle moment; the
+    // tests start with them loaded (the deferred start itself runs later).
+    w->LoadCommandLineFiles();
     return w;
 }
 

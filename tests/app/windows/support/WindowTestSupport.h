@@ -32,6 +32,9 @@ QString SaveScreenshot(QWidget* w, const QString& name);
 void OnModalWindow(std::function<void(QWidget*)> inspect);
 
 QByteArray ReadFileBytes(const QString& path);
+// A balanced journal of `entries` two-line entries, long enough for a load
+// to hand control to the event loop several times.
+QByteArray LongJournal(int entries);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 class WindowTest : public ::testing::Test {
@@ -48,8 +51,9 @@ protected:
     QString Downloads() const { return home.path() + QStringLiteral("/Downloads/"); }
     // Writes keys into the settings file before a window starts.
     void WriteSettings(const QStringList& lines);
-    // A window started with `args`; its notice and about window are
-    // recorded instead of shown. The deferred start has not run yet.
+    // A window started with `args`, the files they name loaded; its notice
+    // and about window are recorded instead of shown. The deferred start
+    // has not run yet.
     std::unique_ptr<TfmMain> MakeWindow(const QStringList& args = {});
     // Runs the deferred start (first idle, then the 100 ms timer).
     void RunDeferredStart(TfmMain& w);
