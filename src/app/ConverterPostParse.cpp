@@ -1,0 +1,223 @@
+// The converter after a load: the post-parse pass that fills defaults,
+// the journal check, the loading progress and the grid-side commands
+// (year, sign, clearing).
+#include "app/Converter.h"
+
+#include "app/ParsedTransactionView.h"
+#include "app/app.h"
+#include "app/settings_helper.h"
+#include "formats/CSVRowReader.h"
+#include "formats/FileExtensions.h"
+#include "formats/IIFParser.h"
+#include "formats/ParserHelper.h"
+#include "formats/QBJParser.h"
+#include "formats/workbook/Workbook.h"
+#include "model/DateHelper.h"
+#include "model/MatchHelper.h"
+#include "model/TextHelper.h"
+#include "model/TimingTrace.h"
+#include "model/rtl.h"
+#include "model/utils_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// rtl::Trim on a view: drops the codes <= 32 at both ends.
+QStringView TrimView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+}  // namespace
+
+bool TConverter::NameSplitForFile(int fileIndex) const
+{
+    return fileIndex >= 0 && size_t(fileIndex) < FNameSplit.size() && FNameSplit[size_t(fileIndex)];
+}
+
+void TConverter::ResetParsedValues(TParsedTransaction& T)
+{
+    // A write that would store what is already there (and whose side
+    // effects have already happened) is left out: this runs several times
+    // for every transaction of a load.
+    const bool touched = T.isTouched();
+    if (!(touched && T.Date() == T.TransDate() && T.InitiatedDate() != 0))
+        T.SetDate(T.TransDate());
+    if (!(touched && T.HasMemo() && T.Memo() == T.RawMemo()))
+        T.SetMemo(T.RawMemo());
+    // The payee is the raw name, except where the row mapping split a
+    // name such as VENDOR/Acme Ltd into its name type and the name: then
+    // it stays the part after the "/".
+    const QString& raw = T.RawName();
+    QStringView payee(raw);
+    if (NameSplitForFile(T.ParsedFileIndex())) {
+        const qsizetype slash = raw.indexOf(u'/');
+        if (slash >= 0 && TrimView(payee.left(slash)) == T.NameType())
+            payee = TrimView(payee.mid(slash + 1));
+    }
+    if (!(touched && T.Payee() == payee && T.MappedPayee() == payee))
+        T.SetPayee(payee.size() == raw.size() ? raw : payee.toString());
+}
+
+void TConverter::PostParse()
+{
+    static const QChar dot(0x00B7);
+    // Lines of one date share the text of their default entry number.
+    QHash<TDate, QString> entryOfDate;
+    for (TParsedTransaction* T : transactions) {
+        // The working values first, so that a default entry number is made
+        // from the date as finally read (after the row reader's rescan).
+        ResetParsedValues(*T);
+        if (T->Entry().isEmpty()) {
+            auto it = entryOfDate.find(T->Date());
+            if (it == entryOfDate.end())
+                it = entryOfDate.insert(T->Date(),
+                                        rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), T->Date()));
+            T->SetEntry(*it);
+        }
+        if (!T->CheckNum().isEmpty()) {
+            const QString clean = CleanCheckNumber(T->CheckNum());
+            if (clean != T->CheckNum())
+                T->SetCheckNum(clean);
+        }
+        TParsedAccount* A = T->Account();
+        if (A && A->AccountID().isEmpty() && A->AccountName().contains(dot)) {
+            const QStringList levels = A->AccountName().split(u':');
+            QStringList names, numbers;
+            for (const QString& level : levels) {
+                const qsizetype p = level.indexOf(dot);
+                if (p >= 0) {
+                    numbers.append(level.left(p));
+                    names.append(level.mid(p + 1));
+                } else {
+                    numbers.append(QString());
+                    names.append(level);
+                }
+            }
+            A->SetAccountName(names.join(u':'));
+            A->SetAccountID(numbers.join(u':'));
+        }
+    }
+}
+
+int TConverter::CheckForIssues()
+{
+    const TTransactionRefs list = PrepareTransactionList();
+    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, IssueLevel::Every);
+    if (OnIssuesChecked)
+        OnIssuesChecked(IssueCount);
+    return IssueCount;
+}
+
+bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
+{
+    const uint32_t now = rtl::GetTickCount();
+    if (T) {
+        ResetParsedValues(*T);
+        if (OnTransactionLoaded)
+            OnTransactionLoaded(T);
+    }
+    if (uint32_t(now - lasttick) > 100 || lasttick == 0) {
+        if (T && OnProgress)
+            OnProgress(transactions.Count());
+        lasttick = now;
+    }
+    return true;
+}
+
+void TConverter::DoClearListView()
+{
+    lasttick = 0;
+    transactions.Clear();
+    TParsedAccount::FreeAllAccounts();
+    IssueLines.clear();
+    LoadedFileTypes = 0;
+    ClearCSVConfig(conf);
+    if (OnCleared)
+        OnCleared();
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+void TConverter::PostParseViewUpdate()
+{
+    // A command line that writes a file reads only tables, whose parse
+    // has run PostParse on every line already; a second pass over a long
+    // journal would change nothing.
+    if (!outputmode)
+        PostParse();
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+bool TConverter::AdjustYear(int newyear)
+{
+    if (Busy())
+        return false;
+    if (transactions.IsEmpty())
+        return true;
+    TBusyScope busy(*this);
+    for (TParsedTransaction* T : transactions) {
+        int y = 0, m = 0, d = 0;
+        rtl::DecodeDate(T->Date(), y, m, d);
+        TDate nd = 0;
+        if (!rtl::TryEncodeDate(newyear, m, d, nd)) {
+            Report(QStringLiteral("Invalid date: %1-%2-%3").arg(newyear).arg(m).arg(d));
+            break;
+        }
+        nd += T->Date() - rtl::DateOf(T->Date());
+        T->SetDate(nd);
+        T->SetTransDate(nd);
+    }
+    TDateHelper::SetCurrentYear(newyear);
+    if (OnViewUpdate)
+        OnViewUpdate();
+    return true;
+}
+
+void TConverter::DoReverseAmountSign()
+{
+    TParsedTransactionHelper::ReverseAmountSign(transactions.Refs());
+    if (OnViewUpdate)
+        OnViewUpdate();
+}
+
+void TConverter::CheckCreditCardReverse()
+{
+    if (CSVChangeAmountSign) {
+        ReverseAmountSign();
+        return;
+    }
+    for (TParsedTransaction* T : transactions) {
+        if (T->Amount() >= 0)
+            continue;
+        const QString text = T->Memo() + T->Payee();
+        if (TMatchHelper::Match(text, QStringLiteral("\"PAYMENT\""), false, false) &&
+            TMatchHelper::Match(text, QStringLiteral("\"THANKYOU\""), false, false)) {
+            CSVChangeAmountSign = true;
+            ReverseAmountSign();
+            return;
+        }
+    }
+}
+
+void TConverter::PopulateMoreTransactionDetails()
+{
+    for (TParsedTransaction* T : transactions)
+        if ((!T->SecurityName().isEmpty() || !T->SecurityID().isEmpty()) && T->Ticker().isEmpty())
+            T->PopulateSecurityByName();
+}
