@@ -4,8 +4,11 @@
 #include "formats/CSVParser.h"
 #include "formats/CSVKeywords.h"
 
+#include "model/EnumTable.h"
 #include "model/MatchHelper.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -50,107 +53,188 @@ const QString kCommission = QStringLiteral(R"("commission","fees")");
 const QString kTransferred = QStringLiteral("\"transferred\"");
 const QString kTicker = QStringLiteral(R"("TICKER","SYMBOL")");
 
-// One search over the headers; the index marks the columns already taken
-// and hides them from later searches.
-struct HeaderSearch {
-    TMatchListIndex& Index;
+const QString kHash = QStringLiteral("#");
 
-    int Find(const QString& words, bool exact, bool start, const QString& negative = QString(),
-             const QString& extra = QString(), const QString& additional = QString(),
-             bool dry = false, const QString& donotstrip = QString()) const
-    {
-        return Index.Find(words, exact, start, extra, negative, false, additional, dry, donotstrip);
-    }
+// The fields a header can fill; kSlotMembers gives each its member of
+// the configuration.
+enum THeaderSlot : uint8_t {
+    hsDate, hsAmountIn, hsAmountOut, hsAmount, hsCheck, hsAccountID, hsMemo, hsClass, hsIIFType,
+    hsAccountType, hsNameType, hsName, hsEntry, hsAdjustment, hsBillable, hsAccount, hsAddress, hsBankID,
+    hsCleared, hsReimbursed, hsInvestmentAction, hsPrice, hsSecurityName, hsQuantity, hsCommission,
+    hsAmountTransferred, hsTicker,
+    hsCount
 };
+
+// The member of the configuration each field fills with its header.
+struct TSlotMember {
+    THeaderSlot Slot;
+    QString TCSVConfig::*Member;
+};
+
+constexpr TSlotMember kSlotMembers[] = {
+    {hsDate, &TCSVConfig::DateField},
+    {hsAmountIn, &TCSVConfig::AmountInField},
+    {hsAmountOut, &TCSVConfig::AmountOutField},
+    {hsAmount, &TCSVConfig::AmountField},
+    {hsCheck, &TCSVConfig::CheckField},
+    {hsAccountID, &TCSVConfig::AccountIDField},
+    {hsMemo, &TCSVConfig::MemoField},
+    {hsClass, &TCSVConfig::ClassField},
+    {hsIIFType, &TCSVConfig::IIFTypeField},
+    {hsAccountType, &TCSVConfig::AccountTypeField},
+    {hsNameType, &TCSVConfig::NameTypeField},
+    {hsName, &TCSVConfig::NameField},
+    {hsEntry, &TCSVConfig::EntryField},
+    {hsAdjustment, &TCSVConfig::AdjustmentField},
+    {hsBillable, &TCSVConfig::BillableField},
+    {hsAccount, &TCSVConfig::AccountField},
+    {hsAddress, &TCSVConfig::AddressField},
+    {hsBankID, &TCSVConfig::BankIDField},
+    {hsCleared, &TCSVConfig::ClearedField},
+    {hsReimbursed, &TCSVConfig::ReimbursedField},
+    {hsInvestmentAction, &TCSVConfig::InvestmentActionField},
+    {hsPrice, &TCSVConfig::PriceField},
+    {hsSecurityName, &TCSVConfig::SecurityNameField},
+    {hsQuantity, &TCSVConfig::QuantityField},
+    {hsCommission, &TCSVConfig::CommissionField},
+    {hsAmountTransferred, &TCSVConfig::AmountTransferredField},
+    {hsTicker, &TCSVConfig::TickerField},
+};
+static_assert(KeyedByEnum(kSlotMembers, hsCount, [](const TSlotMember& m) { return m.Slot; }),
+              "one configuration member per header field, in slot order");
 
 // The column index found for each field (-1: none).
-struct FieldIndexes {
-    int Date = -1, AmountIn = -1, AmountOut = -1, Amount = -1, Check = -1, AccountID = -1,
-        Memo = -1, Class = -1, IIFType = -1, AccountType = -1, NameType = -1, Name = -1,
-        Entry = -1, Adjustment = -1, Billable = -1, Account = -1, Address = -1, BankID = -1,
-        Cleared = -1, Reimbursed = -1, InvestmentAction = -1, Price = -1, SecurityName = -1,
-        Quantity = -1, Commission = -1, AmountTransferred = -1, Ticker = -1;
+using TSlotIndexes = std::array<int, hsCount>;
+
+enum class TStepKind : uint8_t {
+    MarkOnly,  // the header found is only marked used; no field takes it
+    Search,    // the field takes the header found
+    Amount,    // the signed amount, see RunAmountStep
 };
 
-void RunPass(int pass, const HeaderSearch& s, FieldIndexes& x)
+// Which passes a step runs in: bit n-1 for pass n.
+constexpr uint8_t kAllPasses = 0b111, kPass1 = 0b001, kPasses12 = 0b011;
+
+// The keyword list a step searches in each pass.
+struct TPassWords {
+    const QString* ByPass[3];
+};
+constexpr TPassWords Words(const QString& w) { return {{&w, &w, &w}}; }
+
+// The parameters of a search besides its keywords; a null text is empty.
+struct TStepOptions {
+    const QString* Negative = nullptr;
+    const QString* Extra = nullptr;
+    const QString* DoNotStrip = nullptr;
+    uint8_t Passes = kAllPasses;
+    bool AlwaysStart = false;  // starts-with comparison in the contains pass too
+};
+
+// One search of a pass. It runs while its field has no column yet (a
+// MarkOnly search always runs).
+struct TSearchStep {
+    TStepKind Kind;
+    THeaderSlot Slot;
+    TPassWords Keywords;
+    TStepOptions Options = {};
+};
+
+using enum TStepKind;
+
+// The searches of every pass, in the order they run. The order decides:
+// a header taken by one search is hidden from all later ones.
+constexpr TSearchStep kSteps[] = {
+    {MarkOnly, hsCount, Words(IgnoredHeaders)},
+    {Search, hsDate, {{&DateWordsPass1, &DateWordsPass2, &DateWordsPass3}}, {.Negative = &NotDateWords}},
+    {Search, hsDate, Words(kTime), {.Negative = &NotDateWords, .Passes = kPasses12}},
+    {Search, hsAmountIn, Words(kIn), {.Passes = kPass1}},
+    {Search, hsAmountIn, Words(CreditWords), {.Negative = &NotCreditWords}},
+    {Search, hsAmountOut, Words(kOut), {.Passes = kPass1}},
+    {Search, hsAmountOut, Words(DebitWords), {.Negative = &NotDebitWords}},
+    {Amount, hsAmount, Words(AmountWords)},
+    {Search, hsCheck, Words(CheckWords), {.Negative = &NotCheckWords}},
+    {Search, hsAccountID, Words(kAccountHash), {.DoNotStrip = &kHash}},
+    {Search, hsMemo, Words(kMemo)},
+    {Search, hsClass, Words(kClass)},
+    {Search, hsIIFType, Words(kTrnsType)},
+    {Search, hsAccountType, Words(kAccountType)},
+    {Search, hsNameType, Words(kNameType)},
+    {Search, hsName, Words(kName)},
+    {Search, hsEntry, Words(kEntry)},
+    {Search, hsAdjustment, Words(kAdjustment)},
+    {Search, hsBillable, Words(kBillable)},
+    {Search, hsAccount, Words(kAccount)},
+    {Search, hsAccountID, Words(kAccountID)},  // when the "#" search above found nothing
+    {Search, hsAddress, Words(kAddress), {.Extra = &kCustomerIP}},
+    {Search, hsBankID, Words(kBankID)},
+    {Search, hsCleared, Words(kCleared)},
+    {Search, hsReimbursed, Words(kReimbursed)},
+    {Search, hsInvestmentAction, Words(kInvestmentAction), {.AlwaysStart = true}},
+    {Search, hsPrice, Words(kPrice)},
+    {Search, hsSecurityName, Words(kSecurityName), {.Negative = &kRefund}},
+    {Search, hsQuantity, Words(kQuantity)},
+    {Search, hsCommission, Words(kCommission)},
+    {Search, hsAmountTransferred, Words(kTransferred)},
+    {Search, hsTicker, Words(kTicker), {.Negative = &kRefund}},
+};
+
+// Only a MarkOnly search leaves the header to no field, and every field
+// has a search.
+constexpr bool StepsCoverSlots()
+{
+    bool searched[hsCount] = {};
+    for (const TSearchStep& step : kSteps) {
+        if ((step.Kind == MarkOnly) != (step.Slot == hsCount))
+            return false;
+        if (step.Slot < hsCount)
+            searched[step.Slot] = true;
+    }
+    for (bool b : searched)
+        if (!b)
+            return false;
+    return true;
+}
+static_assert(StepsCoverSlots(), "each search fills one field, and each field is searched");
+
+const QString& OrEmpty(const QString* text)
+{
+    static const QString none;
+    return text ? *text : none;
+}
+
+// The signed amount: a dry probe first; a match undoes a credit/debit pair
+// still incomplete (their headers stay used), and the amount is searched
+// only when neither credit nor debit holds a column.
+void RunAmountStep(TMatchListIndex& index, const QString& words, bool exact, bool start, TSlotIndexes& x)
+{
+    const int probe = index.Find(words, exact, start, QString(), QString(), false, kShipping, true, QString());
+    if (probe >= 0 && (x[hsAmountIn] < 0 || x[hsAmountOut] < 0)) {
+        x[hsAmountIn] = -1;
+        x[hsAmountOut] = -1;
+    } else if (x[hsAmountIn] >= 0 || x[hsAmountOut] >= 0) {
+        return;  // not searched in this pass
+    }
+    x[hsAmount] = index.Find(words, exact, start, kShipping, QString(), false, QString(), false, QString());
+}
+
+void RunPass(int pass, TMatchListIndex& index, TSlotIndexes& x)
 {
     const bool exact = pass == 1;
-    const bool start = pass <= 2;
-    const QString& dateWords = pass == 1 ? DateWordsPass1 : pass == 2 ? DateWordsPass2 : DateWordsPass3;
-
-    s.Find(IgnoredHeaders, exact, start);  // only marks the header used
-    if (x.Date < 0)
-        x.Date = s.Find(dateWords, exact, start, NotDateWords);
-    if (x.Date < 0 && pass <= 2)
-        x.Date = s.Find(kTime, exact, start, NotDateWords);
-    if (x.AmountIn < 0 && pass == 1)
-        x.AmountIn = s.Find(kIn, exact, start);
-    if (x.AmountIn < 0)
-        x.AmountIn = s.Find(CreditWords, exact, start, NotCreditWords);
-    if (x.AmountOut < 0 && pass == 1)
-        x.AmountOut = s.Find(kOut, exact, start);
-    if (x.AmountOut < 0)
-        x.AmountOut = s.Find(DebitWords, exact, start, NotDebitWords);
-    if (x.Amount < 0) {
-        const int probe = s.Find(AmountWords, exact, start, QString(), QString(), kShipping, true);
-        if (probe >= 0 && (x.AmountIn < 0 || x.AmountOut < 0)) {
-            // The headers taken by credit and debit stay used.
-            x.AmountIn = -1;
-            x.AmountOut = -1;
-            x.Amount = s.Find(AmountWords, exact, start, QString(), kShipping);
-        } else if (x.AmountIn < 0 && x.AmountOut < 0) {
-            x.Amount = s.Find(AmountWords, exact, start, QString(), kShipping);
+    for (const TSearchStep& step : kSteps) {
+        if (!(step.Options.Passes & (1u << (pass - 1))) || (step.Kind != MarkOnly && x[step.Slot] >= 0))
+            continue;
+        const bool start = pass <= 2 || step.Options.AlwaysStart;
+        const QString& words = *step.Keywords.ByPass[pass - 1];
+        if (step.Kind == Amount) {
+            RunAmountStep(index, words, exact, start, x);
+            continue;
         }
+        const TStepOptions& o = step.Options;
+        const int found = index.Find(words, exact, start, OrEmpty(o.Extra), OrEmpty(o.Negative), false, QString(),
+                                     false, OrEmpty(o.DoNotStrip));
+        if (step.Kind == Search)
+            x[step.Slot] = found;
     }
-    if (x.Check < 0)
-        x.Check = s.Find(CheckWords, exact, start, NotCheckWords);
-    if (x.AccountID < 0)
-        x.AccountID = s.Find(kAccountHash, exact, start, QString(), QString(), QString(), false,
-                             QStringLiteral("#"));
-    if (x.Memo < 0)
-        x.Memo = s.Find(kMemo, exact, start);
-    if (x.Class < 0)
-        x.Class = s.Find(kClass, exact, start);
-    if (x.IIFType < 0)
-        x.IIFType = s.Find(kTrnsType, exact, start);
-    if (x.AccountType < 0)
-        x.AccountType = s.Find(kAccountType, exact, start);
-    if (x.NameType < 0)
-        x.NameType = s.Find(kNameType, exact, start);
-    if (x.Name < 0)
-        x.Name = s.Find(kName, exact, start);
-    if (x.Entry < 0)
-        x.Entry = s.Find(kEntry, exact, start);
-    if (x.Adjustment < 0)
-        x.Adjustment = s.Find(kAdjustment, exact, start);
-    if (x.Billable < 0)
-        x.Billable = s.Find(kBillable, exact, start);
-    if (x.Account < 0)
-        x.Account = s.Find(kAccount, exact, start);
-    if (x.AccountID < 0)  // the "#" search of this pass found nothing
-        x.AccountID = s.Find(kAccountID, exact, start);
-    if (x.Address < 0)
-        x.Address = s.Find(kAddress, exact, start, QString(), kCustomerIP);
-    if (x.BankID < 0)
-        x.BankID = s.Find(kBankID, exact, start);
-    if (x.Cleared < 0)
-        x.Cleared = s.Find(kCleared, exact, start);
-    if (x.Reimbursed < 0)
-        x.Reimbursed = s.Find(kReimbursed, exact, start);
-    if (x.InvestmentAction < 0)
-        x.InvestmentAction = s.Find(kInvestmentAction, exact, true);
-    if (x.Price < 0)
-        x.Price = s.Find(kPrice, exact, start);
-    if (x.SecurityName < 0)
-        x.SecurityName = s.Find(kSecurityName, exact, start, kRefund);
-    if (x.Quantity < 0)
-        x.Quantity = s.Find(kQuantity, exact, start);
-    if (x.Commission < 0)
-        x.Commission = s.Find(kCommission, exact, start);
-    if (x.AmountTransferred < 0)
-        x.AmountTransferred = s.Find(kTransferred, exact, start);
-    if (x.Ticker < 0)
-        x.Ticker = s.Find(kTicker, exact, start, kRefund);
 }
 
 }  // namespace
@@ -164,60 +248,38 @@ void MapColumnsByHeader(const QStringList& Lines, TConvertToContext Context, TCS
     QStringList headers;
     BuildColumnHeaders(Lines, headers, Config);
     TMatchListIndex index(headers);
-    const HeaderSearch s{index};
 
     // Split groups: "Split<n>" (without CAT), "SplitCategory<n>", "SplitMemo<n>".
     std::vector<TSplitColumn> splits;
     for (int n = 1;; ++n) {
         const QString num = QString::number(n);
+        const auto find = [&](const QString& words, const QString& negative) {
+            return index.Find(words, false, true, QString(), negative, false, num, false, QString());
+        };
         TSplitColumn group;
-        group.AmountColumn = s.Find(kSplit, false, true, kNotSplitAmount, QString(), num);
+        group.AmountColumn = find(kSplit, kNotSplitAmount);
         if (group.AmountColumn < 0)
             break;
-        group.CategoryColumn = s.Find(kSplitCategory, false, true, QString(), QString(), num);
-        group.MemoColumn = s.Find(kSplitMemo, false, true, QString(), QString(), num);
+        group.CategoryColumn = find(kSplitCategory, QString());
+        group.MemoColumn = find(kSplitMemo, QString());
         splits.push_back(group);
     }
 
-    FieldIndexes x;
+    TSlotIndexes x;
+    x.fill(-1);
     for (int pass = 1; pass <= 3; ++pass)
-        RunPass(pass, s, x);
+        RunPass(pass, index, x);
 
     // A lone credit or debit column is a signed amount column.
-    if (x.Amount < 0 && ((x.AmountIn >= 0) != (x.AmountOut >= 0))) {
-        x.Amount = x.AmountIn >= 0 ? x.AmountIn : x.AmountOut;
-        x.AmountIn = -1;
-        x.AmountOut = -1;
+    if (x[hsAmount] < 0 && ((x[hsAmountIn] >= 0) != (x[hsAmountOut] >= 0))) {
+        x[hsAmount] = x[hsAmountIn] >= 0 ? x[hsAmountIn] : x[hsAmountOut];
+        x[hsAmountIn] = -1;
+        x[hsAmountOut] = -1;
     }
 
     auto header = [&](int index) { return index >= 0 && index < headers.size() ? headers.at(index) : QString(); };
-    Config.DateField = header(x.Date);
-    Config.AmountInField = header(x.AmountIn);
-    Config.AmountOutField = header(x.AmountOut);
-    Config.AmountField = header(x.Amount);
-    Config.CheckField = header(x.Check);
-    Config.AccountIDField = header(x.AccountID);
-    Config.MemoField = header(x.Memo);
-    Config.ClassField = header(x.Class);
-    Config.IIFTypeField = header(x.IIFType);
-    Config.AccountTypeField = header(x.AccountType);
-    Config.NameTypeField = header(x.NameType);
-    Config.NameField = header(x.Name);
-    Config.EntryField = header(x.Entry);
-    Config.AdjustmentField = header(x.Adjustment);
-    Config.BillableField = header(x.Billable);
-    Config.AccountField = header(x.Account);
-    Config.AddressField = header(x.Address);
-    Config.BankIDField = header(x.BankID);
-    Config.ClearedField = header(x.Cleared);
-    Config.ReimbursedField = header(x.Reimbursed);
-    Config.InvestmentActionField = header(x.InvestmentAction);
-    Config.PriceField = header(x.Price);
-    Config.SecurityNameField = header(x.SecurityName);
-    Config.QuantityField = header(x.Quantity);
-    Config.CommissionField = header(x.Commission);
-    Config.AmountTransferredField = header(x.AmountTransferred);
-    Config.TickerField = header(x.Ticker);
+    for (const TSlotMember& m : kSlotMembers)
+        Config.*m.Member = header(x[m.Slot]);
 
     Config.SetSplitCount(static_cast<int>(splits.size()));
     for (size_t i = 0; i < splits.size(); ++i) {
