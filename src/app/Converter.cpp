@@ -453,12 +453,11 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
     }
     int n = 0;
     try {
+        // No row event: LoadCSVRow answers True for every row, and making
+        // each row into a list of texts just to ask it cost a twelfth of a
+        // large load.
         n = ParseCSVRows(
-            lines, conf, &transactions, TCSVHeaderCallback(),
-            [this](uint32_t RowNumber, const QStringList& Header, const QStringList& Row,
-                   const TCSVConfig& CSVConfig, const QString& aLabel) {
-                return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
-            },
+            lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
             LastLabel, aParsedFileIndex, outputmode);
         if (n > 0) {

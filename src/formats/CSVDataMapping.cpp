@@ -37,17 +37,17 @@ const QString kCurrencies = QStringLiteral("EUR,USD,CAD,AUD,GBP,");
 // "b"/"B" and "g"/"G" upper-case to) are passed at once.
 bool IsOpeningBalanceLine(const QString& line, const QStringList& prepared)
 {
-    bool b = false, g = false;
-    for (QChar c : line) {
-        const char16_t u = c.unicode();
-        if (u == u'b' || u == u'B')
-            b = true;
-        else if (u == u'g' || u == u'G')
-            g = true;
-        if (b && g)
-            return TMatchHelper::MatchPrepared(line, prepared, false, false);
+    // Without a branch in the loop, so that it runs many characters at a
+    // time; the letters are the same either case with bit 5 cleared. The
+    // flags are unsigned: a bool flag keeps the compiler from it.
+    unsigned b = 0, g = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(line.constData());
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        const char16_t u = p[i] & ~char16_t(0x20);
+        b |= u == u'B';
+        g |= u == u'G';
     }
-    return false;
+    return b && g && TMatchHelper::MatchPrepared(line, prepared, false, false);
 }
 
 // The first occurrence of c in s stands two characters before its end.
@@ -64,6 +64,35 @@ bool HasDigit(const QString& s)
             return true;
     return false;
 }
+
+// What a cell's text holds, read from the raw field without making a text:
+// enough to tell whether any step could act on it.
+struct CellShape {
+    QStringView Text;  // the field without blanks at either end, as Trim cuts them
+    bool Digit = false;
+    bool SpaceOrDigit = false;  // rules out every marker word (none has either)
+    bool Point = false;         // ".", "," or the decimal separator
+    CellShape(QStringView field, QChar decimal)
+    {
+        qsizetype b = 0, e = field.size();
+        while (b < e && field[b].unicode() <= 32)
+            ++b;
+        while (e > b && field[e - 1].unicode() <= 32)
+            --e;
+        Text = field.mid(b, e - b);
+        for (QChar c : Text) {
+            const char16_t u = c.unicode();
+            if (u >= u'0' && u <= u'9')
+                Digit = true;
+            else if (u == u' ')
+                SpaceOrDigit = true;
+            else if (u == u'.' || u == u',' || c == decimal
+                     || (u >= u'a' && u <= u'z' && QChar(char16_t(u - 32)) == decimal))
+                Point = true;  // the probes below look at the upper-cased text
+        }
+        SpaceOrDigit = SpaceOrDigit || Digit;
+    }
+};
 
 // The used list: the column names already taken. Its length counts every
 // entry; membership is by name, without regard to case, answered per
@@ -167,6 +196,17 @@ bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVC
                 // has its values checked.
                 if (used.IsUsed(j) && !markerColumn)
                     continue;
+                if (!markerColumn && !Config.DateField.isEmpty()) {
+                    // With the date found, a cell that is no "*", no code of
+                    // three letters, no marker word and no amount that could
+                    // count leaves everything below as it is.
+                    const CellShape shape(cells.Field(j), decimal);
+                    const bool maybeRest = shape.Text.size() == 1 || shape.Text.size() == 3
+                                           || (!shape.SpaceOrDigit && shape.Text.size() < MarkerFindText.size());
+                    const bool maybeAmount = shape.Digit && (shape.Point || !firstAmount.isEmpty());
+                    if (!maybeRest && !maybeAmount)
+                        continue;
+                }
                 const QString v = rtl::UpperCase(rtl::Trim(cells.Field(j).toString()));
                 if (v.isEmpty())
                     continue;

@@ -28,6 +28,18 @@ LinesState& State()
 
 inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
+// Whether a quote stands in s[0..n): a loop without a branch, which the
+// compiler runs many characters at a time (the library's search costs
+// more than a short line).
+bool HasQuote(const QChar* s, qsizetype n)
+{
+    unsigned found = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s);
+    for (qsizetype i = 0; i < n; ++i)
+        found |= p[i] == u'"';
+    return found != 0;
+}
+
 // What a field of a split line tells the date reader: a date written with
 // "/" or "-" shows that dots do not separate dates in this file. The cheap
 // tests go first: the date reader is only asked about fields that could
@@ -152,11 +164,13 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
 
     // Without quotes the rules come down to cutting at each separator and
     // trimming the blanks of each piece.
-    if (!QStringView(s, len).contains(kQuote)) {
+    if (!HasQuote(s, len)) {
         qsizetype from = 0;
         for (;;) {
-            qsizetype to = QStringView(s + from, len - from).indexOf(Separator);
-            to = to < 0 ? len : from + to;
+            // A plain loop: the library search costs more than a field.
+            qsizetype to = from;
+            while (to < len && s[to] != Separator)
+                ++to;
             qsizetype fb = from, fe = to;
             while (fb < fe && IsBlank(s[fb]))
                 ++fb;
@@ -485,6 +499,12 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
     while (i < n) {
         QString line = Lines.at(i);
         ++i;
+        // Most lines have no quote and nothing to clean: such a line is a
+        // record of its own, kept as it is.
+        if (!HasQuote(line.constData(), line.size()) && !HasReplacedControlChars(line)) {
+            out.append(std::move(line));
+            continue;
+        }
         sep = FirstIndex();
         quote = FirstIndex();
         unwrap(line);

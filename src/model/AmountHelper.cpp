@@ -194,6 +194,22 @@ bool IsPlainNumber(QStringView t)
     return digit(t.front()) && digit(t.back());
 }
 
+// Digits with at most one "." between them, after at most one "-".
+bool IsPlainDecimal(QStringView t)
+{
+    if (!t.isEmpty() && t[0] == u'-') t = t.mid(1);
+    if (t.isEmpty()) return false;
+    int points = 0;
+    for (QChar ch : t) {
+        const char16_t c = ch.unicode();
+        if (c == u'.')
+            ++points;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    return points <= 1 && t.front() != u'.' && t.back() != u'.';
+}
+
 // A comma before the last two characters is a decimal comma.
 QString DecimalComma(const QString& s)
 {
@@ -355,6 +371,18 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     // The conversion reads "." as the decimal point on its own (TextToDouble)
     // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
+
+    // Shortcut for the common plain amount ("-" once at the front, digits,
+    // at most one "." between digits): every rule below leaves it as it is.
+    if (FUseFastPaths && IsPlainDecimal(sValue)) {
+        double v = 0;
+        if (!TextToDouble(sValue, v) || v > MaxAmount) {
+            d = 0;
+            return false;
+        }
+        d = v + 0.0;  // -0 becomes 0
+        return true;
+    }
 
     {
         const int h = int(sValue.indexOf(u'#')) + 1;

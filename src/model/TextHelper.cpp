@@ -36,15 +36,18 @@ QString NormalizeSpecialChars(const QString& s)
 {
     // Most texts hold none of the characters the replacements start with,
     // and an "&" alone ("Smith & Sons") is left as it is.
-    bool any = false, ampersand = false;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == 0x00B7 || u == 0x2022 || u == 0x2018) {
-            any = true;
-            break;
-        }
-        ampersand = ampersand || u == u'&';
+    // The look runs over every character without a branch, so that the
+    // compiler can do it many characters at a time.
+    // (The flags are unsigned: a bool flag keeps the compiler from it.)
+    unsigned special = 0, amp = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        const char16_t u = p[i];
+        special |= (u == 0x00B7) | (u == 0x2022) | (u == 0x2018);
+        amp |= u == u'&';
     }
+    bool any = special != 0;
+    const bool ampersand = amp != 0;
     if (!any && ampersand) any = s.contains(QStringLiteral("&amp;"), Qt::CaseInsensitive);
     if (!any) return s;
     QString r = ReplaceAllNoCase(s, QStringLiteral(u"\u00B7"), QStringLiteral("-"));
@@ -69,14 +72,41 @@ QString RemoveDoubleSpaces(const QString& s)
     return r;
 }
 
+namespace {
+
+// The characters ReplaceControlChars drops (NUL) or makes a space.
+inline bool ReplacedControlChar(char16_t u)
+{
+    return u == 0 || u == 0x9D || u == 0xC2A0 || u == 0xA0 || (u <= 31 && !(u >= 9 && u <= 13));
+}
+
+qsizetype FirstReplacedControlChar(QStringView s)
+{
+    qsizetype first = 0;
+    while (first < s.size() && !ReplacedControlChar(s[first].unicode())) ++first;
+    return first;
+}
+
+}  // namespace
+
+bool HasReplacedControlChars(QStringView s)
+{
+    // A first look without a branch (many characters at a time): most
+    // lines hold nothing below a space and none of the three others.
+    unsigned maybe = 0;  // unsigned, not bool, for the same reason
+    const char16_t* p = s.utf16();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        const char16_t u = p[i];
+        maybe |= (u < 32) | (u == 0x9D) | (u == 0xA0) | (u == 0xC2A0);
+    }
+    return maybe != 0 && FirstReplacedControlChar(s) < s.size();
+}
+
 QString ReplaceControlChars(const QString& s)
 {
     // Most lines hold nothing to change: give back the text itself.
-    auto changes = [](char16_t u) {
-        return u == 0 || u == 0x9D || u == 0xC2A0 || u == 0xA0 || (u <= 31 && !(u >= 9 && u <= 13));
-    };
-    qsizetype first = 0;
-    while (first < s.size() && !changes(s[first].unicode())) ++first;
+    const auto changes = ReplacedControlChar;
+    const qsizetype first = FirstReplacedControlChar(s);
     if (first == s.size()) return s;
     QString r;
     r.reserve(s.size());

@@ -20,6 +20,8 @@ QString RemoveDoubleSpaces(const QString& s);
 // Turns control characters of an input line into spaces (tab, line feed,
 // vertical tab, form feed and carriage return stay) and removes NULs.
 QString ReplaceControlChars(const QString& s);
+// True when ReplaceControlChars would change s.
+bool HasReplacedControlChars(QStringView s);
 // Turns control characters (codes below 32 and 127) and the Unicode line
 // and paragraph separators into spaces: what a line-based output format
 // must never hold inside a value.

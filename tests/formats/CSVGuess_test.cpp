@@ -305,6 +305,15 @@ TEST_F(CSVGuess, MapsColumnsByData)
          {"01/05/2024,x,3.50,12.5", "01/06/2024,x,,12.5"}, toQBJ, false,
          {{&TCSVConfig::AmountOutField, "Field3"}, {&TCSVConfig::AmountInField, "Field4"}}},
         {"decimal comma", {"01/05/2024,\"3,50\""}, toQBJ, false, {{&TCSVConfig::AmountField, "Field2"}}},
+        // Cells judged after the date is known, in later rows.
+        {"whole number right after the first amount", {"01/05/2024,x 1,3.50,12", "01/06/2024,y 2,,17"},
+         toQBJ, false, {{&TCSVConfig::AmountOutField, "Field3"}, {&TCSVConfig::AmountInField, "Field4"}}},
+        {"marker in lower case", {"01/05/2024,Coffee 1,3.50,x", "01/06/2024,Tea 2,4.50,debit"}, toQBJ, false,
+         {{&TCSVConfig::ColumnTypeField, "Field4"}}},
+        {"cleared mark in a later row", {"01/05/2024,Coffee 1,3.50", "01/06/2024,*,4.50"}, toQBJ, false,
+         {{&TCSVConfig::ClearedField, "Field2"}}},
+        {"currency in a later row", {"01/05/2024,Coffee 1,3.50", "01/06/2024,usd,4.50"}, toOFX, false,
+         {{&TCSVConfig::CurrencyField, "Field2"}}},
     };
     for (const Case& c : cases) {
         TCSVConfig cfg = Config(false);
