@@ -9,6 +9,9 @@
 #include "model/rtl.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +41,30 @@ bool HasQuote(const QChar* s, qsizetype n)
     for (qsizetype i = 0; i < n; ++i)
         found |= p[i] == u'"';
     return found != 0;
+}
+
+// The first index at or after `from` of c in s[0..n), or n: four
+// characters at a time, as 64-bit words (a zero 16-bit lane of w ^ c
+// marks a hit).
+qsizetype FindChar(const QChar* s, qsizetype from, qsizetype n, char16_t c)
+{
+    static_assert(std::endian::native == std::endian::little, "s[i] is the low lane of a word");
+    constexpr uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr uint64_t kHighs = 0x8000800080008000ULL;
+    const uint64_t pattern = kOnes * c;
+    qsizetype i = from;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        const uint64_t x = w ^ pattern;
+        const uint64_t hit = (x - kOnes) & ~x & kHighs;
+        if (hit)
+            return i + qsizetype(__builtin_ctzll(hit) / 16);
+    }
+    for (; i < n; ++i)
+        if (s[i].unicode() == c)
+            return i;
+    return n;
 }
 
 // What a field of a split line tells the date reader: a date written with
@@ -165,19 +192,18 @@ void TCSVLineFields::Split(const QString& Line, QChar Separator)
     // Without quotes the rules come down to cutting at each separator and
     // trimming the blanks of each piece.
     if (!HasQuote(s, len)) {
+        // Once dots no longer separate dates, no field can change that.
+        const bool noteDates = FNoteDates && TDateHelper::IsDotConsideredAsSeparator();
         qsizetype from = 0;
         for (;;) {
-            // A plain loop: the library search costs more than a field.
-            qsizetype to = from;
-            while (to < len && s[to] != Separator)
-                ++to;
+            const qsizetype to = FindChar(s, from, len, Separator.unicode());
             qsizetype fb = from, fe = to;
             while (fb < fe && IsBlank(s[fb]))
                 ++fb;
             while (fe > fb && IsBlank(s[fe - 1]))
                 --fe;
             AddRange(TRange{fb, fe - fb, false});
-            if (FNoteDates)
+            if (noteDates)
                 NoteField(QStringView(s + fb, fe - fb));
             if (to == len)
                 return;

@@ -67,6 +67,17 @@ TEST_F(CSVLines, SplitsUnderTheQuotingRules)
     EXPECT_EQ(Split(QStringLiteral("a\tb c\t"), u'\t'), (QStringList{"a", "b c", ""}));
     EXPECT_EQ(Split(QStringLiteral("\ta\tb"), u'\t'), (QStringList{"", "a", "b"}));
     EXPECT_EQ(Split(QStringLiteral(" \t a \t"), u'\t'), (QStringList{"", "a", ""}));
+
+    // Unquoted lines are searched several characters at a time: a separator
+    // at every offset, and characters that share the separator's low byte
+    // (U+012C, U+FF0C) or stand next to it, split only at the separator.
+    const QString others = QString(QChar(0x012C)) + QChar(0xFF0C) + QChar(0x2C00) + u'-';
+    for (int at = 0; at < 12; ++at) {
+        QString left;
+        for (int k = 0; k < at; ++k) left += others.at(k % others.size());
+        const QString line = left + u',' + others + u',' + left;
+        EXPECT_EQ(Split(line), (QStringList{left, others, left})) << at;
+    }
 }
 
 TEST_F(CSVLines, SplittingADateWithSlashOrDashStopsDotsCountingAsDateSeparators)
