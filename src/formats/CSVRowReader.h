@@ -144,8 +144,10 @@ private:
         uint64_t ListState = 0;
     };
     // Recent accounts in slots picked by the hash of the name, in front of
-    // the table of every account seen (bounded).
-    mutable std::array<TAccountMemo, 64> FRecent;
+    // the table of every account seen (bounded). Enough slots for a chart
+    // of a thousand accounts to stay in them.
+    static constexpr std::size_t RecentAccountSlots = 2048;
+    mutable std::vector<TAccountMemo> FRecent = std::vector<TAccountMemo>(RecentAccountSlots);
     mutable QHash<QString, TAccountMemo> FAccounts;  // by account name
     mutable std::vector<TSharedTexts> FColumnTexts;  // by column
     mutable QString FSplitName, FSplitNameType, FSplitPayee;
