@@ -151,7 +151,8 @@ using namespace csvparser_internal;
 void TCSVLineFields::Split(const QString& Line, QChar Separator)
 {
     FRanges.clear();
-    FCopies.resize(0);  // keeps its capacity for the next line
+    if (!FCopies.isEmpty())
+        FCopies.resize(0);  // keeps its capacity for the next line
     FSource = nullptr;
     // N, the length of the line as given, bounds the scan even when the
     // steps below shorten the line; position N always ends the last field.
