@@ -193,19 +193,6 @@ std::vector<uint32_t> Ranks(const std::vector<V>& values, Less less)
     return rank;
 }
 
-// Texts that share their characters are one text for the ranking.
-struct TTextData {
-    const QChar* Data;
-    qsizetype Size;
-    bool operator==(const TTextData& o) const { return Data == o.Data && Size == o.Size; }
-};
-struct TTextDataHash {
-    std::size_t operator()(const TTextData& t) const
-    {
-        return std::hash<const void*>()(t.Data) ^ (std::size_t(t.Size) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
 }  // namespace
 
 void SortJournalLines(TTransactionRefs& lines)
@@ -214,11 +201,20 @@ void SortJournalLines(TTransactionRefs& lines)
     const std::size_t n = lines.size();
     std::vector<TRankedKey> keys;
     keys.reserve(n);
-    // The distinct entry texts (by their characters' place) and the
-    // distinct days, each line's index into them kept in EntryRank and
-    // DayRank until the ranks are known.
+    // The entry texts of the runs of lines with one entry, and the distinct
+    // days, each line's index into them kept in EntryRank and DayRank until
+    // the ranks are known. A run whose text (its characters' place) was met
+    // lately takes that text's index again; the others add their text, so
+    // that a shuffled journal, where nearly every line starts a run with a
+    // text of its own, needs no table of a million texts.
     std::vector<const QString*> texts;
-    std::unordered_map<TTextData, uint32_t, TTextDataHash> textIndex;
+    struct TSeen {
+        const QChar* Data = nullptr;
+        qsizetype Size = -1;
+        uint32_t Index = 0;
+    };
+    constexpr int SeenBits = 12;
+    std::vector<TSeen> seen(std::size_t(1) << SeenBits);
     std::vector<double> days;
     std::unordered_map<double, uint32_t> dayIndex;
     TJournalKeyReader reader;
@@ -231,10 +227,15 @@ void SortJournalLines(TTransactionRefs& lines)
         const TJournalKey k = reader.Key(lines[i], i);
         if (k.Entry != lastEntry) {
             lastEntry = k.Entry;
-            const auto found = textIndex.try_emplace(TTextData{k.Entry->constData(), k.Entry->size()},
-                                                     uint32_t(texts.size()));
-            if (found.second) texts.push_back(k.Entry);
-            lastIndex = found.first->second;
+            const QChar* data = k.Entry->constData();
+            const qsizetype size = k.Entry->size();
+            const uint64_t h = ((reinterpret_cast<std::uintptr_t>(data) >> 3) ^ uint64_t(size)) * 0x9E3779B97F4A7C15ull;
+            TSeen& slot = seen[std::size_t(h >> (64 - SeenBits))];
+            if (slot.Data != data || slot.Size != size) {
+                slot = {data, size, uint32_t(texts.size())};
+                texts.push_back(k.Entry);
+            }
+            lastIndex = slot.Index;
         }
         // Whole days are finite; the lines of an entry share theirs.
         if (days.empty() || k.Day != lastDay) {
@@ -245,8 +246,8 @@ void SortJournalLines(TTransactionRefs& lines)
         }
         keys.push_back({k.File, k.EntryNumber, lastIndex, lastDayIndex, k.Row, uint32_t(i)});
     }
-    // Equal texts (also when their characters are in two places) share a
-    // rank.
+    // Equal texts (of runs apart, or with their characters in two places)
+    // share a rank.
     const std::vector<uint32_t> textRank =
         Ranks(texts, [](const QString* a, const QString* b) { return CompareTexts(*a, *b) < 0; });
     const std::vector<uint32_t> dayRank = Ranks(days, std::less<double>());

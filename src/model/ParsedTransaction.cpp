@@ -290,8 +290,9 @@ void TParsedTransaction::SetInitiatedDate(TDate v)
 
 void TParsedTransaction::SetTransactionType(int v)
 {
+    // Held in a byte: a kind beyond it is no kind (never cut into another).
     Q_ASSERT(v >= INT8_MIN && v <= INT8_MAX);
-    FTransactionType = static_cast<int8_t>(v);
+    FTransactionType = v >= INT8_MIN && v <= INT8_MAX ? static_cast<int8_t>(v) : 0;
     Touch();
 }
 

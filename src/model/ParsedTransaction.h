@@ -378,7 +378,8 @@ public:
     void SetDueDate(TDate v);
 
     // --- amounts
-    // 0, or the marker kind of the amount: 1 debit, 2 credit.
+    // 0, or the marker kind of the amount: 1 debit, 2 credit (a value
+    // beyond -128..127 is stored as 0).
     int TransactionType() const { return FTransactionType; }
     void SetTransactionType(int v);
     // Money in (credit). A non-zero value clears AmountOut.
