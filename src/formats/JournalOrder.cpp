@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string_view>
@@ -152,16 +153,17 @@ bool InJournalOrder(const TTransactionRefs& lines)
 
 namespace {
 
-// The sort's key: CompareKeys's order with each entry text replaced by its
-// rank among the distinct entry texts, so that the sort compares numbers
-// only and never reads a text.
+// The sort's key: CompareKeys's order with each entry text and each day
+// replaced by its rank among the distinct ones, so that the sort compares
+// small integers only and never reads a text. A million of them are held
+// beside the lines: 24 bytes each.
 struct TRankedKey {
     int File;
     int EntryNumber;
     uint32_t EntryRank;
+    uint32_t DayRank;
     int Row;
-    double Day;
-    std::size_t Index;
+    uint32_t Index;
 };
 
 bool RankedLess(const TRankedKey& a, const TRankedKey& b)
@@ -169,23 +171,27 @@ bool RankedLess(const TRankedKey& a, const TRankedKey& b)
     if (a.File != b.File) return a.File < b.File;
     if (a.EntryNumber != b.EntryNumber) return a.EntryNumber < b.EntryNumber;
     if (a.EntryRank != b.EntryRank) return a.EntryRank < b.EntryRank;
-    if (int c = Compare3(a.Day, b.Day)) return c < 0;
+    if (a.DayRank != b.DayRank) return a.DayRank < b.DayRank;
     if (a.Row != b.Row) return a.Row < b.Row;
     return a.Index < b.Index;
 }
 
-// Texts that share their characters are one text for the ranking.
-struct TTextData {
-    const QChar* Data;
-    qsizetype Size;
-    bool operator==(const TTextData& o) const { return Data == o.Data && Size == o.Size; }
-};
-struct TTextDataHash {
-    std::size_t operator()(const TTextData& t) const
-    {
-        return std::hash<const void*>()(t.Data) ^ (std::size_t(t.Size) * 0x9E3779B97F4A7C15ull);
+// Replaces each index into `values` by the rank of its value among the
+// distinct values (equal values share a rank), in the order of `less`.
+template <class V, class Less>
+std::vector<uint32_t> Ranks(const std::vector<V>& values, Less less)
+{
+    std::vector<uint32_t> order(values.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(values[a], values[b]); });
+    std::vector<uint32_t> rank(values.size());
+    uint32_t r = 0;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+        if (j > 0 && less(values[order[j - 1]], values[order[j]])) ++r;
+        rank[order[j]] = r;
     }
-};
+    return rank;
+}
 
 }  // namespace
 
@@ -195,43 +201,77 @@ void SortJournalLines(TTransactionRefs& lines)
     const std::size_t n = lines.size();
     std::vector<TRankedKey> keys;
     keys.reserve(n);
-    // The distinct entry texts (by their characters' place), each line's
-    // index into them kept in EntryRank until the ranks are known.
+    // The entry texts of the runs of lines with one entry, and the distinct
+    // days, each line's index into them kept in EntryRank and DayRank until
+    // the ranks are known. A run whose text (its characters' place) was met
+    // lately takes that text's index again; the others add their text, so
+    // that a shuffled journal, where nearly every line starts a run with a
+    // text of its own, needs no table of a million texts.
     std::vector<const QString*> texts;
-    std::unordered_map<TTextData, uint32_t, TTextDataHash> textIndex;
+    struct TSeen {
+        const QChar* Data = nullptr;
+        qsizetype Size = -1;
+        uint32_t Index = 0;
+    };
+    constexpr int SeenBits = 12;
+    std::vector<TSeen> seen(std::size_t(1) << SeenBits);
+    std::vector<double> days;
+    std::unordered_map<double, uint32_t> dayIndex;
     TJournalKeyReader reader;
     const QString* lastEntry = nullptr;
     uint32_t lastIndex = 0;
+    double lastDay = 0;
+    uint32_t lastDayIndex = 0;
     for (std::size_t i = 0; i < n; ++i) {
         PrefetchJournalLines(lines, i);
         const TJournalKey k = reader.Key(lines[i], i);
         if (k.Entry != lastEntry) {
             lastEntry = k.Entry;
-            const auto found = textIndex.try_emplace(TTextData{k.Entry->constData(), k.Entry->size()},
-                                                     uint32_t(texts.size()));
-            if (found.second) texts.push_back(k.Entry);
-            lastIndex = found.first->second;
+            const QChar* data = k.Entry->constData();
+            const qsizetype size = k.Entry->size();
+            const uint64_t h = ((reinterpret_cast<std::uintptr_t>(data) >> 3) ^ uint64_t(size)) * 0x9E3779B97F4A7C15ull;
+            TSeen& slot = seen[std::size_t(h >> (64 - SeenBits))];
+            if (slot.Data != data || slot.Size != size) {
+                slot = {data, size, uint32_t(texts.size())};
+                texts.push_back(k.Entry);
+            }
+            lastIndex = slot.Index;
         }
-        keys.push_back({k.File, k.EntryNumber, lastIndex, k.Row, k.Day, k.Index});
+        // Whole days are finite; the lines of an entry share theirs.
+        if (days.empty() || k.Day != lastDay) {
+            lastDay = k.Day;
+            const auto found = dayIndex.try_emplace(k.Day, uint32_t(days.size()));
+            if (found.second) days.push_back(k.Day);
+            lastDayIndex = found.first->second;
+        }
+        keys.push_back({k.File, k.EntryNumber, lastIndex, lastDayIndex, k.Row, uint32_t(i)});
     }
-    // Ranks: equal texts (also when their characters are in two places)
-    // share one.
-    std::vector<uint32_t> order(texts.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return CompareTexts(*texts[a], *texts[b]) < 0; });
-    std::vector<uint32_t> rank(texts.size());
-    uint32_t r = 0;
-    for (std::size_t j = 0; j < order.size(); ++j) {
-        if (j > 0 && CompareTexts(*texts[order[j - 1]], *texts[order[j]]) != 0) ++r;
-        rank[order[j]] = r;
+    // Equal texts (of runs apart, or with their characters in two places)
+    // share a rank.
+    const std::vector<uint32_t> textRank =
+        Ranks(texts, [](const QString* a, const QString* b) { return CompareTexts(*a, *b) < 0; });
+    const std::vector<uint32_t> dayRank = Ranks(days, std::less<double>());
+    for (TRankedKey& k : keys) {
+        k.EntryRank = textRank[k.EntryRank];
+        k.DayRank = dayRank[k.DayRank];
     }
-    for (TRankedKey& k : keys) k.EntryRank = rank[k.EntryRank];
     std::sort(keys.begin(), keys.end(), RankedLess);
-    TTransactionRefs sorted;
-    sorted.reserve(n);
-    for (const TRankedKey& k : keys) sorted.push_back(lines[k.Index]);
-    lines.swap(sorted);
+    // Puts the lines in the order of the keys without a second list: each
+    // cycle of the permutation is followed once, and a key whose line is in
+    // place points at itself.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys[i].Index == i) continue;
+        TParsedTransaction* first = lines[i];
+        std::size_t j = i;
+        while (keys[j].Index != i) {
+            const std::size_t from = keys[j].Index;
+            lines[j] = lines[from];
+            keys[j].Index = uint32_t(j);
+            j = from;
+        }
+        lines[j] = first;
+        keys[j].Index = uint32_t(j);
+    }
 }
 
 // ====================================================================

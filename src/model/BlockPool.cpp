@@ -24,18 +24,19 @@
 
 namespace {
 
-constexpr std::size_t kAlign = alignof(std::max_align_t);
-
-std::size_t RoundedSlot(std::size_t size)
+// The free list's link lives in a free slot: a slot holds and aligns one.
+std::size_t RoundedSlot(std::size_t size, std::size_t alignment)
 {
+    if (alignment < alignof(void*)) alignment = alignof(void*);
+    if (alignment > alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
     if (size < sizeof(void*)) size = sizeof(void*);
-    return (size + kAlign - 1) / kAlign * kAlign;
+    return (size + alignment - 1) / alignment * alignment;
 }
 
 }  // namespace
 
-TBlockPool::TBlockPool(std::size_t slotSize, std::size_t slotsPerBlock)
-    : FSlotSize(RoundedSlot(slotSize)), FSlotsPerBlock(slotsPerBlock ? slotsPerBlock : 1)
+TBlockPool::TBlockPool(std::size_t slotSize, std::size_t slotsPerBlock, std::size_t alignment)
+    : FSlotSize(RoundedSlot(slotSize, alignment)), FSlotsPerBlock(slotsPerBlock ? slotsPerBlock : 1)
 {
 }
 

@@ -13,13 +13,17 @@
 // once no slot is in use. Safe to use from several threads.
 class TBlockPool {
 public:
-    TBlockPool(std::size_t slotSize, std::size_t slotsPerBlock);
+    // Slots are aligned for `alignment` (a power of two, at most that of
+    // any fundamental type): a pool of objects that need less than the
+    // largest alignment wastes no padding after each.
+    TBlockPool(std::size_t slotSize, std::size_t slotsPerBlock,
+               std::size_t alignment = alignof(std::max_align_t));
     ~TBlockPool();
     TBlockPool(const TBlockPool&) = delete;
     TBlockPool& operator=(const TBlockPool&) = delete;
 
     std::size_t SlotSize() const { return FSlotSize; }
-    // A slot of SlotSize() bytes, aligned for any fundamental type.
+    // A slot of SlotSize() bytes, aligned as the pool was made for.
     void* Allocate();
     // Gives back a slot from Allocate.
     void Free(void* slot) noexcept;

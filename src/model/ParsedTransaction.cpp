@@ -135,7 +135,8 @@ TBlockPool& TransactionPool()
 {
     // Never destroyed: a transaction may be freed by another static's
     // destructor at exit.
-    static TBlockPool* pool = new TBlockPool(sizeof(TParsedTransaction), 1024);
+    static TBlockPool* pool =
+        new TBlockPool(sizeof(TParsedTransaction), 1024, alignof(TParsedTransaction));
     return *pool;
 }
 
@@ -289,36 +290,42 @@ void TParsedTransaction::SetInitiatedDate(TDate v)
 
 void TParsedTransaction::SetTransactionType(int v)
 {
-    FTransactionType = v;
+    // Held in a byte: a kind beyond it is no kind (never cut into another).
+    Q_ASSERT(v >= INT8_MIN && v <= INT8_MAX);
+    FTransactionType = v >= INT8_MIN && v <= INT8_MAX ? static_cast<int8_t>(v) : 0;
     Touch();
 }
 
 void TParsedTransaction::SetAmountIn(double v)
 {
-    FAmountIn = NoNegativeZero(v);
-    if (v != 0)
-        FAmountOut = 0;
+    // A 0 leaves AmountOut as it is.
+    if (v != 0) {
+        FAmount = v;
+        FAmountIsOut = false;
+    } else if (!FAmountIsOut) {
+        FAmount = 0;
+    }
     FHasAmount = true;
     Touch();
 }
 
 void TParsedTransaction::SetAmountOut(double v)
 {
-    FAmountOut = NoNegativeZero(v);
-    if (v != 0)
-        FAmountIn = 0;
+    // A 0 leaves AmountIn as it is.
+    if (v != 0) {
+        FAmount = v;
+        FAmountIsOut = true;
+    } else if (FAmountIsOut) {
+        FAmount = 0;
+    }
     FHasAmount = true;
     Touch();
 }
 
 void TParsedTransaction::SetAmount(double v)
 {
-    FAmountIn = 0;
-    FAmountOut = 0;
-    if (v > 0)
-        FAmountIn = v;
-    else
-        FAmountOut = NoNegativeZero(-v);
+    FAmountIsOut = !(v > 0);
+    FAmount = FAmountIsOut ? NoNegativeZero(-v) : v;
     FHasAmount = true;
     Touch();
 }
@@ -424,14 +431,14 @@ const QString& TParsedTransaction::ClassTag() const
 
 // --- payee, memo, descriptions
 
-void TParsedTransaction::SetPairedText(const QString& base, QString TTexts::*field, bool& own,
-                                       const QString& value)
+bool TParsedTransaction::SetPairedText(const QString& base, QString TTexts::*field, const QString& value)
 {
-    own = value != base;
+    const bool own = value != base;
     if (own && !FTexts)
         FTexts = std::make_unique<TTexts>();
     if (FTexts)
         (*FTexts).*field = own ? value : QString();
+    return own;
 }
 
 const QString& TParsedTransaction::MappedPayee() const
@@ -442,7 +449,7 @@ const QString& TParsedTransaction::MappedPayee() const
 void TParsedTransaction::SetPayee(const QString& v)
 {
     FPayee = NormalizeSpecialChars(v);
-    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, FPayee);
+    FOwnMappedPayee = SetPairedText(FPayee, &TTexts::MappedPayee, FPayee);
     Touch();
 }
 
@@ -450,13 +457,13 @@ void TParsedTransaction::SetRawName(const QString& v)
 {
     FRawName = NormalizeSpecialChars(v);
     FPayee = FRawName;
-    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, FPayee);
+    FOwnMappedPayee = SetPairedText(FPayee, &TTexts::MappedPayee, FPayee);
     Touch();
 }
 
 void TParsedTransaction::SetMappedPayee(const QString& v)
 {
-    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, NormalizeSpecialChars(v));
+    FOwnMappedPayee = SetPairedText(FPayee, &TTexts::MappedPayee, NormalizeSpecialChars(v));
     Touch();
 }
 
@@ -480,7 +487,7 @@ const QString& TParsedTransaction::Memo() const
 
 void TParsedTransaction::SetMemo(const QString& v)
 {
-    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, NormalizeSpecialChars(v));
+    FOwnMemo = SetPairedText(FRawMemo, &TTexts::Memo, NormalizeSpecialChars(v));
     FHasMemo = true;
     Touch();
 }
@@ -488,7 +495,7 @@ void TParsedTransaction::SetMemo(const QString& v)
 void TParsedTransaction::SetRawMemo(const QString& v)
 {
     FRawMemo = NormalizeSpecialChars(v);
-    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, FRawMemo);
+    FOwnMemo = SetPairedText(FRawMemo, &TTexts::Memo, FRawMemo);
     Touch();
 }
 
@@ -532,14 +539,14 @@ const QString& TParsedTransaction::CheckNum() const
 
 void TParsedTransaction::SetCheckNum(const QString& v)
 {
-    SetPairedText(FRawCheckNum, &TTexts::CheckNum, FOwnCheckNum, NormalizeSpecialChars(v));
+    FOwnCheckNum = SetPairedText(FRawCheckNum, &TTexts::CheckNum, NormalizeSpecialChars(v));
     Touch();
 }
 
 void TParsedTransaction::SetRawCheckNum(const QString& v)
 {
     FRawCheckNum = NormalizeSpecialChars(v);
-    SetPairedText(FRawCheckNum, &TTexts::CheckNum, FOwnCheckNum, FRawCheckNum);
+    FOwnCheckNum = SetPairedText(FRawCheckNum, &TTexts::CheckNum, FRawCheckNum);
     Touch();
 }
 
@@ -847,8 +854,8 @@ void TParsedTransaction::EnhanceMemo()
         newMemo = payee + QLatin1Char(' ') + memo;
     }
     FPayee = RemoveDoubleSpaces(newPayee);
-    SetPairedText(FPayee, &TTexts::MappedPayee, FOwnMappedPayee, mapped);
-    SetPairedText(FRawMemo, &TTexts::Memo, FOwnMemo, RemoveDoubleSpaces(newMemo));
+    FOwnMappedPayee = SetPairedText(FPayee, &TTexts::MappedPayee, mapped);
+    FOwnMemo = SetPairedText(FRawMemo, &TTexts::Memo, RemoveDoubleSpaces(newMemo));
 }
 
 int TParsedTransaction::NeedReverse() const

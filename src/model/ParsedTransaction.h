@@ -46,7 +46,9 @@ void SortTransactions(TTransactionRefs& list, const TParsedTransactionComparer& 
 
 // ------------------------------------------------------------------------
 // An owning list of transactions: the loaded journal, the splits of a
-// transaction. Freeing the list frees its transactions.
+// transaction. Freeing the list frees its transactions. Every transaction
+// has a split list and nearly all of them stay empty: an empty list is a
+// null pointer, and its items are allocated with the first one.
 class TParsedTransactionList {
 public:
     TParsedTransactionList() = default;
@@ -58,13 +60,13 @@ public:
     int Add(TParsedTransaction* T);
     // Takes ownership of T and inserts it at `index` (clamped to 0..Count).
     void Insert(int index, TParsedTransaction* T);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    bool IsEmpty() const { return FItems.empty(); }
+    int Count() const { return FItems ? static_cast<int>(FItems->size()) : 0; }
+    bool IsEmpty() const { return !FItems || FItems->empty(); }
     // The item at `index`; nullptr outside 0..Count-1.
     TParsedTransaction* Items(int index) const;
     TParsedTransaction* operator[](int index) const { return Items(index); }
-    TParsedTransaction* First() const { return FItems.empty() ? nullptr : FItems.front(); }
-    TParsedTransaction* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+    TParsedTransaction* First() const { return IsEmpty() ? nullptr : FItems->front(); }
+    TParsedTransaction* Last() const { return IsEmpty() ? nullptr : FItems->back(); }
     // Position of T, -1 when absent (linear search).
     int IndexOf(const TParsedTransaction* T) const;
     // Frees the item at `index` and closes the gap.
@@ -77,15 +79,17 @@ public:
     // Frees every item (last first) and empties the list.
     void Clear();
     // The items as a plain list (valid until the list changes).
-    const TTransactionRefs& Refs() const { return FItems; }
+    const TTransactionRefs& Refs() const { return FItems ? *FItems : NoItems(); }
     // Sorts the items by a comparer (stable).
     void Sort(const TParsedTransactionComparer& compare);
 
-    TTransactionRefs::const_iterator begin() const { return FItems.begin(); }
-    TTransactionRefs::const_iterator end() const { return FItems.end(); }
+    TTransactionRefs::const_iterator begin() const { return Refs().begin(); }
+    TTransactionRefs::const_iterator end() const { return Refs().end(); }
 
 private:
-    TTransactionRefs FItems;
+    static const TTransactionRefs& NoItems();
+    TTransactionRefs& Made();  // the items, allocated when there are none
+    std::unique_ptr<TTransactionRefs> FItems;  // null while empty
 };
 
 // ------------------------------------------------------------------------
@@ -374,17 +378,19 @@ public:
     void SetDueDate(TDate v);
 
     // --- amounts
+    // 0, or the marker kind of the amount: 1 debit, 2 credit (a value
+    // beyond -128..127 is stored as 0).
     int TransactionType() const { return FTransactionType; }
     void SetTransactionType(int v);
     // Money in (credit). A non-zero value clears AmountOut.
-    double AmountIn() const { return FAmountIn; }
+    double AmountIn() const { return FAmountIsOut ? 0.0 : FAmount; }
     void SetAmountIn(double v);
     // Money out (debit). A non-zero value clears AmountIn.
-    double AmountOut() const { return FAmountOut; }
+    double AmountOut() const { return FAmountIsOut ? FAmount : 0.0; }
     void SetAmountOut(double v);
     // AmountIn - AmountOut. Writing puts a positive value in AmountIn and
     // any other value, negated, in AmountOut.
-    double Amount() const { return FAmountIn - FAmountOut; }
+    double Amount() const { return AmountIn() - AmountOut(); }
     void SetAmount(double v);
     double Rate() const;
     void SetRate(double v);
@@ -593,14 +599,15 @@ private:
     struct TTexts;  // texts a journal line seldom has
     TExtra& Ext();
     // Stores a text that is usually equal to `base`: a text of its own is
-    // kept only when it differs (`own` says so).
-    void SetPairedText(const QString& base, QString TTexts::*field, bool& own, const QString& value);
+    // kept only when it differs; answers whether it does.
+    bool SetPairedText(const QString& base, QString TTexts::*field, const QString& value);
     void Touch() { FTouched = true; }
     // Resolves a pending date-range refresh of the account before this
     // transaction's Date changes.
     void BeforeDateChange();
 
-    // Core fields (every journal line uses them).
+    // Core fields (every journal line uses them). A million journal lines
+    // are held at once: keep this small.
     TParsedAccount* FAccount = nullptr;
     std::unique_ptr<TExtra> FExt;
     std::unique_ptr<TTexts> FTexts;
@@ -608,12 +615,27 @@ private:
     TDate FDate = 0;
     TDate FTransDate = 0;
     TDate FInitiatedDate = 0;
-    double FAmountIn = 0;
-    double FAmountOut = 0;
+    // AmountIn and AmountOut: at most one of them is not 0, and this is
+    // its value (FAmountIsOut says which).
+    double FAmount = 0;
     int FRow = 0;
-    int FTransactionType = 0;
     int FParsedFileIndex = -1;
     int FAccountIndex = -1;  // position in FAccount's list, -1 when not listed
+    int8_t FTransactionType = 0;
+    bool FAmountIsOut : 1 = false;
+    bool FSelected : 1 = true;
+    bool FTouched : 1 = false;
+    bool FSplitPart : 1 = false;
+    bool FSplitParent : 1 = false;
+    bool FIsAdjustment : 1 = false;
+    bool FBillable : 1 = false;
+    bool FHasCategory : 1 = false;
+    bool FHasMemo : 1 = false;
+    bool FHasAmount : 1 = false;
+    bool FOwned : 1 = false;  // held by a TParsedTransactionList
+    bool FOwnMappedPayee : 1 = false;  // MappedPayee differs from Payee
+    bool FOwnMemo : 1 = false;         // Memo differs from RawMemo
+    bool FOwnCheckNum : 1 = false;     // CheckNum differs from RawCheckNum
     QString FRawDate;
     QString FRawClass;
     QString FRawMemo;
@@ -622,19 +644,6 @@ private:
     QString FNameType;
     QString FRawCheckNum;
     QString FEntry;
-    bool FSelected = true;
-    bool FTouched = false;
-    bool FSplitPart = false;
-    bool FSplitParent = false;
-    bool FIsAdjustment = false;
-    bool FBillable = false;
-    bool FHasCategory = false;
-    bool FHasMemo = false;
-    bool FHasAmount = false;
-    bool FOwned = false;  // held by a TParsedTransactionList
-    bool FOwnMappedPayee = false;  // MappedPayee differs from Payee
-    bool FOwnMemo = false;         // Memo differs from RawMemo
-    bool FOwnCheckNum = false;     // CheckNum differs from RawCheckNum
 };
 
 // ------------------------------------------------------------------------

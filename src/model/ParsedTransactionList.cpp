@@ -24,11 +24,24 @@ TParsedTransactionList::~TParsedTransactionList()
     Clear();
 }
 
+const TTransactionRefs& TParsedTransactionList::NoItems()
+{
+    static const TTransactionRefs none;
+    return none;
+}
+
+TTransactionRefs& TParsedTransactionList::Made()
+{
+    if (!FItems)
+        FItems = std::make_unique<TTransactionRefs>();
+    return *FItems;
+}
+
 int TParsedTransactionList::Add(TParsedTransaction* T)
 {
     if (T)
         T->FOwned = true;
-    FItems.push_back(T);
+    Made().push_back(T);
     return Count() - 1;
 }
 
@@ -37,20 +50,22 @@ void TParsedTransactionList::Insert(int index, TParsedTransaction* T)
     index = std::clamp(index, 0, Count());
     if (T)
         T->FOwned = true;
-    FItems.insert(FItems.begin() + index, T);
+    TTransactionRefs& items = Made();
+    items.insert(items.begin() + index, T);
 }
 
 TParsedTransaction* TParsedTransactionList::Items(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return FItems[static_cast<size_t>(index)];
+    return (*FItems)[static_cast<size_t>(index)];
 }
 
 int TParsedTransactionList::IndexOf(const TParsedTransaction* T) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), T);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    const TTransactionRefs& items = Refs();
+    auto it = std::find(items.begin(), items.end(), T);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
 void TParsedTransactionList::Delete(int index)
@@ -71,8 +86,8 @@ TParsedTransaction* TParsedTransactionList::Extract(int index)
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    TParsedTransaction* T = FItems[static_cast<size_t>(index)];
-    FItems.erase(FItems.begin() + index);
+    TParsedTransaction* T = (*FItems)[static_cast<size_t>(index)];
+    FItems->erase(FItems->begin() + index);
     if (T)
         T->FOwned = false;
     return T;
@@ -82,9 +97,10 @@ void TParsedTransactionList::Clear()
 {
     // Take the items out first, so that the list is consistent while the
     // transactions are freed.
-    TTransactionRefs items;
-    items.swap(FItems);
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const std::unique_ptr<TTransactionRefs> items = std::move(FItems);
+    if (!items)
+        return;
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
         TParsedTransaction* T = *it;
         if (!T)
             continue;
@@ -95,7 +111,8 @@ void TParsedTransactionList::Clear()
 
 void TParsedTransactionList::Sort(const TParsedTransactionComparer& compare)
 {
-    SortTransactions(FItems, compare);
+    if (FItems)
+        SortTransactions(*FItems, compare);
 }
 
 // ======================================================================

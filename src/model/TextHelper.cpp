@@ -277,27 +277,38 @@ QString TSharedTexts::Text(QStringView v)
         return FLast;
     if (!FOpen)
         return FLast = v.toString();
-    if (FSlots.empty() || 2 * (FCount + 1) > FSlots.size())
-        Grow();
     const std::size_t h = qHash(v);
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = h & mask;
-    while (!FSlots[i].isNull()) {
-        if (FHashes[i] == h && FSlots[i] == v)
-            return FLast = FSlots[i];
-        i = (i + 1) & mask;
-    }
+    std::size_t i = 0;
+    if (!FSlots.empty() && Find(v, h, i))
+        return FLast = FSlots[i];
     if (FCount >= FLimit) {
         // A column of (mostly) distinct values: sharing would only cost.
+        // Dropped before the table would grow once more for nothing.
         FSlots = {};
         FHashes = {};
         FOpen = false;
         return FLast = v.toString();
     }
+    if (FSlots.empty() || 2 * (FCount + 1) > FSlots.size()) {
+        Grow();
+        Find(v, h, i);
+    }
     FSlots[i] = v.toString();
     FHashes[i] = h;
     ++FCount;
     return FLast = FSlots[i];
+}
+
+bool TSharedTexts::Find(QStringView v, std::size_t h, std::size_t& i) const
+{
+    const std::size_t mask = FSlots.size() - 1;
+    i = h & mask;
+    while (!FSlots[i].isNull()) {
+        if (FHashes[i] == h && FSlots[i] == v)
+            return true;
+        i = (i + 1) & mask;
+    }
+    return false;
 }
 
 void TSharedTexts::Grow()

@@ -72,6 +72,9 @@ public:
 
 private:
     void Grow();
+    // The slot of `v` (hash h) when the table holds it (true), else the
+    // free slot where it would go (false).
+    bool Find(QStringView v, std::size_t h, std::size_t& i) const;
     // Open addressing: a power-of-two table of texts (null = free slot)
     // with the hash of each beside it, probed linearly.
     std::vector<QString> FSlots;

@@ -3,6 +3,9 @@
 #include "JournalTestLines.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -17,6 +20,15 @@ QStringList Entries(const TTransactionRefs& lines)
 }
 
 // ------------------------------------------------------------ order
+
+// The order the sort must give: a stable sort by the comparer.
+TTransactionRefs StableSortedByComparer(TTransactionRefs lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const TParsedTransaction* a, const TParsedTransaction* b) {
+        return CompareJournalLines(a, b) < 0;
+    });
+    return lines;
+}
 
 TEST_F(JournalValidation, OrderIsFileThenEntryNumberThenTextThenDayThenRow)
 {
@@ -97,13 +109,9 @@ TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
             Add({e, Day(2024, 1, 1 + int(rng() % 3)), 1, 0, "A", "1", "Bank", "", "", "", "", int(rng() % 5), int(rng() % 2)});
     }
     const TTransactionRefs input = Refs();  // random order, with runs
+    const TTransactionRefs expected = StableSortedByComparer(input);
     TTransactionRefs sorted = input;
     SortJournalLines(sorted);
-    // The same order as a stable sort by the comparer.
-    TTransactionRefs expected = input;
-    std::stable_sort(expected.begin(), expected.end(), [](const TParsedTransaction* a, const TParsedTransaction* b) {
-        return CompareJournalLines(a, b) < 0;
-    });
     EXPECT_TRUE(sorted == expected);
 
     // A list already in order is left as it is, and one with a single pair
@@ -119,6 +127,28 @@ TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
         SortJournalLines(swapped);
         EXPECT_TRUE(swapped == expected) << i;
     }
+}
+
+TEST_F(JournalValidation, SortAgreesWithTheComparerOnEveryKindOfDate)
+{
+    // Days far apart, before 1900 and far beyond any calendar, times of
+    // day, a negative zero and dates that are no number: the sort ranks
+    // the days it meets and must order them as the comparer does, moving
+    // each line once however long the cycles of the reordering are.
+    const TDate dates[] = {Day(2024, 1, 1), Day(2024, 1, 1) + 0.75, Day(1899, 12, 30) - 400.5, -0.0, 0.0,
+                           0.25, -0.25, 1e300, -1e300, 4.0e9, -4.0e9, std::nan(""),
+                           std::numeric_limits<double>::infinity(), Day(2023, 12, 31)};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 900; ++i) {
+        const TDate d = dates[rng() % std::size(dates)];
+        const int run = 1 + int(rng() % 2);
+        const QString e = QString::number(int(rng() % 4));
+        for (int k = 0; k < run; ++k)
+            Add({e, d, 1, 0, "A", "1", "Bank", "", "", "", "", int(rng() % 7), int(rng() % 2)});
+    }
+    TTransactionRefs sorted = Refs();
+    SortJournalLines(sorted);
+    EXPECT_TRUE(sorted == StableSortedByComparer(Refs()));
 }
 
 // --------------------------------------------------------- balancing

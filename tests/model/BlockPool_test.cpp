@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,33 @@ TEST(BlockPool, SlotsAreDistinctAlignedReusedAndTheBlocksGoWithTheLastSlot)
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(pool.Blocks(), 1u);
     pool.Free(again);
+}
+
+TEST(BlockPool, SlotsAreRoundedToTheAlignmentAskedFor)
+{
+    struct TCase {
+        std::size_t size, alignment, slot;
+    } const cases[] = {
+        {20, 8, 24},
+        {24, 8, 24},
+        {20, alignof(std::max_align_t), 32},
+        {3, 1, sizeof(void*)},   // a slot holds the free list's link
+        {9, 2, 2 * sizeof(void*)},
+        {20, 256, 32},           // never beyond what the blocks give
+    };
+    for (const TCase& c : cases) {
+        TBlockPool pool(c.size, 3, c.alignment);
+        const std::size_t align = std::clamp(c.alignment, alignof(void*), alignof(std::max_align_t));
+        EXPECT_EQ(pool.SlotSize(), c.slot) << c.size << " " << c.alignment;
+        std::vector<void*> taken;
+        for (int i = 0; i < 7; ++i) {
+            taken.push_back(pool.Allocate());
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken.back()) % align, 0u);
+            std::memset(taken.back(), 0xCD, pool.SlotSize());
+        }
+        for (void* p : taken) pool.Free(p);
+        EXPECT_EQ(pool.Blocks(), 0u);
+    }
 }
 
 TEST(BlockPool, TransactionsComeFromThePoolAndKeepTheirDefaults)

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,7 +23,8 @@ TEST_F(TransactionTest, FixedSizeStaysLean)
 {
     RecordProperty("sizeof_TParsedTransaction", static_cast<int>(sizeof(TParsedTransaction)));
     RecordProperty("sizeof_TParsedAccount", static_cast<int>(sizeof(TParsedAccount)));
-    EXPECT_LE(sizeof(TParsedTransaction), 360u);
+    // A journal of a million lines holds a million of these at once.
+    EXPECT_LE(sizeof(TParsedTransaction), 272u);
 }
 
 TEST_F(TransactionTest, NewTransactionDefaults)
@@ -105,6 +108,79 @@ TEST_F(TransactionTest, AmountWrites)
     io.SetAmountOut(3);
     io.SetAmountIn(0);
     EXPECT_EQ(io.AmountOut(), 3.0);
+}
+
+TEST_F(TransactionTest, AmountSidesFollowEveryWriteOrder)
+{
+    // AmountIn and AmountOut against two plain numbers written by the same
+    // rules, over long random runs of writes of both signs, zeros and NaN.
+    struct TPlain {
+        double in = 0, out = 0;
+        void SetIn(double v) { in = v == 0 ? 0.0 : v; if (v != 0) out = 0; }
+        void SetOut(double v) { out = v == 0 ? 0.0 : v; if (v != 0) in = 0; }
+        void Set(double v) { in = v > 0 ? v : 0.0; out = v > 0 ? 0.0 : (v == 0 ? 0.0 : -v); }
+    };
+    auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    const double values[] = {0.0, -0.0, 7.25, -7.25, 1e300, -3, std::nan("")};
+    unsigned seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFF; };
+    for (int run = 0; run < 200; ++run) {
+        TParsedTransaction t;
+        TPlain p;
+        for (int step = 0; step < 12; ++step) {
+            const double v = values[next() % std::size(values)];
+            switch (next() % 3) {
+            case 0: t.SetAmountIn(v); p.SetIn(v); break;
+            case 1: t.SetAmountOut(v); p.SetOut(v); break;
+            default: t.SetAmount(v); p.Set(v); break;
+            }
+            ASSERT_TRUE(same(t.AmountIn(), p.in)) << run << " " << step;
+            ASSERT_TRUE(same(t.AmountOut(), p.out)) << run << " " << step;
+            ASSERT_TRUE(same(t.Amount(), p.in - p.out)) << run << " " << step;
+        }
+    }
+}
+
+TEST_F(TransactionTest, EmptyListsAnswerEveryCallAndComeBackAfterClear)
+{
+    TParsedTransactionList list;
+    auto checkEmpty = [&list] {
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_EQ(list.First(), nullptr);
+        EXPECT_EQ(list.Last(), nullptr);
+        EXPECT_EQ(list.Items(0), nullptr);
+        EXPECT_EQ(list.IndexOf(nullptr), -1);
+        EXPECT_EQ(list.Extract(0), nullptr);
+        EXPECT_EQ(list.Remove(nullptr), -1);
+        EXPECT_TRUE(list.Refs().empty());
+        EXPECT_TRUE(list.begin() == list.end());
+        list.Delete(0);
+        list.Sort(CompareByFinalAccountID);
+        list.Clear();
+    };
+    checkEmpty();
+    for (int round = 0; round < 2; ++round) {
+        auto* a = new TParsedTransaction;
+        auto* b = new TParsedTransaction;
+        list.Insert(5, b);  // clamped to the end
+        list.Insert(-1, a);
+        EXPECT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.First(), a);
+        EXPECT_EQ(list.Last(), b);
+        EXPECT_EQ(list.IndexOf(b), 1);
+        TParsedTransaction* out = list.Extract(0);
+        EXPECT_EQ(out, a);
+        delete out;  // no longer owned by the list
+        list.Clear();
+        checkEmpty();
+    }
+    // A transaction's splits are such a list.
+    TParsedTransaction t;
+    EXPECT_TRUE(t.Splits().IsEmpty());
+    EXPECT_EQ(std::as_const(t).Splits().Count(), 0);
 }
 
 TEST_F(TransactionTest, ZeroIsNeverNegative)
