@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -118,8 +119,8 @@ void BM_CommandLineLoad(benchmark::State& state)
     Measure(state, [&] {
         TConverter c;
         c.ReadSettings(AppStorage());
+        c.outputmode = true;  // as /OUTPUT: each source line freed once read
         c.LoadSelectedFile(file);
-        c.lines = QStringList();  // the command line drops the source lines
         return c.transactions.Count();
     });
 }
@@ -131,10 +132,15 @@ void BM_WindowLoad(benchmark::State& state)
     Measure(state, [&] {
         TfmMain w({file});
         w.resize(1000, 700);
-        w.show();
-        QCoreApplication::processEvents();
-        const int n = w.Converter().transactions.Count();
         w.ShowFirstNoticeForm = [] { return false; };
+        w.show();
+        // The window loads its file at its first idle moment, once it is
+        // on the screen (it may wait a little for that).
+        QElapsedTimer waited;
+        waited.start();
+        while (w.Converter().transactions.Count() == 0 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int n = w.Converter().transactions.Count();
         w.close();
         return n;
     });
