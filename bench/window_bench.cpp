@@ -8,7 +8,8 @@
 // benchmark in its own process so that one does not reuse the memory the
 // other freed:
 //   window_bench --benchmark_filter=CommandLine
-//   window_bench --benchmark_filter=Window
+//   window_bench --benchmark_filter=WindowLoad
+// WindowReparse times a re-parse of the loaded file (a mapping change).
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,6 +27,7 @@
 #include "bench_memory.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,7 +57,7 @@ struct TBenchSetup {
         char buf[256];
         for (int e = 0, rows = 0; rows < RowCount; ++e) {
             const int month = 1 + e % 12, day = 1 + (e / 12) % 28;
-            const int cents = 100 + (e * 7919) % 9999900;
+            const int cents = 100 + int(int64_t(e) * 7919 % 9999900);
             for (int side = 0; side < 2 && rows < RowCount; ++side, ++rows) {
                 std::snprintf(buf, sizeof buf, "%d,%02d/%02d/2024,%s,%s%d.%02d%s,Invoice %d for services,%s,%s\r\n",
                               e + 1, month, day, accounts[(e + 3 * side) % 8], side ? "," : "", cents / 100,
@@ -118,10 +121,24 @@ void BM_CommandLineLoad(benchmark::State& state)
     Measure(state, [&] {
         TConverter c;
         c.ReadSettings(AppStorage());
+        c.outputmode = true;  // as /OUTPUT: each source line freed once read
         c.LoadSelectedFile(file);
-        c.lines = QStringList();  // the command line drops the source lines
         return c.transactions.Count();
     });
+}
+
+// Shows the window on `file` and waits for its load: the window loads its
+// file at its first idle moment, once it is on the screen (it may wait a
+// little for that).
+void ShowAndLoad(TfmMain& w)
+{
+    w.ShowFirstNoticeForm = [] { return false; };
+    w.resize(1000, 700);
+    w.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (w.Converter().transactions.Count() == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void BM_WindowLoad(benchmark::State& state)
@@ -130,17 +147,30 @@ void BM_WindowLoad(benchmark::State& state)
     App();
     Measure(state, [&] {
         TfmMain w({file});
-        w.resize(1000, 700);
-        w.show();
-        QCoreApplication::processEvents();
+        ShowAndLoad(w);
         const int n = w.Converter().transactions.Count();
-        w.ShowFirstNoticeForm = [] { return false; };
         w.close();
         return n;
     });
+}
+
+// The loaded file parsed again, as a change of the mapping does (the peak
+// counts from the loaded window).
+void BM_WindowReparse(benchmark::State& state)
+{
+    const QString file = Setup().file;
+    App();
+    TfmMain w({file});
+    ShowAndLoad(w);
+    Measure(state, [&] {
+        w.Converter().ReloadLoadedCSVFile();
+        return w.Converter().transactions.Count();
+    });
+    w.close();
 }
 
 }  // namespace
 
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TConverter c;
         c.OnMessage = [](const QString&, const QString&) {};
         c.UpdateMappingsList(QString());
-        if (c.LoadSelectedFile(g_file) == TLoadResult::Read && withProfile && !c.lines.isEmpty()) {
+        if (c.LoadSelectedFile(g_file) == TLoadResult::Read && withProfile && !c.Source.IsEmpty()) {
             QStringList headers;
-            BuildColumnHeaders(c.lines, headers, c.conf);
+            BuildColumnHeaders(c.Source.Lines(), headers, c.conf);
             c.ApplyReviewedMapping(MappingFromBytes(c.conf, headers, profile, profileBytes),
                                    QStringLiteral("Fuzz"));
         }

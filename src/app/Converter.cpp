@@ -218,6 +218,16 @@ void TConverter::SourceChanged()
         OnSourceChanged();
 }
 
+void TConverter::KeepSource(bool hasText)
+{
+    // A command line that writes a file never shows its source or parses
+    // it again.
+    Source = outputmode ? TSourceLines() : TSourceLines(lines);
+    StatementSource.clear();
+    SourceHasText = hasText;
+    SourceChanged();
+}
+
 void TConverter::ClearSourceView()
 {
     if (Busy())
@@ -324,8 +334,8 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
-        if (!readNothing)
-            lines = std::move(read);
+        // Text that no encoding reads leaves the current source to be read again.
+        lines = readNothing ? Source.Lines() : std::move(read);
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
@@ -340,9 +350,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
                 SpacesToTabs(line);
     }
     TraceTime(QStringLiteral("meSource assign"));
-    StatementSource.clear();
-    SourceHasText = !lines.isEmpty();
-    SourceChanged();
+    KeepSource(!lines.isEmpty());
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -361,9 +369,7 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
     text.clear();
     JoinMultilineRecords(lines, sep);
     RemoveLeadingEmptyLines(lines);
-    StatementSource.clear();
-    SourceHasText = !lines.isEmpty();
-    SourceChanged();
+    KeepSource(!lines.isEmpty());
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -378,9 +384,7 @@ bool TConverter::LoadFileFromSource(const QString& text)
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
     RemoveLeadingEmptyLines(lines);
-    StatementSource.clear();
-    SourceHasText = !text.isEmpty();
-    SourceChanged();
+    KeepSource(!text.isEmpty());
     LastLabel = kClipboard;
     DoParseCSV(GetParsedFileIndex(kClipboard));
     PostParseViewUpdate();
@@ -433,6 +437,7 @@ bool TConverter::LinesFitATable(QChar separator)
     // Nothing of the source is kept: the window would show the wide line,
     // and a reload would refuse it again.
     lines = QStringList();
+    Source = TSourceLines();
     SourceHasText = false;
     SourceChanged();
     Report(LastLabel + QStringLiteral(": ") + message);
@@ -441,6 +446,12 @@ bool TConverter::LinesFitATable(QChar separator)
 
 int TConverter::DoParseCSV(int aParsedFileIndex)
 {
+    // The row reader empties each line once read (Source keeps the text);
+    // what is left goes when the parse ends, however it ends.
+    struct TDropLines {
+        QStringList& l;
+        ~TDropLines() { l = QStringList(); }
+    } dropLines{lines};
     if (!getCSVConfig()) {
         if (OnViewUpdate)
             OnViewUpdate();
@@ -459,7 +470,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         n = ParseCSVRows(
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-            LastLabel, aParsedFileIndex, outputmode);
+            LastLabel, aParsedFileIndex, true);
         if (n > 0) {
             PostParse();
             // The command line that writes a file runs its own check
@@ -483,6 +494,7 @@ void TConverter::DoReloadLoadedCSVFile()
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
     IncludeFileType(LoadedFileTypes, ftCSV);
+    lines = Source.Lines();
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }

@@ -5,6 +5,7 @@
 // the hooks below; the command line uses it directly.
 #pragma once
 
+#include "app/SourceLines.h"
 #include "formats/CSVParser.h"
 #include "model/ParsedTransaction.h"
 
@@ -78,7 +79,7 @@ public:
     // window disables its controls and does not close.
     std::function<void()> OnLoadStarted;
     std::function<void()> OnLoadFinished;
-    // The source text (lines, SourceHasText) changed.
+    // The source text (Source, SourceHasText) changed.
     std::function<void()> OnSourceChanged;
 
     // True while a load, parse or conversion runs. Pending events may be
@@ -92,7 +93,14 @@ public:
     std::function<void(uint8_t stage, const QString& stext, int progress, bool& cancel)> OnParseProgress;
 
     // ----------------------------------------------------- state
-    QStringList lines;        // the current source text
+    // The lines a parse reads: filled by a load (or from Source for a
+    // re-parse), emptied line by line as the row reader takes them, and
+    // dropped when the parse ends.
+    QStringList lines;
+    // The current source text, normalized as it was parsed: what the Source
+    // view shows and a re-parse reads (not kept by a command line that
+    // writes a file).
+    TSourceLines Source;
     QStringList parsedfiles;  // labels of the parsed sources; ParsedFileIndex indexes it
     TCSVConfig conf;          // the mapping of the last parse
     TParsedTransactionList transactions;  // all loaded transactions (owned)
@@ -186,7 +194,7 @@ public:
     QString GetCurrentProfile() const { return ProfileName; }
     // The separator handed to SetSeparatorOverride for the choice.
     QString FieldSeparatorOverride() const;
-    // Re-parses the current lines (mapping changed) / reads the file again.
+    // Re-parses the current source (mapping changed) / reads the file again.
     bool ReloadLoadedCSVFile();
     bool ReloadFile();
     // Browse: clears the loaded data and loads each chosen file in turn
@@ -303,6 +311,9 @@ private:
     void DoClearListView();
     void DoReverseAmountSign();
     void SourceChanged();
+    // Keeps the loaded `lines` as the source text (Source, SourceHasText,
+    // no statement shown) and tells OnSourceChanged.
+    void KeepSource(bool hasText);
 
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;

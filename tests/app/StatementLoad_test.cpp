@@ -113,14 +113,14 @@ TEST_F(StatementLoadTest, LoadFileShowsTheStatementBesideTheDelimitedLines)
     TConverter c;
     int sourceChanges = 0;
     c.OnSourceChanged = [&] { ++sourceChanges; };
-    c.lines = {"Date,Amount", "01/02/2024,5"};
+    c.Source = TSourceLines({"Date,Amount", "01/02/2024,5"});
     c.SourceHasText = true;
     const QString sta = Write("a.sta", kStatement);
     ASSERT_TRUE(c.LoadFile(sta, ".sta"));
     EXPECT_EQ(c.StatementSource, Lines(kStatement));
     EXPECT_GT(sourceChanges, 0);
     // What a re-parse reads is left alone.
-    EXPECT_EQ(c.lines, (QStringList{"Date,Amount", "01/02/2024,5"}));
+    EXPECT_EQ(c.Source.Lines(), (QStringList{"Date,Amount", "01/02/2024,5"}));
     // A second statement is added after the first.
     ASSERT_TRUE(c.LoadFile(sta, ".sta"));
     EXPECT_EQ(c.StatementSource.size(), 2 * Lines(kStatement).size());

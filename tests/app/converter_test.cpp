@@ -378,7 +378,7 @@ TEST_F(ConverterTest, ALineWiderThanASheetIsRefusedOnEveryRoad)
     EXPECT_EQ(c.LoadSelectedFile(Write("wide.csv", table + wideLine + "\r\n")), TLoadResult::Failed);
     EXPECT_EQ(messages, QStringList{"wide.csv: " + refusal});
     EXPECT_EQ(c.transactions.Count(), 1);
-    EXPECT_TRUE(c.lines.isEmpty());
+    EXPECT_TRUE(c.Source.IsEmpty());
     EXPECT_FALSE(c.SourceHasText);
     // One field fewer is read.
     messages.clear();

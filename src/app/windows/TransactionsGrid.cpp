@@ -195,21 +195,39 @@ void TCheckHeader::mouseReleaseEvent(QMouseEvent* event)
 
 // ------------------------------------------------------------------ source
 
-void TSourceModel::SetLines(const QStringList& lines)
+void TSourceModel::SetLines(const TSourceLines& source, const QStringList& more)
 {
     beginResetModel();
-    FLines = lines;
+    FSource = source;
+    FMore = more;
     endResetModel();
+}
+
+bool TSourceModel::Shows(const TSourceLines& source, const QStringList& more) const
+{
+    return FSource.SharesWith(source) && FMore == more;
+}
+
+QString TSourceModel::Line(qsizetype i) const
+{
+    if (i < 0 || i >= LineCount())
+        return QString();
+    return i < FSource.Count() ? FSource.Line(i) : FMore.at(i - FSource.Count());
+}
+
+QStringList TSourceModel::Lines() const
+{
+    return FSource.Lines() + FMore;
 }
 
 int TSourceModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(FLines.size());
+    return parent.isValid() ? 0 : int(LineCount());
 }
 
 QVariant TSourceModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= FLines.size())
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= LineCount())
         return {};
-    return FLines[index.row()];
+    return Line(index.row());
 }

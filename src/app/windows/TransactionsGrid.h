@@ -2,6 +2,8 @@
 // grid's header with the check box that selects or clears every line.
 #pragma once
 
+#include "app/SourceLines.h"
+
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -82,16 +84,25 @@ private:
     bool FPressedOnBox = false;
 };
 
-// The lines of the current source, one per row (shares the list's data).
+// The lines of the current source, one per row, followed by more lines
+// (the beginning of statement files). The source shares the converter's
+// data; a line is decoded when it is shown.
 class TSourceModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void SetLines(const QStringList& lines);
-    const QStringList& Lines() const { return FLines; }
+    void SetLines(const TSourceLines& source, const QStringList& more = QStringList());
+    // True when the view shows exactly these (the source by its data).
+    bool Shows(const TSourceLines& source, const QStringList& more) const;
+    qsizetype LineCount() const { return FSource.Count() + FMore.size(); }
+    // Line i of the view; empty past the end.
+    QString Line(qsizetype i) const;
+    // Every line of the view.
+    QStringList Lines() const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QStringList FLines;
+    TSourceLines FSource;
+    QStringList FMore;
 };

@@ -381,22 +381,12 @@ void TfmMain::UpdateTransactionsView()
 void TfmMain::UpdateSourceView()
 {
     const TConverter& c = *FConverter;
-    if (!c.StatementSource.isEmpty()) {
-        // The beginning of statement files, after the delimited lines.
-        const QStringList shown = (c.SourceHasText ? c.lines : QStringList()) + c.StatementSource;
-        if (SourceModel->Lines() != shown)
-            SourceModel->SetLines(shown);
-        return;
-    }
-    // The view shares the converter's list; it is only handed over again
-    // when the converter holds another one.
-    if (!c.SourceHasText) {
-        if (!SourceModel->Lines().isEmpty())
-            SourceModel->SetLines(QStringList());
-    } else if (SourceModel->Lines().constData() != c.lines.constData() ||
-               SourceModel->Lines().size() != c.lines.size()) {
-        SourceModel->SetLines(c.lines);
-    }
+    // The view shares the converter's source text, followed by the
+    // beginning of statement files; it is only handed over again when the
+    // converter holds another one.
+    const TSourceLines source = c.SourceHasText ? c.Source : TSourceLines();
+    if (!SourceModel->Shows(source, c.StatementSource))
+        SourceModel->SetLines(source, c.StatementSource);
 }
 
 void TfmMain::UpdateIssuesView(int count)

@@ -259,13 +259,13 @@ void TfmMain::btReviewMappingClick()
         return;
     ReadControls();
     TConverter& c = *FConverter;
-    if (c.lines.isEmpty() || !DoCSVMapping)
+    if (c.Source.IsEmpty() || !DoCSVMapping)
         return;
     QString profile = c.GetCurrentProfile();
     if (profile.isEmpty())
         profile = c.NextMappingName();
     TCSVConfig config = c.conf;
-    if (!DoCSVMapping(c.lines, FColumnNames, CurrentConvertToContext, CSVInputDateFormat->currentText(), config,
+    if (!DoCSVMapping(c.Source.Lines(), FColumnNames, CurrentConvertToContext, CSVInputDateFormat->currentText(), config,
                       profile))
         return;
     c.ApplyReviewedMapping(config, profile);

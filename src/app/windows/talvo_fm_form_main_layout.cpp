@@ -154,12 +154,11 @@ void TfmMain::BuildForm()
                 return;
             std::sort(rows.begin(), rows.end());
             rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-            const QStringList& lines = SourceModel->Lines();
             QString text;
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (i > 0)
                     text += u'\n';
-                text += lines.value(rows[i]);
+                text += SourceModel->Line(rows[i]);
             }
             UIServices().SetClipboardText(text);
         });

@@ -30,7 +30,7 @@ TEST_F(MainWindowWide, ALineWiderThanATableIsRefusedAndTheWindowGoesOn)
                           "have; nothing was read. Check that the field separator is right, or split the "
                           "table into parts of at most 16384 columns."});
     EXPECT_EQ(c.transactions.Count(), 0);
-    EXPECT_TRUE(c.lines.isEmpty());
+    EXPECT_TRUE(c.Source.IsEmpty());
     EXPECT_TRUE(w->btBrowse->isEnabled());
 
     // The next file loads as usual.

@@ -1,0 +1,48 @@
+// The source text of the last delimited load, kept compactly for the
+// Source view and a re-parse instead of one UTF-16 string per line: the
+// lines in UTF-8, in blocks of about 64 KB that are each compressed. The
+// Source view decodes the lines it shows (the block last opened stays
+// open) and a re-parse decodes them all back; what comes back is exactly
+// what went in. Copies share their data.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TSourceLines {
+public:
+    TSourceLines() = default;
+    explicit TSourceLines(const QStringList& lines);
+
+    qsizetype Count() const { return FCount; }
+    bool IsEmpty() const { return FCount == 0; }
+    // Line i (0 <= i < Count()).
+    QString Line(qsizetype i) const;
+    // Every line.
+    QStringList Lines() const;
+    // True when both hold the same data (one is a copy of the other), or
+    // both are empty.
+    bool SharesWith(const TSourceLines& other) const;
+
+private:
+    struct TBlock {
+        qsizetype First = 0;  // the index of its first line
+        qsizetype Size = 0;   // the size of the ends and the text
+        QByteArray Data;      // the ends of its lines, then their UTF-8
+        bool Packed = false;  // Data is compressed
+    };
+    // The block that holds line i, opened.
+    qsizetype BlockOf(qsizetype i) const;
+    const QByteArray& Open(qsizetype block) const;
+    static QString LineIn(const QByteArray& open, qsizetype count, qsizetype k);
+    qsizetype LinesIn(qsizetype block) const;
+
+    qsizetype FCount = 0;
+    QList<TBlock> FBlocks;
+    QHash<qsizetype, QString> FOdd;  // lines that UTF-8 would not give back as they were
+    mutable qsizetype FOpenBlock = -1;
+    mutable QByteArray FOpen;
+};
