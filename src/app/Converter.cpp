@@ -471,6 +471,9 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
             LastLabel, aParsedFileIndex, true);
+        // The list of emptied lines (24 bytes a line) goes before the
+        // post-parse pass, where a large load has its peak.
+        lines = QStringList();
         if (n > 0) {
             PostParse();
             // The command line that writes a file runs its own check
