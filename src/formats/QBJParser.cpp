@@ -8,14 +8,17 @@
 #include "model/MatchHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_numberformat.h"
 #include "model/utils_file.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -44,46 +47,70 @@ void TParsedName::SetName(const QString& v)
     }
 }
 
-QString EscapeXML(const QString& s)
-{
-    auto special = [](char16_t c) {
-        return c == u'&' || c == u'<' || c == u'>' || c < 0x20 || c >= 0xD800;
-    };
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && !special(s.at(i).unicode())) ++i;
-    if (i == n) return s;
+namespace {
 
-    QString r;
-    r.reserve(n + 16);
-    r.append(QStringView(s).left(i));
-    for (; i < n; ++i) {
-        const char16_t c = s.at(i).unicode();
+bool NeedsXMLEscape(char16_t c)
+{
+    // Below 0x40: the control characters, "&", "<" and ">".
+    constexpr uint64_t kLow = 0xFFFFFFFFull | (1ull << u'&') | (1ull << u'<') | (1ull << u'>');
+    return c < 0x40 ? ((kLow >> c) & 1) != 0 : c >= 0xD800;
+}
+
+// Writes `s` as EscapeXML gives it, piece by piece, through
+// put(const char16_t*, std::size_t).
+template <class TPut>
+void EscapeXMLTo(QStringView s, TPut&& put)
+{
+    static constexpr char16_t kSpace[] = u" ";
+    const char16_t* p = s.utf16();
+    const std::size_t n = std::size_t(s.size());
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && !NeedsXMLEscape(p[run])) ++run;
+        if (run > i) put(p + i, run - i);
+        if (run == n) return;
+        i = run;
+        const char16_t c = p[i];
         switch (c) {
-        case u'&': r.append(QLatin1String("&amp;")); continue;
-        case u'<': r.append(QLatin1String("&lt;")); continue;
-        case u'>': r.append(QLatin1String("&gt;")); continue;
+        case u'&': put(u"&amp;", 5); break;
+        case u'<': put(u"&lt;", 4); break;
+        case u'>': put(u"&gt;", 4); break;
         case u'\t':
         case u'\n':
-        case u'\r': r.append(QChar(c)); continue;
-        default: break;
-        }
-        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
-            r.append(u' ');
-        } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
-                r.append(QChar(c));
-                r.append(s.at(++i));
+        case u'\r': put(p + i, 1); break;
+        default:
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
+                put(kSpace, 1);
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                    put(p + i, 2);
+                    ++i;
+                } else {
+                    put(kSpace, 1);
+                }
+            } else if (QChar::isLowSurrogate(c)) {
+                put(kSpace, 1);
             } else {
-                r.append(u' ');
+                put(p + i, 1);
             }
-        } else if (QChar::isLowSurrogate(c)) {
-            r.append(u' ');
-        } else {
-            r.append(QChar(c));
         }
+        ++i;
     }
-    return r;
+}
+
+}  // namespace
+
+QString EscapeXML(const QString& s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && !NeedsXMLEscape(s.at(i).unicode())) ++i;
+    if (i == n) return s;
+    std::u16string r;
+    r.reserve(std::size_t(n) + 16);
+    EscapeXMLTo(s, [&r](const char16_t* p, std::size_t k) { r.append(p, k); });
+    return QString(reinterpret_cast<const QChar*>(r.data()), qsizetype(r.size()));
 }
 
 // ====================================================================
@@ -281,9 +308,17 @@ private:
 };
 
 // Where the lines of the current block go: a list of lines, or the file
-// writer's text, each line followed by its line break.
+// writer's text, each line followed by its line break. The pieces are
+// gathered in a small buffer of the sink's own (it stays in the nearest
+// cache), which gives a list each line as it ends and the file writer's
+// text its contents when full and at Flush (the builder flushes before it
+// hands a block back).
 class TLineSink {
 public:
+    TLineSink() : FBuffer(kBuffer, u'\0'), FPos(FBuffer.data()), FEnd(FPos + FBuffer.size()) {}
+    TLineSink(const TLineSink&) = delete;
+    TLineSink& operator=(const TLineSink&) = delete;
+
     void Set(QStringList* lines)
     {
         FList = lines;
@@ -291,23 +326,24 @@ public:
     }
     void Set(std::u16string* text)
     {
-        FText = text;
         FList = nullptr;
+        FText = text;
     }
-    // A list for the helpers that add whole lines to a list; its lines join
-    // the block before the next line written.
-    QStringList& List() { return FHelperLines; }
     // Lines (list) or characters (text) in the block so far.
-    qsizetype Size()
+    qsizetype Size() const
     {
-        TakeHelperLines();
-        return FText ? qsizetype(FText->size()) : FList->size();
+        return FList ? FList->size() : qsizetype(FText->size()) + qsizetype(FPos - FBuffer.data());
     }
     // Adds one whole line.
-    template <class S>
-    TLineSink& operator<<(S&& line)
+    TLineSink& operator<<(QStringView line)
     {
-        Line(QString(std::forward<S>(line)));
+        Line(line);
+        return *this;
+    }
+    template <class A, class B>
+    TLineSink& operator<<(const QStringBuilder<A, B>& line)
+    {
+        Line(QString(line));
         return *this;
     }
     void Line(QStringView line)
@@ -315,39 +351,96 @@ public:
         Put(line);
         End();
     }
-    // Adds a piece of the current line; End closes the line.
-    TLineSink& Put(QStringView piece)
+    void Lines(const QStringList& lines)
     {
-        TakeHelperLines();
-        if (FText)
-            FText->append(reinterpret_cast<const char16_t*>(piece.utf16()), std::size_t(piece.size()));
-        else
-            FPending += piece;
+        for (const QString& line : lines) Line(line);
+    }
+    // Adds a piece of the current line; End closes the line.
+    template <std::size_t N>
+    TLineSink& Put(const char16_t (&literal)[N])
+    {
+        Append(literal, N - 1);
         return *this;
     }
-    void End()
+    TLineSink& Put(QStringView piece)
     {
-        if (FText) {
-            FText->append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
+        Append(piece.utf16(), std::size_t(piece.size()));
+        return *this;
+    }
+    // `text` as EscapeXML writes it.
+    TLineSink& PutEscaped(QStringView text)
+    {
+        EscapeXMLTo(text, [this](const char16_t* p, std::size_t n) { Append(p, n); });
+        return *this;
+    }
+    // The decimal digits of `n`.
+    TLineSink& PutNumber(qint64 n)
+    {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        Reserve(sizeof digits);
+        for (const char* c = digits; c != end; ++c) *FPos++ = char16_t(*c);
+        return *this;
+    }
+    Q_ALWAYS_INLINE void End()
+    {
+        if (FList) {
+            *FList << QString(reinterpret_cast<const QChar*>(FBuffer.data()), FPos - FBuffer.data());
+            FPos = FBuffer.data();
         } else {
-            *FList << FPending;
-            FPending.clear();
+            Append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
         }
     }
-    // Moves the helpers' lines into the block.
-    void TakeHelperLines()
+    // Moves the buffered text into the file writer's text.
+    void Flush()
     {
-        if (FHelperLines.isEmpty()) return;
-        const QStringList lines = std::move(FHelperLines);
-        FHelperLines.clear();
-        for (const QString& line : lines) Line(line);
+        if (!FText) return;
+        FText->append(FBuffer.data(), std::size_t(FPos - FBuffer.data()));
+        FPos = FBuffer.data();
     }
 
 private:
+    static constexpr std::size_t kBuffer = 1024;
+
+    // Every piece of every line passes here: kept inline, the rest apart.
+    Q_ALWAYS_INLINE void Append(const char16_t* p, std::size_t n)
+    {
+        if (Q_UNLIKELY(std::size_t(FEnd - FPos) < n)) {
+            AppendLong(p, n);
+            return;
+        }
+        std::memcpy(FPos, p, n * sizeof(char16_t));
+        FPos += n;
+    }
+    Q_NEVER_INLINE void AppendLong(const char16_t* p, std::size_t n)
+    {
+        Flush();
+        if (FText && n > FBuffer.size()) {
+            FText->append(p, n);
+            return;
+        }
+        Reserve(n);
+        std::memcpy(FPos, p, n * sizeof(char16_t));
+        FPos += n;
+    }
+    Q_ALWAYS_INLINE void Reserve(std::size_t n)
+    {
+        if (Q_UNLIKELY(std::size_t(FEnd - FPos) < n)) Grow(n);
+    }
+    Q_NEVER_INLINE void Grow(std::size_t n)
+    {
+        Flush();  // a list's buffer keeps its line being made
+        const std::size_t used = std::size_t(FPos - FBuffer.data());
+        if (used + n > FBuffer.size()) FBuffer.resize(std::max(FBuffer.size() * 2, used + n));
+        FPos = FBuffer.data() + used;
+        FEnd = FBuffer.data() + FBuffer.size();
+    }
+
     QStringList* FList = nullptr;
     std::u16string* FText = nullptr;
-    QString FPending;  // the current line of a list
-    QStringList FHelperLines;
+    std::u16string FBuffer;
+    char16_t* FPos;
+    char16_t* FEnd;
 };
 
 // The text of one QBJ file, made block by block.
@@ -391,15 +484,15 @@ private:
             WriteEntryLine(FTransactions[FPos++]);
         }
         if (FPos < n) {
-            FLines.TakeHelperLines();
+            FLines.Flush();
             return true;
         }
         if (!FFinished) {
             FFinished = true;
             if (FOpen) CloseEntry();
-            FLines << QStringLiteral("</SGJEChangeList>");
+            FLines << u"</SGJEChangeList>";
         }
-        FLines.TakeHelperLines();
+        FLines.Flush();
         return false;
     }
 
@@ -450,6 +543,7 @@ private:
     {
         QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
+        QHash<QString, int> kinds;  // by name type: a few, over and over
         QString lastPayee;  // the lines of one name often follow each other
         QString lastClass;
         for (const TParsedTransaction* T : FTransactions) {
@@ -479,7 +573,9 @@ private:
             const QString& payee = T->MappedPayee();
             if (!payee.isEmpty() && payee != lastPayee && FNames.IndexOf(payee) < 0) {
                 // A name is listed once, under the kind of its first line.
-                const int kind = NameKind(T->NameType());
+                auto known = kinds.constFind(T->NameType());
+                if (known == kinds.constEnd()) known = kinds.insert(T->NameType(), NameKind(T->NameType()));
+                const int kind = *known;
                 auto* e = new TParsedName(kind, FNames.Count(), payee);
                 e->SetNameType(T->NameType());
                 FNames.AddObject(payee, e);
@@ -530,7 +626,9 @@ private:
                    << QStringLiteral("<Name>") + EscapeXML(a->AccountName) + QStringLiteral("</Name>")
                    << QStringLiteral("<IsActive>true</IsActive>");
             if (const TQBJAccount* parent = a->ParentAccount) {
-                AppendParentRef(FLines.List(), parent->ListID, AccountFullName(parent));
+                QStringList parentRef;
+                AppendParentRef(parentRef, parent->ListID, AccountFullName(parent));
+                FLines.Lines(parentRef);
                 QStringList ancestors;
                 for (const TQBJAccount* p = parent; p; p = p->ParentAccount) ancestors.prepend(p->ListID);
                 AppendDependency(FDependencies, a->ListID, ancestors);
@@ -541,6 +639,13 @@ private:
                    << QStringLiteral("</AccountAdd>") << QStringLiteral("</AccountAddRq>")
                    << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
         }
+    }
+
+    void WriteParentRef(const TParsedName* e)
+    {
+        QStringList parentRef;
+        TQBJParser::ParentRefName(parentRef, e, FDependencies);
+        FLines.Lines(parentRef);
     }
 
     void WriteListIDAndName(const TParsedName* e)
@@ -559,7 +664,7 @@ private:
             FLines << QStringLiteral("<ClassAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
+            WriteParentRef(e);
             FLines << QStringLiteral("</ClassAdd>")
                    << QStringLiteral("</ClassAddRq></QBXMLMsgsRq></QBXML>");
         }
@@ -586,7 +691,7 @@ private:
             FLines << QStringLiteral("<CustomerAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
+            WriteParentRef(e);
             FLines << QStringLiteral("</CustomerAdd>") << QStringLiteral("</CustomerAddRq>")
                    << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
         }
@@ -620,8 +725,7 @@ private:
 
     void CloseEntry()
     {
-        FLines << QStringLiteral("</JournalEntryAdd>") << QStringLiteral("</JournalEntryAddRq>")
-               << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
+        FLines << u"</JournalEntryAdd>" << u"</JournalEntryAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
     // The date as text by pattern, remembering the last one (the lines of
@@ -643,21 +747,8 @@ private:
         }
     };
 
-    // The entity of `key` in `list`, remembering the last one asked for.
-    static const TParsedName* FindName(const TParsedNameList& list, const QString& key, QString& lastKey,
-                                       const TParsedName*& lastEntity)
-    {
-        if (lastEntity && key == lastKey) return lastEntity;
-        lastKey = key;
-        lastEntity = list.Find(key);
-        return lastEntity;
-    }
-
-    // Writes one journal line, opening a new entry (and closing the open
-    // one) when its entry text or date differs from the last written line's.
-    // Lines with a zero amount are left out.
     // The <tag> reference line of a name or class, made once per write.
-    const QString& NameRefLine(const TParsedName* n, const QString& tag)
+    const QString& NameRefLine(const TParsedName* n, QStringView tag)
     {
         auto ref = FRefLines.constFind(n);
         if (ref == FRefLines.constEnd())
@@ -667,72 +758,111 @@ private:
         return *ref;
     }
 
+    // The reference line of the name or class of a line's text (empty when
+    // the list has none by that text), remembering the last text asked for:
+    // the lines of one entry mostly share their name and class.
+    struct TRefLineOf {
+        TRefLineOf(const TParsedNameList& list, QStringView tag) : List(list), Tag(tag) {}
+        const TParsedNameList& List;
+        const QStringView Tag;
+        bool Valid = false;
+        QString Key;
+        QString Line;
+    };
+
+    const QString& RefLineOf(TRefLineOf& last, const QString& key)
+    {
+        if (!last.Valid || key != last.Key) {
+            const TParsedName* e = last.List.Find(key);
+            last.Line = e ? NameRefLine(e, last.Tag) : QString();
+            last.Key = key;
+            last.Valid = true;
+        }
+        return last.Line;
+    }
+
+    // The <AccountRef> line of a line's account, made once per account.
+    const QString& AccountRefLine(const TParsedAccount* acc)
+    {
+        auto ref = FAccountRefLines.constFind(acc);
+        if (ref != FAccountRefLines.constEnd()) return *ref;
+        QString listID;
+        QString fullName;
+        if (const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
+            listID = a->ListID;
+            fullName = AccountFullName(a);
+        } else if (acc) {
+            // Another account under the same name and number: it has no
+            // request of its own and stays as it is.
+            listID = acc->ListID();
+            fullName = acc->AccountName();
+        }
+        return *FAccountRefLines.insert(acc, QStringLiteral("<AccountRef><ListID>") + listID +
+                                                 QStringLiteral("</ListID><FullName>") + EscapeXML(fullName) +
+                                                 QStringLiteral("</FullName></AccountRef>"));
+    }
+
+    // The amount's text, remembering the last size (the lines of an entry
+    // mostly share one).
+    const std::u16string& AmountText(double amount)
+    {
+        const double size = std::fabs(amount);
+        if (!FHasAmount || size != FAmountSize) {
+            FAmountText.clear();
+            FAmountFormat.AppendTo(FAmountText, size, FDotSettings);
+            FAmountSize = size;
+            FHasAmount = true;
+        }
+        return FAmountText;
+    }
+
+    // Writes one journal line, opening a new entry (and closing the open
+    // one) when its entry text or date differs from the last written line's.
+    // Lines with a zero amount are left out.
     void WriteEntryLine(const TParsedTransaction* T)
     {
         if (!T) return;
         const double amount = T->Amount();
         if (amount == 0) return;
-        const QString text = T->Entry().isEmpty() ? FRefDate.Of(T->Date()) : T->Entry();
+        const QString& text = T->Entry().isEmpty() ? FRefDate.Of(T->Date()) : T->Entry();
         if (!FOpen || text != FPrevText || T->Date() != FPrevDate) {
             if (FOpen) CloseEntry();
             const uint32_t id = FNumbers.NextEntry();
             FStamp = QString::number(id);
-            FLines << QStringLiteral("<QBXML>") + kMsgSetOpen
-                   << RequestOpen(QStringLiteral("JournalEntryAddRq"), id)
-                   << QStringLiteral("<JournalEntryAdd><AFXInfo><TxnID>") + EscapeXML(text) + u'-' + FStamp +
-                          QStringLiteral("</TxnID></AFXInfo>")
-                   << QStringLiteral("<TxnDate>") + FTxnDate.Of(T->Date()) + QStringLiteral("</TxnDate>")
-                   << QStringLiteral("<RefNumber>") + EscapeXML(text) + QStringLiteral("</RefNumber>")
-                   << QStringLiteral("<IsAdjustment>") +
-                          (T->IsAdjustment() ? QStringLiteral("true") : QStringLiteral("false")) +
-                          QStringLiteral("</IsAdjustment>");
+            FLines.Put(u"<QBXML>").Put(kMsgSetOpen).End();
+            FLines.Put(u"<JournalEntryAddRq requestID=\"").Put(FStamp).Put(u"\">").End();
+            FLines.Put(u"<JournalEntryAdd><AFXInfo><TxnID>").PutEscaped(text).Put(u"-").Put(FStamp)
+                .Put(u"</TxnID></AFXInfo>")
+                .End();
+            FLines.Put(u"<TxnDate>").Put(FTxnDate.Of(T->Date())).Put(u"</TxnDate>").End();
+            FLines.Put(u"<RefNumber>").PutEscaped(text).Put(u"</RefNumber>").End();
+            if (T->IsAdjustment()) FLines << u"<IsAdjustment>true</IsAdjustment>";
+            else FLines << u"<IsAdjustment>false</IsAdjustment>";
             FOpen = true;
             FPrevText = text;
             FPrevDate = T->Date();
         }
         const bool debit = amount < 0;
-        FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
-        FLines.Put(u"<AFXInfo><TxnLineID>").Put(QString::number(T->Row())).Put(u"-").Put(FStamp)
+        if (debit) FLines.Put(u"<JournalDebitLine>").End();
+        else FLines.Put(u"<JournalCreditLine>").End();
+        FLines.Put(u"<AFXInfo><TxnLineID>").PutNumber(T->Row()).Put(u"-").Put(FStamp)
             .Put(u"</TxnLineID></AFXInfo>")
             .End();
         // The reference lines of an account, a name and a class are made
         // once per write and repeated.
-        TParsedAccount* acc = T->Account();
-        const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr;
-        const void* accountKey = a ? static_cast<const void*>(a) : static_cast<const void*>(acc);
-        auto accountRef = FRefLines.constFind(accountKey);
-        if (accountRef == FRefLines.constEnd()) {
-            QString listID;
-            QString fullName;
-            if (a) {
-                listID = a->ListID;
-                fullName = AccountFullName(a);
-            } else if (acc) {
-                // Another account under the same name and number: it has no
-                // request of its own and stays as it is.
-                listID = acc->ListID();
-                fullName = acc->AccountName();
-            }
-            accountRef = FRefLines.insert(accountKey, QStringLiteral("<AccountRef><ListID>") + listID +
-                                                          QStringLiteral("</ListID><FullName>") +
-                                                          EscapeXML(fullName) +
-                                                          QStringLiteral("</FullName></AccountRef>"));
-        }
-        FLines << *accountRef;
-        FLines.Put(u"<Amount>")
-            .Put(rtl::FormatFloat(FAmountPattern, std::fabs(amount), FDotSettings))
-            .Put(u"</Amount>")
-            .End();
-        if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").Put(EscapeXML(T->Memo())).Put(u"</Memo>").End();
+        FLines << AccountRefLine(T->Account());
+        FLines.Put(u"<Amount>").Put(AmountText(amount)).Put(u"</Amount>").End();
+        if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").PutEscaped(T->Memo()).Put(u"</Memo>").End();
         if (!T->MappedPayee().isEmpty()) {
-            if (const TParsedName* e = FindName(FNames, T->MappedPayee(), FLastPayee, FLastPayeeEntity))
-                FLines << NameRefLine(e, QStringLiteral("EntityRef"));
+            const QString& ref = RefLineOf(FPayeeRef, T->MappedPayee());
+            if (!ref.isEmpty()) FLines << ref;
         }
         if (!T->RawClass().isEmpty()) {
-            if (const TParsedName* c = FindName(FClasses, T->RawClass(), FLastClass, FLastClassEntity))
-                FLines << NameRefLine(c, QStringLiteral("ClassRef"));
+            const QString& ref = RefLineOf(FClassRef, T->RawClass());
+            if (!ref.isEmpty()) FLines << ref;
         }
-        FLines << (debit ? QStringLiteral("</JournalDebitLine>") : QStringLiteral("</JournalCreditLine>"));
+        if (debit) FLines.Put(u"</JournalDebitLine>").End();
+        else FLines.Put(u"</JournalCreditLine>").End();
     }
 
     const TTransactionRefs& FTransactions;
@@ -740,7 +870,10 @@ private:
     const QString FCompanyID;
     TLineSink FLines;
     rtl::FormatSettings FDotSettings;
-    const QString FAmountPattern = QStringLiteral("0.00;-0.00");
+    const rtl::NumberFormat FAmountFormat{QStringLiteral("0.00;-0.00")};
+    bool FHasAmount = false;
+    double FAmountSize = 0;
+    std::u16string FAmountText;
     TRequestNumbers FNumbers{0};
     bool FStarted = false;
     bool FFinished = false;
@@ -752,22 +885,20 @@ private:
     QString FStamp;
     TDateText FRefDate{QStringLiteral("yyyymmdd")};
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
-    QString FLastPayee;
-    const TParsedName* FLastPayeeEntity = nullptr;
-    QString FLastClass;
-    const TParsedName* FLastClassEntity = nullptr;
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
-    // The AccountRef, EntityRef and ClassRef lines made so far, by the
-    // account (TQBJAccount, or the TParsedAccount without one), the name
-    // and the class they refer to.
-    QHash<const void*, QString> FRefLines;
+    // The AccountRef lines made so far, by the journal's account.
+    QHash<const TParsedAccount*, QString> FAccountRefLines;
+    // The EntityRef and ClassRef lines made so far, by name and class.
+    QHash<const TParsedName*, QString> FRefLines;
     TParsedNameList FNames{true};
     TParsedNameList FVendors{false};
     TParsedNameList FCustomers{false};
     TParsedNameList FEmployees{false};
     TParsedNameList FOtherNames{false};
     TParsedNameList FClasses{true};
+    TRefLineOf FPayeeRef{FNames, u"EntityRef"};
+    TRefLineOf FClassRef{FClasses, u"ClassRef"};
     QString FDependencies;
     QHash<const TQBJAccount*, QString> FAccountFullNames;
     QHash<const TParsedName*, QString> FEntityFullNames;
