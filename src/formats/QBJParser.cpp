@@ -364,7 +364,7 @@ public:
     }
     TLineSink& Put(QStringView piece)
     {
-        Append(piece.utf16(), std::size_t(piece.size()));
+        if (!piece.isEmpty()) Append(piece.utf16(), std::size_t(piece.size()));  // a null text has no data
         return *this;
     }
     // `text` as EscapeXML writes it.
@@ -759,26 +759,30 @@ private:
     }
 
     // The reference line of the name or class of a line's text (empty when
-    // the list has none by that text), remembering the last text asked for:
-    // the lines of one entry mostly share their name and class.
+    // the list has none by that text), kept by the text as it is written
+    // and the last one at hand: the lines of one entry mostly share their
+    // name and class.
     struct TRefLineOf {
         TRefLineOf(const TParsedNameList& list, QStringView tag) : List(list), Tag(tag) {}
         const TParsedNameList& List;
         const QStringView Tag;
-        bool Valid = false;
-        QString Key;
-        QString Line;
+        QHash<QString, QString> Lines;
+        const QString* LastKey = nullptr;  // in Lines, with LastLine
+        const QString* LastLine = nullptr;
     };
 
-    const QString& RefLineOf(TRefLineOf& last, const QString& key)
+    const QString& RefLineOf(TRefLineOf& refs, const QString& key)
     {
-        if (!last.Valid || key != last.Key) {
-            const TParsedName* e = last.List.Find(key);
-            last.Line = e ? NameRefLine(e, last.Tag) : QString();
-            last.Key = key;
-            last.Valid = true;
+        if (refs.LastKey && key == *refs.LastKey) return *refs.LastLine;
+        auto it = refs.Lines.constFind(key);
+        if (it == refs.Lines.constEnd()) {
+            const TParsedName* e = refs.List.Find(key);
+            it = refs.Lines.insert(key, e ? NameRefLine(e, refs.Tag) : QString());
         }
-        return last.Line;
+        // Nothing is added to Lines before these are set again.
+        refs.LastKey = &it.key();
+        refs.LastLine = &it.value();
+        return *refs.LastLine;
     }
 
     // The <AccountRef> line of a line's account, made once per account.
