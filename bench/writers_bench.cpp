@@ -169,6 +169,22 @@ void BM_CreateQBJ(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// The QBJ file as the command line writes it: made block by block into
+// the file writer, UTF-8.
+void BM_CreateQBJFile(benchmark::State& state)
+{
+    TBigJournal& j = Journal();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.qbj"));
+    for (auto _ : state) {
+        QString message;
+        if (!CreateQBJFile(path, j.Sorted, QStringLiteral("Co"), QString(), TFileHelper::UTF8Index, false, {},
+                           message))
+            state.SkipWithError(message.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SortJournalLines)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,3 +193,4 @@ BENCHMARK(BM_CreateQBJIIF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJIIFFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortValidateWriteIIF)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJ)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CreateQBJFile)->Unit(benchmark::kMillisecond)->Iterations(3);

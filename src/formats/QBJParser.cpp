@@ -4,10 +4,12 @@
 #define QT_USE_QSTRINGBUILDER
 
 #include "formats/QBJParser.h"
+#include "formats/QBJTextSink.h"
 
 #include "model/MatchHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_numberformat.h"
 #include "model/utils_file.h"
 
 #include <QFileInfo>
@@ -46,44 +48,14 @@ void TParsedName::SetName(const QString& v)
 
 QString EscapeXML(const QString& s)
 {
-    auto special = [](char16_t c) {
-        return c == u'&' || c == u'<' || c == u'>' || c < 0x20 || c >= 0xD800;
-    };
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && !special(s.at(i).unicode())) ++i;
+    while (i < n && !qbjtext::NeedsXMLEscape(s.at(i).unicode())) ++i;
     if (i == n) return s;
-
-    QString r;
-    r.reserve(n + 16);
-    r.append(QStringView(s).left(i));
-    for (; i < n; ++i) {
-        const char16_t c = s.at(i).unicode();
-        switch (c) {
-        case u'&': r.append(QLatin1String("&amp;")); continue;
-        case u'<': r.append(QLatin1String("&lt;")); continue;
-        case u'>': r.append(QLatin1String("&gt;")); continue;
-        case u'\t':
-        case u'\n':
-        case u'\r': r.append(QChar(c)); continue;
-        default: break;
-        }
-        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
-            r.append(u' ');
-        } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
-                r.append(QChar(c));
-                r.append(s.at(++i));
-            } else {
-                r.append(u' ');
-            }
-        } else if (QChar::isLowSurrogate(c)) {
-            r.append(u' ');
-        } else {
-            r.append(QChar(c));
-        }
-    }
-    return r;
+    std::u16string r;
+    r.reserve(std::size_t(n) + 16);
+    qbjtext::EscapeXMLTo(s, [&r](const char16_t* p, std::size_t k) { r.append(p, k); });
+    return QString(reinterpret_cast<const QChar*>(r.data()), qsizetype(r.size()));
 }
 
 // ====================================================================
@@ -236,6 +208,8 @@ void TQBJParser::ParentRefName(QStringList& lines, const TParsedName* ParsedName
 
 namespace {
 
+using qbjtext::TLineSink;
+
 const QString kMsgSetOpen = QStringLiteral("<QBXMLMsgsRq onError=\"continueOnError\">");
 
 QString RequestOpen(const QString& element, uint32_t id)
@@ -280,75 +254,6 @@ private:
     uint32_t FLast;
 };
 
-// Where the lines of the current block go: a list of lines, or the file
-// writer's text, each line followed by its line break.
-class TLineSink {
-public:
-    void Set(QStringList* lines)
-    {
-        FList = lines;
-        FText = nullptr;
-    }
-    void Set(std::u16string* text)
-    {
-        FText = text;
-        FList = nullptr;
-    }
-    // A list for the helpers that add whole lines to a list; its lines join
-    // the block before the next line written.
-    QStringList& List() { return FHelperLines; }
-    // Lines (list) or characters (text) in the block so far.
-    qsizetype Size()
-    {
-        TakeHelperLines();
-        return FText ? qsizetype(FText->size()) : FList->size();
-    }
-    // Adds one whole line.
-    template <class S>
-    TLineSink& operator<<(S&& line)
-    {
-        Line(QString(std::forward<S>(line)));
-        return *this;
-    }
-    void Line(QStringView line)
-    {
-        Put(line);
-        End();
-    }
-    // Adds a piece of the current line; End closes the line.
-    TLineSink& Put(QStringView piece)
-    {
-        TakeHelperLines();
-        if (FText)
-            FText->append(reinterpret_cast<const char16_t*>(piece.utf16()), std::size_t(piece.size()));
-        else
-            FPending += piece;
-        return *this;
-    }
-    void End()
-    {
-        if (FText) {
-            FText->append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
-        } else {
-            *FList << FPending;
-            FPending.clear();
-        }
-    }
-    // Moves the helpers' lines into the block.
-    void TakeHelperLines()
-    {
-        if (FHelperLines.isEmpty()) return;
-        const QStringList lines = std::move(FHelperLines);
-        FHelperLines.clear();
-        for (const QString& line : lines) Line(line);
-    }
-
-private:
-    QStringList* FList = nullptr;
-    std::u16string* FText = nullptr;
-    QString FPending;  // the current line of a list
-    QStringList FHelperLines;
-};
 
 // The text of one QBJ file, made block by block.
 class TQBJBuilder {
@@ -391,15 +296,15 @@ private:
             WriteEntryLine(FTransactions[FPos++]);
         }
         if (FPos < n) {
-            FLines.TakeHelperLines();
+            FLines.Flush();
             return true;
         }
         if (!FFinished) {
             FFinished = true;
             if (FOpen) CloseEntry();
-            FLines << QStringLiteral("</SGJEChangeList>");
+            FLines << u"</SGJEChangeList>";
         }
-        FLines.TakeHelperLines();
+        FLines.Flush();
         return false;
     }
 
@@ -450,6 +355,7 @@ private:
     {
         QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
+        QHash<QString, int> kinds;  // by name type: a few, over and over
         QString lastPayee;  // the lines of one name often follow each other
         QString lastClass;
         for (const TParsedTransaction* T : FTransactions) {
@@ -479,7 +385,9 @@ private:
             const QString& payee = T->MappedPayee();
             if (!payee.isEmpty() && payee != lastPayee && FNames.IndexOf(payee) < 0) {
                 // A name is listed once, under the kind of its first line.
-                const int kind = NameKind(T->NameType());
+                auto known = kinds.constFind(T->NameType());
+                if (known == kinds.constEnd()) known = kinds.insert(T->NameType(), NameKind(T->NameType()));
+                const int kind = *known;
                 auto* e = new TParsedName(kind, FNames.Count(), payee);
                 e->SetNameType(T->NameType());
                 FNames.AddObject(payee, e);
@@ -530,7 +438,9 @@ private:
                    << QStringLiteral("<Name>") + EscapeXML(a->AccountName) + QStringLiteral("</Name>")
                    << QStringLiteral("<IsActive>true</IsActive>");
             if (const TQBJAccount* parent = a->ParentAccount) {
-                AppendParentRef(FLines.List(), parent->ListID, AccountFullName(parent));
+                QStringList parentRef;
+                AppendParentRef(parentRef, parent->ListID, AccountFullName(parent));
+                FLines.Lines(parentRef);
                 QStringList ancestors;
                 for (const TQBJAccount* p = parent; p; p = p->ParentAccount) ancestors.prepend(p->ListID);
                 AppendDependency(FDependencies, a->ListID, ancestors);
@@ -541,6 +451,13 @@ private:
                    << QStringLiteral("</AccountAdd>") << QStringLiteral("</AccountAddRq>")
                    << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
         }
+    }
+
+    void WriteParentRef(const TParsedName* e)
+    {
+        QStringList parentRef;
+        TQBJParser::ParentRefName(parentRef, e, FDependencies);
+        FLines.Lines(parentRef);
     }
 
     void WriteListIDAndName(const TParsedName* e)
@@ -559,7 +476,7 @@ private:
             FLines << QStringLiteral("<ClassAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
+            WriteParentRef(e);
             FLines << QStringLiteral("</ClassAdd>")
                    << QStringLiteral("</ClassAddRq></QBXMLMsgsRq></QBXML>");
         }
@@ -586,7 +503,7 @@ private:
             FLines << QStringLiteral("<CustomerAdd>");
             WriteListIDAndName(e);
             FLines << QStringLiteral("<IsActive>true</IsActive>");
-            TQBJParser::ParentRefName(FLines.List(), e, FDependencies);
+            WriteParentRef(e);
             FLines << QStringLiteral("</CustomerAdd>") << QStringLiteral("</CustomerAddRq>")
                    << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
         }
@@ -620,8 +537,7 @@ private:
 
     void CloseEntry()
     {
-        FLines << QStringLiteral("</JournalEntryAdd>") << QStringLiteral("</JournalEntryAddRq>")
-               << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
+        FLines << u"</JournalEntryAdd>" << u"</JournalEntryAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
     // The date as text by pattern, remembering the last one (the lines of
@@ -643,21 +559,8 @@ private:
         }
     };
 
-    // The entity of `key` in `list`, remembering the last one asked for.
-    static const TParsedName* FindName(const TParsedNameList& list, const QString& key, QString& lastKey,
-                                       const TParsedName*& lastEntity)
-    {
-        if (lastEntity && key == lastKey) return lastEntity;
-        lastKey = key;
-        lastEntity = list.Find(key);
-        return lastEntity;
-    }
-
-    // Writes one journal line, opening a new entry (and closing the open
-    // one) when its entry text or date differs from the last written line's.
-    // Lines with a zero amount are left out.
     // The <tag> reference line of a name or class, made once per write.
-    const QString& NameRefLine(const TParsedName* n, const QString& tag)
+    const QString& NameRefLine(const TParsedName* n, QStringView tag)
     {
         auto ref = FRefLines.constFind(n);
         if (ref == FRefLines.constEnd())
@@ -667,72 +570,115 @@ private:
         return *ref;
     }
 
+    // The reference line of the name or class of a line's text (empty when
+    // the list has none by that text), kept by the text as it is written
+    // and the last one at hand: the lines of one entry mostly share their
+    // name and class.
+    struct TRefLineOf {
+        TRefLineOf(const TParsedNameList& list, QStringView tag) : List(list), Tag(tag) {}
+        const TParsedNameList& List;
+        const QStringView Tag;
+        QHash<QString, QString> Lines;
+        const QString* LastKey = nullptr;  // in Lines, with LastLine
+        const QString* LastLine = nullptr;
+    };
+
+    const QString& RefLineOf(TRefLineOf& refs, const QString& key)
+    {
+        if (refs.LastKey && key == *refs.LastKey) return *refs.LastLine;
+        auto it = refs.Lines.constFind(key);
+        if (it == refs.Lines.constEnd()) {
+            const TParsedName* e = refs.List.Find(key);
+            it = refs.Lines.insert(key, e ? NameRefLine(e, refs.Tag) : QString());
+        }
+        // Nothing is added to Lines before these are set again.
+        refs.LastKey = &it.key();
+        refs.LastLine = &it.value();
+        return *refs.LastLine;
+    }
+
+    // The <AccountRef> line of a line's account, made once per account.
+    const QString& AccountRefLine(const TParsedAccount* acc)
+    {
+        auto ref = FAccountRefLines.constFind(acc);
+        if (ref != FAccountRefLines.constEnd()) return *ref;
+        QString listID;
+        QString fullName;
+        if (const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
+            listID = a->ListID;
+            fullName = AccountFullName(a);
+        } else if (acc) {
+            // Another account under the same name and number: it has no
+            // request of its own and stays as it is.
+            listID = acc->ListID();
+            fullName = acc->AccountName();
+        }
+        return *FAccountRefLines.insert(acc, QStringLiteral("<AccountRef><ListID>") + listID +
+                                                 QStringLiteral("</ListID><FullName>") + EscapeXML(fullName) +
+                                                 QStringLiteral("</FullName></AccountRef>"));
+    }
+
+    // The amount's text, remembering the last size (the lines of an entry
+    // mostly share one).
+    const std::u16string& AmountText(double amount)
+    {
+        const double size = std::fabs(amount);
+        if (!FHasAmount || size != FAmountSize) {
+            FAmountText.clear();
+            FAmountFormat.AppendTo(FAmountText, size, FDotSettings);
+            FAmountSize = size;
+            FHasAmount = true;
+        }
+        return FAmountText;
+    }
+
+    // Writes one journal line, opening a new entry (and closing the open
+    // one) when its entry text or date differs from the last written line's.
+    // Lines with a zero amount are left out.
     void WriteEntryLine(const TParsedTransaction* T)
     {
         if (!T) return;
         const double amount = T->Amount();
         if (amount == 0) return;
-        const QString text = T->Entry().isEmpty() ? FRefDate.Of(T->Date()) : T->Entry();
+        const QString& text = T->Entry().isEmpty() ? FRefDate.Of(T->Date()) : T->Entry();
         if (!FOpen || text != FPrevText || T->Date() != FPrevDate) {
             if (FOpen) CloseEntry();
             const uint32_t id = FNumbers.NextEntry();
             FStamp = QString::number(id);
-            FLines << QStringLiteral("<QBXML>") + kMsgSetOpen
-                   << RequestOpen(QStringLiteral("JournalEntryAddRq"), id)
-                   << QStringLiteral("<JournalEntryAdd><AFXInfo><TxnID>") + EscapeXML(text) + u'-' + FStamp +
-                          QStringLiteral("</TxnID></AFXInfo>")
-                   << QStringLiteral("<TxnDate>") + FTxnDate.Of(T->Date()) + QStringLiteral("</TxnDate>")
-                   << QStringLiteral("<RefNumber>") + EscapeXML(text) + QStringLiteral("</RefNumber>")
-                   << QStringLiteral("<IsAdjustment>") +
-                          (T->IsAdjustment() ? QStringLiteral("true") : QStringLiteral("false")) +
-                          QStringLiteral("</IsAdjustment>");
+            FLines.Put(u"<QBXML>").Put(kMsgSetOpen).End();
+            FLines.Put(u"<JournalEntryAddRq requestID=\"").Put(FStamp).Put(u"\">").End();
+            FLines.Put(u"<JournalEntryAdd><AFXInfo><TxnID>").PutEscaped(text).Put(u"-").Put(FStamp)
+                .Put(u"</TxnID></AFXInfo>")
+                .End();
+            FLines.Put(u"<TxnDate>").Put(FTxnDate.Of(T->Date())).Put(u"</TxnDate>").End();
+            FLines.Put(u"<RefNumber>").PutEscaped(text).Put(u"</RefNumber>").End();
+            if (T->IsAdjustment()) FLines << u"<IsAdjustment>true</IsAdjustment>";
+            else FLines << u"<IsAdjustment>false</IsAdjustment>";
             FOpen = true;
             FPrevText = text;
             FPrevDate = T->Date();
         }
         const bool debit = amount < 0;
-        FLines << (debit ? QStringLiteral("<JournalDebitLine>") : QStringLiteral("<JournalCreditLine>"));
-        FLines.Put(u"<AFXInfo><TxnLineID>").Put(QString::number(T->Row())).Put(u"-").Put(FStamp)
+        if (debit) FLines.Put(u"<JournalDebitLine>").End();
+        else FLines.Put(u"<JournalCreditLine>").End();
+        FLines.Put(u"<AFXInfo><TxnLineID>").PutNumber(T->Row()).Put(u"-").Put(FStamp)
             .Put(u"</TxnLineID></AFXInfo>")
             .End();
         // The reference lines of an account, a name and a class are made
         // once per write and repeated.
-        TParsedAccount* acc = T->Account();
-        const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr;
-        const void* accountKey = a ? static_cast<const void*>(a) : static_cast<const void*>(acc);
-        auto accountRef = FRefLines.constFind(accountKey);
-        if (accountRef == FRefLines.constEnd()) {
-            QString listID;
-            QString fullName;
-            if (a) {
-                listID = a->ListID;
-                fullName = AccountFullName(a);
-            } else if (acc) {
-                // Another account under the same name and number: it has no
-                // request of its own and stays as it is.
-                listID = acc->ListID();
-                fullName = acc->AccountName();
-            }
-            accountRef = FRefLines.insert(accountKey, QStringLiteral("<AccountRef><ListID>") + listID +
-                                                          QStringLiteral("</ListID><FullName>") +
-                                                          EscapeXML(fullName) +
-                                                          QStringLiteral("</FullName></AccountRef>"));
-        }
-        FLines << *accountRef;
-        FLines.Put(u"<Amount>")
-            .Put(rtl::FormatFloat(FAmountPattern, std::fabs(amount), FDotSettings))
-            .Put(u"</Amount>")
-            .End();
-        if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").Put(EscapeXML(T->Memo())).Put(u"</Memo>").End();
+        FLines << AccountRefLine(T->Account());
+        FLines.Put(u"<Amount>").Put(AmountText(amount)).Put(u"</Amount>").End();
+        if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").PutEscaped(T->Memo()).Put(u"</Memo>").End();
         if (!T->MappedPayee().isEmpty()) {
-            if (const TParsedName* e = FindName(FNames, T->MappedPayee(), FLastPayee, FLastPayeeEntity))
-                FLines << NameRefLine(e, QStringLiteral("EntityRef"));
+            const QString& ref = RefLineOf(FPayeeRef, T->MappedPayee());
+            if (!ref.isEmpty()) FLines << ref;
         }
         if (!T->RawClass().isEmpty()) {
-            if (const TParsedName* c = FindName(FClasses, T->RawClass(), FLastClass, FLastClassEntity))
-                FLines << NameRefLine(c, QStringLiteral("ClassRef"));
+            const QString& ref = RefLineOf(FClassRef, T->RawClass());
+            if (!ref.isEmpty()) FLines << ref;
         }
-        FLines << (debit ? QStringLiteral("</JournalDebitLine>") : QStringLiteral("</JournalCreditLine>"));
+        if (debit) FLines.Put(u"</JournalDebitLine>").End();
+        else FLines.Put(u"</JournalCreditLine>").End();
     }
 
     const TTransactionRefs& FTransactions;
@@ -740,7 +686,10 @@ private:
     const QString FCompanyID;
     TLineSink FLines;
     rtl::FormatSettings FDotSettings;
-    const QString FAmountPattern = QStringLiteral("0.00;-0.00");
+    const rtl::NumberFormat FAmountFormat{QStringLiteral("0.00;-0.00")};
+    bool FHasAmount = false;
+    double FAmountSize = 0;
+    std::u16string FAmountText;
     TRequestNumbers FNumbers{0};
     bool FStarted = false;
     bool FFinished = false;
@@ -752,22 +701,20 @@ private:
     QString FStamp;
     TDateText FRefDate{QStringLiteral("yyyymmdd")};
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
-    QString FLastPayee;
-    const TParsedName* FLastPayeeEntity = nullptr;
-    QString FLastClass;
-    const TParsedName* FLastClassEntity = nullptr;
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
-    // The AccountRef, EntityRef and ClassRef lines made so far, by the
-    // account (TQBJAccount, or the TParsedAccount without one), the name
-    // and the class they refer to.
-    QHash<const void*, QString> FRefLines;
+    // The AccountRef lines made so far, by the journal's account.
+    QHash<const TParsedAccount*, QString> FAccountRefLines;
+    // The EntityRef and ClassRef lines made so far, by name and class.
+    QHash<const TParsedName*, QString> FRefLines;
     TParsedNameList FNames{true};
     TParsedNameList FVendors{false};
     TParsedNameList FCustomers{false};
     TParsedNameList FEmployees{false};
     TParsedNameList FOtherNames{false};
     TParsedNameList FClasses{true};
+    TRefLineOf FPayeeRef{FNames, u"EntityRef"};
+    TRefLineOf FClassRef{FClasses, u"ClassRef"};
     QString FDependencies;
     QHash<const TQBJAccount*, QString> FAccountFullNames;
     QHash<const TParsedName*, QString> FEntityFullNames;

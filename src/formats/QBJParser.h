@@ -102,7 +102,17 @@ public:
     const QString& Keys(int index) const { return FItems.at(index).first; }
     T* Objects(int index) const { return FItems.at(index).second; }
     // Position of the first entry with that key, -1 when none.
-    int IndexOf(const QString& key) const { return FIndex.value(Fold(key), -1); }
+    int IndexOf(const QString& key) const
+    {
+        // A key is mostly asked for again in the same spelling: the answers
+        // found are kept by the key's own text, which spares the case
+        // folding. (An entry found never moves, except by Reorder.)
+        const auto known = FKnown.constFind(key);
+        if (known != FKnown.constEnd()) return *known;
+        const int i = FIndex.value(Fold(key), -1);
+        if (i >= 0) FKnown.insert(key, i);
+        return i;
+    }
     T* Find(const QString& key) const
     {
         const int i = IndexOf(key);
@@ -114,7 +124,12 @@ public:
         FItems.emplace_back(key, obj);
         const int i = Count() - 1;
         const QString k = Fold(key);
-        if (!FIndex.contains(k)) FIndex.insert(k, i);
+        int first = FIndex.value(k, -1);
+        if (first < 0) {
+            first = i;
+            FIndex.insert(k, i);
+        }
+        FKnown.insert(key, first);
         return i;
     }
     // Puts the entries into a new order (`items` holds the same entries as
@@ -123,6 +138,7 @@ public:
     {
         FItems = std::move(items);
         FIndex.clear();
+        FKnown.clear();
         for (int i = 0; i < Count(); ++i) {
             const QString k = Fold(FItems[i].first);
             if (!FIndex.contains(k)) FIndex.insert(k, i);
@@ -135,6 +151,7 @@ public:
             for (auto& it : FItems) delete it.second;
         FItems.clear();
         FIndex.clear();
+        FKnown.clear();
     }
 
 private:
@@ -142,6 +159,7 @@ private:
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
     QHash<QString, int> FIndex;  // folded key -> first position
+    mutable QHash<QString, int> FKnown;  // key as asked for -> first position
 };
 
 using TQBJAccountList = TQBJKeyedList<TQBJAccount>;

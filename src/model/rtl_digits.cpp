@@ -77,7 +77,7 @@ void detail::RoundDecimal(Decimal& d, int decimals)
 
 std::atomic<bool> detail::g_quickRounding{true};
 
-bool detail::QuickRoundedDecimal(double v, int decimals, Decimal& d)
+bool detail::QuickRoundedWhole(double v, int decimals, uint64_t& n)
 {
     static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (decimals < 0 || decimals > 8) return false;
@@ -86,7 +86,14 @@ bool detail::QuickRoundedDecimal(double v, int decimals, Decimal& d)
     const double whole = std::floor(x);
     const double frac = x - whole;  // exact
     if (std::fabs(frac - 0.5) <= 1e-14 * x) return false;
-    const uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+    return true;
+}
+
+bool detail::QuickRoundedDecimal(double v, int decimals, Decimal& d)
+{
+    uint64_t n = 0;
+    if (!QuickRoundedWhole(v, decimals, n)) return false;
     d = Decimal();
     if (n == 0) return true;
     char buf[24];

@@ -82,6 +82,9 @@ void RoundDecimal(Decimal& d, int decimals);
 // v), so when the scaled value is farther than that from the nearest
 // half, both round it to the same whole number.
 bool QuickRoundedDecimal(double v, int decimals, Decimal& d);
+// The same rounding as a whole number of the last place: |v| x 10^decimals
+// rounded (1.005 with 2 decimals gives 101).
+bool QuickRoundedWhole(double v, int decimals, uint64_t& n);
 // Whether FormatFloat may take QuickRoundedDecimal (tests turn it off).
 extern std::atomic<bool> g_quickRounding;
 

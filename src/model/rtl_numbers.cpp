@@ -1,6 +1,7 @@
 // Run-time helpers, number formatting: see rtl.h.
 #include "model/rtl.h"
 #include "model/rtl_internal.h"
+#include "model/rtl_numberformat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,16 @@ double RoundTo(double v, int decimals)
 }
 
 namespace {
+
+void Append(std::u16string& out, const QString& text)
+{
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
+void AppendDigits(std::u16string& out, const std::string& digits)
+{
+    for (char c : digits) out.push_back(char16_t(c));
+}
 
 // Splits a number pattern into its ";" sections (quotes respected).
 QStringList SplitSections(const QString& pattern)
@@ -65,6 +76,7 @@ struct NumSection {
     int minDecimals = 0;
     int maxDecimals = 0;
     bool scientific = false;
+    bool plain = false;  // placeholders and a point only, no text
 };
 
 NumSection ParseSection(const QString& sec)
@@ -130,6 +142,9 @@ NumSection ParseSection(const QString& sec)
         literal(QString(c));
     }
     ns.minIntDigits = firstZeroInt < 0 ? 0 : ns.intPlaceholders - firstZeroInt;
+    ns.plain = ns.placeholders && !ns.scientific &&
+               std::none_of(ns.tokens.begin(), ns.tokens.end(),
+                            [](const NumToken& t) { return t.kind == NumToken::Literal; });
     return ns;
 }
 
@@ -188,13 +203,13 @@ int FractionDigits(const NumSection& ns, const Decimal& d)
 
 // Writes the magnitude of a value, already rounded to the section's
 // decimals, by the section's placeholders and literals.
-void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const FormatSettings& fs)
+void ApplyFixed(std::u16string& out, const NumSection& ns, const Decimal& d, const FormatSettings& fs)
 {
     // Integer digits: those of the value, padded with zeros to the minimum.
     const int valueInt = (!d.digits.empty() && d.point > 0) ? d.point : 0;
     const int L = std::max(valueInt, ns.minIntDigits);
     const int pad = L - valueInt;
-    auto intDigit = [&](int idx) -> QChar { return idx < pad ? QChar(u'0') : QChar(DigitAt(d, idx - pad)); };
+    auto intDigit = [&](int idx) -> char16_t { return idx < pad ? u'0' : char16_t(DigitAt(d, idx - pad)); };
     const int fracCount = FractionDigits(ns, d);
 
     const int P = ns.intPlaceholders;
@@ -203,9 +218,9 @@ void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const Form
     int fracSeen = 0;
     bool afterPoint = false;
     auto emitDigit = [&](int idx) {
-        out += intDigit(idx);
+        out.push_back(intDigit(idx));
         const int fromRight = L - 1 - idx;
-        if (ns.thousands && fromRight > 0 && fromRight % 3 == 0) out += fs.ThousandSeparator;
+        if (ns.thousands && fromRight > 0 && fromRight % 3 == 0) out.push_back(fs.ThousandSeparator.unicode());
     };
     // Digits of a pattern without integer placeholders (".00") go first.
     if (P == 0)
@@ -221,16 +236,16 @@ void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const Form
                 for (; nextDigit <= target && nextDigit < L; ++nextDigit) emitDigit(nextDigit);
                 ++intSeen;
             } else {
-                if (fracSeen < fracCount) out += QChar(DigitAt(d, (long long)d.point + fracSeen));
+                if (fracSeen < fracCount) out.push_back(char16_t(DigitAt(d, (long long)d.point + fracSeen)));
                 ++fracSeen;
             }
             break;
         case NumToken::Point:
             afterPoint = true;
-            if (fracCount > 0) out += fs.DecimalSeparator;
+            if (fracCount > 0) out.push_back(fs.DecimalSeparator.unicode());
             break;
         case NumToken::Literal:
-            out += t.text;
+            Append(out, t.text);
             break;
         case NumToken::Exponent:
             break;
@@ -238,7 +253,38 @@ void ApplyFixed(QString& out, const NumSection& ns, const Decimal& d, const Form
     }
 }
 
-void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatSettings& fs)
+// ApplyFixed for a plain section, from the value rounded to a whole
+// number of its last decimal place (n = 0 for zero): with no text in the
+// section, the integer digits come first, then the point and the decimals.
+void ApplyPlainFixed(std::u16string& out, const NumSection& ns, uint64_t n, const FormatSettings& fs)
+{
+    char digits[24];
+    const int len = n == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const int point = len - ns.maxDecimals;  // digits before the decimal point
+    auto digitAt = [&](int idx) { return idx >= 0 && idx < len ? char16_t(digits[idx]) : u'0'; };
+    const int valueInt = std::max(point, 0);
+    const int L = std::max(valueInt, ns.minIntDigits);
+    const int pad = L - valueInt;
+    int fracCount = ns.maxDecimals;
+    while (fracCount > ns.minDecimals && digitAt(point + fracCount - 1) == u'0') --fracCount;
+
+    // Written in place: the text's length is known but for the separators.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(L + (ns.thousands ? L / 3 : 0) + 1 + fracCount));
+    char16_t* p = out.data() + start;
+    for (int idx = 0; idx < L; ++idx) {
+        *p++ = idx < pad ? u'0' : digitAt(idx - pad);
+        const int fromRight = L - 1 - idx;
+        if (ns.thousands && fromRight > 0 && fromRight % 3 == 0) *p++ = fs.ThousandSeparator.unicode();
+    }
+    if (fracCount > 0) {
+        *p++ = fs.DecimalSeparator.unicode();
+        for (int k = 0; k < fracCount; ++k) *p++ = digitAt(point + k);
+    }
+    out.resize(std::size_t(p - out.data()));
+}
+
+void ApplyScientific(std::u16string& out, const NumSection& ns, double v, const FormatSettings& fs)
 {
     // Digits before the point give the mantissa's integer width.
     const int intW = std::max(1, ns.intPlaceholders);
@@ -257,7 +303,7 @@ void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatS
         d = m;
     }
     std::string intDigits = IntegerDigits(d);
-    if (intDigits.empty()) intDigits = "0";
+    if (intDigits.empty()) intDigits.push_back('0');
     const int fracCount = FractionDigits(ns, d);
     bool intWritten = false, afterPoint = false;
     int fracSeen = 0;
@@ -266,64 +312,113 @@ void ApplyScientific(QString& out, const NumSection& ns, double v, const FormatS
         case NumToken::Zero:
         case NumToken::Hash:
             if (!afterPoint) {
-                if (!intWritten) out += QString::fromLatin1(intDigits.c_str());
+                if (!intWritten) AppendDigits(out, intDigits);
                 intWritten = true;
             } else {
-                if (fracSeen < fracCount) out += QChar(DigitAt(d, (long long)d.point + fracSeen));
+                if (fracSeen < fracCount) out.push_back(char16_t(DigitAt(d, (long long)d.point + fracSeen)));
                 ++fracSeen;
             }
             break;
         case NumToken::Point:
             afterPoint = true;
             if (!intWritten) {
-                out += QString::fromLatin1(intDigits.c_str());
+                AppendDigits(out, intDigits);
                 intWritten = true;
             }
-            if (fracCount > 0) out += fs.DecimalSeparator;
+            if (fracCount > 0) out.push_back(fs.DecimalSeparator.unicode());
             break;
         case NumToken::Literal:
-            out += t.text;
+            Append(out, t.text);
             break;
         case NumToken::Exponent: {
-            out += t.text[0];
-            if (exp < 0) out += u'-';
-            else if (t.text[1] == u'+') out += u'+';
-            QString e = QString::number(std::abs(exp));
-            while (e.size() < t.expDigits) e.prepend(u'0');
-            out += e;
+            out.push_back(t.text[0].unicode());
+            if (exp < 0) out.push_back(u'-');
+            else if (t.text[1] == u'+') out.push_back(u'+');
+            const std::string e = std::to_string(std::abs(exp));
+            for (int i = int(e.size()); i < t.expDigits; ++i) out.push_back(u'0');
+            AppendDigits(out, e);
             break;
         }
         }
     }
 }
 
-// Formats `value` by one section; false when it rounds to zero and
-// `zeroFails` asks to let the caller choose the zero section instead.
-bool FormatSection(QString& out, const NumSection& ns, double value, bool addMinus, bool zeroFails,
-                   const FormatSettings& fs)
+// Formats `value` by one section after the first `start` characters of
+// `out`; false when it rounds to zero and `zeroFails` asks to let the
+// caller choose the zero section instead.
+bool FormatSection(std::u16string& out, std::size_t start, const NumSection& ns, double value, bool addMinus,
+                   bool zeroFails, const FormatSettings& fs)
 {
-    out.truncate(0);  // keeps the capacity
+    out.resize(start);  // keeps the capacity
     if (!ns.placeholders) {
         if (zeroFails && value == 0) return false;
         for (const auto& t : ns.tokens)
-            if (t.kind == NumToken::Literal) out += t.text;
+            if (t.kind == NumToken::Literal) Append(out, t.text);
         return true;
     }
     if (ns.scientific) {
         if (zeroFails && value == 0) return false;
-        if (addMinus && value != 0) out += u'-';
+        if (addMinus && value != 0) out.push_back(u'-');
         ApplyScientific(out, ns, value, fs);
         return true;
     }
+    const bool quick = g_quickRounding.load(std::memory_order_relaxed);
+    uint64_t whole = 0;
+    if (quick && ns.plain && QuickRoundedWhole(value, ns.maxDecimals, whole)) {
+        if (zeroFails && whole == 0) return false;
+        if (addMinus && whole != 0) out.push_back(u'-');
+        ApplyPlainFixed(out, ns, whole, fs);
+        return true;
+    }
     Decimal d;
-    if (!g_quickRounding.load(std::memory_order_relaxed) || !QuickRoundedDecimal(value, ns.maxDecimals, d)) {
+    if (!quick || !QuickRoundedDecimal(value, ns.maxDecimals, d)) {
         d = ToDecimal(value);
         RoundDecimal(d, ns.maxDecimals);
     }
     if (zeroFails && d.digits.empty()) return false;
-    if (addMinus && !d.digits.empty()) out += u'-';
+    if (addMinus && !d.digits.empty()) out.push_back(u'-');
     ApplyFixed(out, ns, d, fs);
     return true;
+}
+
+// Appends the text of `v` by a parsed pattern.
+void FormatTo(std::u16string& out, const NumPattern& p, double v, const FormatSettings& fs)
+{
+    if (std::isnan(v)) {
+        out.append(u"NAN");
+        return;
+    }
+    if (std::isinf(v)) {
+        out.append(v < 0 ? u"-INF" : u"INF");
+        return;
+    }
+    if (p.general) {
+        Append(out, GeneralFloat(v, fs.DecimalSeparator));
+        return;
+    }
+
+    const std::size_t start = out.size();
+    if (v < 0) {
+        if (p.present[1]) {
+            if (FormatSection(out, start, p.sections[1], v, false, true, fs)) return;
+        } else if (FormatSection(out, start, p.sections[0], v, true, true, fs)) {
+            return;
+        }
+    } else if (v > 0) {
+        if (FormatSection(out, start, p.sections[0], v, false, true, fs)) return;
+    }
+    // Zero, or a value that rounds to zero: the zero section, else the
+    // positive one, never with a minus sign.
+    FormatSection(out, start, p.sections[p.present[2] ? 2 : 0], 0.0, false, false, fs);
+}
+
+QString FormatToString(const NumPattern& p, double v, const FormatSettings& fs)
+{
+    // One buffer per thread keeps its capacity from call to call.
+    static thread_local std::u16string buffer;
+    buffer.clear();
+    FormatTo(buffer, p, v, fs);
+    return QString(reinterpret_cast<const QChar*>(buffer.data()), qsizetype(buffer.size()));
 }
 
 }  // namespace
@@ -334,26 +429,20 @@ QString FormatFloat(const QString& pattern, double v) { return FormatFloat(patte
 
 QString FormatFloat(const QString& pattern, double v, const FormatSettings& fs)
 {
-    if (std::isnan(v)) return QStringLiteral("NAN");
-    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    const NumPattern& p = CachedPattern(pattern);
-    if (p.general) return GeneralFloat(v, fs.DecimalSeparator);
+    return FormatToString(CachedPattern(pattern), v, fs);
+}
 
-    QString out;
-    out.reserve(24);
-    if (v < 0) {
-        if (p.present[1]) {
-            if (FormatSection(out, p.sections[1], v, false, true, fs)) return out;
-        } else if (FormatSection(out, p.sections[0], v, true, true, fs)) {
-            return out;
-        }
-    } else if (v > 0) {
-        if (FormatSection(out, p.sections[0], v, false, true, fs)) return out;
-    }
-    // Zero, or a value that rounds to zero: the zero section, else the
-    // positive one, never with a minus sign.
-    FormatSection(out, p.sections[p.present[2] ? 2 : 0], 0.0, false, false, fs);
-    return out;
+struct NumberFormat::Parsed : NumPattern {
+    explicit Parsed(const QString& pattern) : NumPattern(ParsePattern(pattern)) {}
+};
+
+NumberFormat::NumberFormat(const QString& pattern) : parsed_(std::make_shared<const Parsed>(pattern)) {}
+
+QString NumberFormat::Format(double v, const FormatSettings& fs) const { return FormatToString(*parsed_, v, fs); }
+
+void NumberFormat::AppendTo(std::u16string& out, double v, const FormatSettings& fs) const
+{
+    FormatTo(out, *parsed_, v, fs);
 }
 
 }  // namespace rtl

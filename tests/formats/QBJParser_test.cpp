@@ -157,6 +157,57 @@ TEST_F(QBJWriter, HostileTextsGiveWellFormedXml)
     EXPECT_EQ(EscapeXML(pair), pair);
 }
 
+TEST_F(QBJWriter, TextsAreEscapedAlikeInTheFileAndByEscapeXML)
+{
+    const QChar hi(0xD83D), lo(0xDE00);
+    const struct {
+        QString text, escaped;
+    } cases[] = {
+        {"plain text 123", "plain text 123"},
+        {"a&b<c>d&&", "a&amp;b&lt;c&gt;d&amp;&amp;"},
+        {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+        {QString("\x01x\x1f") + QChar(0), " x  "},
+        {"\"'?0@[`{~\x7f", "\"'?0@[`{~\x7f"},
+        {QString(hi) + lo + "!", QString(hi) + lo + "!"},
+        {QString(hi) + "x", " x"},
+        {"x" + QString(lo), "x "},
+        {"x" + QString(hi), "x "},
+        {QString(lo) + QString(hi) + lo, " " + QString(hi) + lo},
+        {QString(QChar(0xFFFE)) + QChar(0xFFFF) + QChar(0xFFFD) + QChar(0xE000), "  " + QString(QChar(0xFFFD)) + QChar(0xE000)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeXML(c.text), c.escaped) << c.text.toStdString();
+        Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1000", "Bank", "", "", "", c.text});
+    }
+    // Each memo line of the file is the memo as EscapeXML gives it.
+    QStringList memos;
+    for (const QString& line : Write().split("\r\n"))
+        if (line.startsWith("<Memo>")) memos << line;
+    ASSERT_EQ(memos.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < memos.size(); ++i)
+        EXPECT_EQ(memos[i], "<Memo>" + EscapeXML(Lines[i]->Memo()) + "</Memo>");
+}
+
+TEST_F(QBJWriter, KeyedListFindsTheFirstEntryOfAKeyInAnySpelling)
+{
+    TParsedName a(qbjVendor, 0, "Acme"), b(qbjVendor, 1, "ACME"), c(qbjClass, 0, "Other");
+    TParsedNameList list(false);
+    EXPECT_EQ(list.IndexOf("acme"), -1);
+    EXPECT_EQ(list.AddObject("Acme", &a), 0);
+    EXPECT_EQ(list.IndexOf("acme"), 0);  // not the answer before the entry came
+    EXPECT_EQ(list.AddObject("ACME", &b), 1);
+    EXPECT_EQ(list.IndexOf("ACME"), 0);
+    EXPECT_EQ(list.IndexOf("Acme"), 0);
+    EXPECT_EQ(list.AddObject("Other", &c), 2);
+    list.Reorder({{"ACME", &b}, {"Other", &c}, {"Acme", &a}});
+    EXPECT_EQ(list.Find("Acme"), &b);
+    EXPECT_EQ(list.Find("acme"), &b);
+    EXPECT_EQ(list.IndexOf("Other"), 1);
+    list.Clear();
+    EXPECT_EQ(list.IndexOf("Acme"), -1);
+    EXPECT_EQ(list.Find("Other"), nullptr);
+}
+
 TEST_F(QBJWriter, WritingLeavesTheJournalAsItWas)
 {
     AddSmallJournal();

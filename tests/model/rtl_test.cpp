@@ -1,4 +1,5 @@
 #include "model/rtl.h"
+#include "model/rtl_numberformat.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -395,6 +396,38 @@ TEST_F(Rtl, FormatFloatWithCommaDecimalSettings)
     EXPECT_EQ(FormatFloat("", -1.5, fs), "-1,5");  // an empty pattern gives the general form
     // The process-wide settings were not touched.
     EXPECT_EQ(FormatFloat("0.00", 1.5), "1.50");
+}
+
+TEST_F(Rtl, NumberFormatGivesTheTextOfTheDecimalRounding)
+{
+    // A pattern parsed once gives, for every value, the text FormatFloat
+    // makes by the value's decimal text (quick rounding off), in both
+    // separators; AppendTo adds the same text after what is there.
+    const QStringList patterns = {"0.00;-0.00", "0.00", ",0.00;-,0.00", "#,##0.00", "0", "#.##", "0.##", "0.0#",
+                                  ".00", "00000.000", "0.00000000", "0.0000000000000", "#,##0.00;(#,##0.00);\"zero\"",
+                                  "\"$\"0.00", "00-00", "0.00E+00", ""};
+    const std::vector<double> values = {0.0, -0.0, 0.005, -0.005, 0.125, -0.125, 1.005, 2.675, -2.675, 0.5, 1.5,
+                                        -2.5, 999.995, -999.995, 1234.5, 1234567.891, -1234567.891, 0.004,
+                                        123456789.125, 999999999999.995, 9.999999999999999e14, 1e15, -1e15, 1e20,
+                                        1e-300, 4.35, 10.0, 1000000.0, -0.0049999999999999, std::nan(""),
+                                        INFINITY, -INFINITY};
+    FormatSettings comma = Settings();
+    comma.DecimalSeparator = u',';
+    comma.ThousandSeparator = u'.';
+    for (const FormatSettings& fs : {Settings(), comma})
+        for (const QString& p : patterns) {
+            const NumberFormat format(p);
+            for (double v : values) {
+                SetQuickRoundingForTests(false);
+                const QString want = FormatFloat(p, v, fs);
+                SetQuickRoundingForTests(true);
+                EXPECT_EQ(format.Format(v, fs), want) << p.toStdString() << " " << std::setprecision(17) << v;
+                EXPECT_EQ(FormatFloat(p, v, fs), want) << p.toStdString() << " " << std::setprecision(17) << v;
+                std::u16string out = u"x";
+                format.AppendTo(out, v, fs);
+                EXPECT_EQ(QString::fromStdU16String(out), "x" + want) << p.toStdString() << " " << v;
+            }
+        }
 }
 
 TEST_F(Rtl, RoundToHalfAwayFromZero)
