@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -43,14 +44,32 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
         int Printed;
     };
     std::unordered_map<QString, std::vector<TKind>, TTextViewHash, TTextViewEqual> kinds;
+    // The kinds met last, looked at before the table: a journal that lacks
+    // something on every line names the same few issues over and over.
+    struct TRecent {
+        QString Text;
+        uint8_t Level = 0;
+        std::vector<TKind>* Kinds = nullptr;  // the table's nodes stay put
+        std::size_t Index = 0;
+    };
+    std::array<TRecent, 4> recent;
+    std::size_t nextRecent = 0;
     auto kindOf = [&](uint8_t level, const QString& text) -> TKind& {
+        for (const TRecent& r : recent)
+            if (r.Kinds && r.Level == level && r.Text == text)
+                return (*r.Kinds)[r.Index];
         auto it = kinds.find(QStringView(text));
         if (it == kinds.end())
             it = kinds.emplace(text, std::vector<TKind>()).first;
-        for (TKind& k : it->second)
-            if (k.Level == level)
-                return k;
-        return it->second.emplace_back(TKind{level, 0, 0});
+        std::vector<TKind>& list = it->second;
+        std::size_t i = 0;
+        while (i < list.size() && list[i].Level != level)
+            ++i;
+        if (i == list.size())
+            list.push_back(TKind{level, 0, 0});
+        recent[nextRecent] = TRecent{it->first, level, &list, i};
+        nextRecent = (nextRecent + 1) % recent.size();
+        return list[i];
     };
     struct TShown {
         int Row;
