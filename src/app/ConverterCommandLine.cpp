@@ -16,6 +16,7 @@
 #include "model/TextHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/utils_file.h"
 
 #include <QFile>
@@ -142,6 +143,9 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     if (cl.Files.isEmpty())
         return false;
     outputmode = cl.OutputMode;
+    // A run that loads, writes and ends: its heap may grow in large pages.
+    if (outputmode)
+        rtl::UseLargeHeapSteps();
     QString outputName;
     if (cl.OutputMode && cl.Files.size() >= 2)
         outputName = cl.Files.takeLast();

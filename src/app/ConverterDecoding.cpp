@@ -3,6 +3,7 @@
 #include "app/Converter.h"
 
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 
 #include <QStringDecoder>
 
@@ -171,6 +172,8 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
         const char* lineStart = d + start;
         result.append(p.kind == TDecodePlan::Utf8 ? QString::fromUtf8(lineStart, end - start)
                                                   : QString::fromLatin1(lineStart, end - start));
+        if ((result.size() & 4095) == 0)
+            rtl::AdviseHeapGrowth();
         start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;

@@ -17,6 +17,7 @@
 #include "model/TextHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/utils_file.h"
 
 #include <QFile>
@@ -126,6 +127,7 @@ int TConverter::CheckForIssues()
 bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
 {
     const uint32_t now = rtl::GetTickCount();
+    rtl::AdviseHeapGrowth();
     if (T) {
         ResetParsedValues(*T);
         if (OnTransactionLoaded)

@@ -1,0 +1,19 @@
+// Large memory pages for the heap of a large load. A million journal lines
+// fill some hundred megabytes of small blocks; with 4 KiB pages the system
+// stops the program for each page it touches first, which on a large load
+// is a quarter of the run. Linux with the GNU C library only; elsewhere
+// both calls do nothing.
+#pragma once
+
+namespace rtl {
+
+// From now on the heap grows in steps of many large pages (blocks of up to
+// 1 MiB are taken from it). For a process that loads, writes and ends:
+// the command line. Call before the load.
+void UseLargeHeapSteps();
+// Asks the system for large pages under the heap grown since the last
+// call; a few instructions when it has not grown. Does nothing unless
+// UseLargeHeapSteps was called.
+void AdviseHeapGrowth();
+
+}  // namespace rtl
