@@ -178,6 +178,9 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     } else if (read == 0) {
         Report(QStringLiteral("No input file could be read; nothing was written."));
     } else {
+        // The source lines are gone: their pages go back before the
+        // writing step, where a large load has its peak.
+        rtl::ReleaseFreeHeap();
         const TTransactionRefs list = PrepareTransactionList();
         ReportJournalIssues(list, ext == QStringLiteral(".QBJ") ? toQBJ : toQBJIIF);
         QString message;

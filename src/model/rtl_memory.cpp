@@ -52,4 +52,11 @@ void AdviseHeapGrowth()
 #endif
 }
 
+void ReleaseFreeHeap()
+{
+#ifdef TALVO_LARGE_HEAP_PAGES
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace rtl

@@ -15,5 +15,8 @@ void UseLargeHeapSteps();
 // call; a few instructions when it has not grown. Does nothing unless
 // UseLargeHeapSteps was called.
 void AdviseHeapGrowth();
+// Gives the system back the free pages inside the heap (the texts of a
+// load that were read and dropped), before a step that needs more.
+void ReleaseFreeHeap();
 
 }  // namespace rtl
