@@ -674,6 +674,28 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     }
 }
 
+TEST_F(RowReaderTest, ReleasedLinesLeaveTheListAndEveryRowIsStillRead)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountField = "Amount";
+    c.MemoField = "Memo";
+    // Past two drops of read lines, with a closing line that is no row.
+    const int rows = 2 * ReleasedLinesPerDrop + 5;
+    QStringList lines{"Date,Amount,Memo"};
+    lines.reserve(rows + 2);
+    for (int k = 1; k <= rows; ++k) lines.append(QStringLiteral("01/02/2024,%1,m%1").arg(k));
+    lines.append(QStringLiteral("no separator here"));
+    const int n = ParseCSVRows(lines, c, &list, {}, {}, {}, QString(), 0, true);
+    ASSERT_EQ(n, rows);
+    EXPECT_EQ(list[0]->RawMemo(), "m1");
+    EXPECT_EQ(list[ReleasedLinesPerDrop]->RawMemo(), QStringLiteral("m%1").arg(ReleasedLinesPerDrop + 1));
+    EXPECT_EQ(list[rows - 1]->RawMemo(), QStringLiteral("m%1").arg(rows));
+    EXPECT_DOUBLE_EQ(list[rows - 1]->Amount(), rows);
+    EXPECT_LT(lines.size(), rows);
+    for (const QString& line : lines) EXPECT_TRUE(line.isEmpty() || line.startsWith(u'D'));
+}
+
 TEST_F(RowReaderTest, DateCarryOver)
 {
     TCSVConfig c = Config();
