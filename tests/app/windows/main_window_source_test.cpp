@@ -37,6 +37,8 @@ TEST_F(MainWindowSource, TheViewTheMappingAndARereadShowTheKeptText)
     for (int row : {0, 1, 1000, 2999, 3000})
         EXPECT_EQ(w->SourceModel->data(w->SourceModel->index(row), Qt::DisplayRole).toString(), expected.at(row))
             << row;
+    w->tcMain->setCurrentWidget(w->tsSource);
+    EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-source").isEmpty());
 
     // The mapping window gets every line; its mapping re-parses the kept text.
     QStringList seen;
