@@ -30,21 +30,6 @@
 #include <memory>
 #include <unordered_map>
 
-namespace {
-
-// rtl::Trim on a view: drops the codes <= 32 at both ends.
-QStringView TrimView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-}  // namespace
-
 bool TConverter::NameSplitForFile(int fileIndex) const
 {
     return fileIndex >= 0 && size_t(fileIndex) < FNameSplit.size() && FNameSplit[size_t(fileIndex)];
@@ -67,8 +52,8 @@ void TConverter::ResetParsedValues(TParsedTransaction& T)
     QStringView payee(raw);
     if (NameSplitForFile(T.ParsedFileIndex())) {
         const qsizetype slash = raw.indexOf(u'/');
-        if (slash >= 0 && TrimView(payee.left(slash)) == T.NameType())
-            payee = TrimView(payee.mid(slash + 1));
+        if (slash >= 0 && TrimmedView(payee.left(slash)) == T.NameType())
+            payee = TrimmedView(payee.mid(slash + 1));
     }
     if (!(touched && T.Payee() == payee && T.MappedPayee() == payee))
         T.SetPayee(payee.size() == raw.size() ? raw : payee.toString());

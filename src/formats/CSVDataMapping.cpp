@@ -7,6 +7,7 @@
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
+#include "model/TextHelper.h"
 #include "model/rtl.h"
 
 #include <QHash>
@@ -68,18 +69,12 @@ bool HasDigit(const QString& s)
 // What a cell's text holds, read from the raw field without making a text:
 // enough to tell whether any step could act on it.
 struct CellShape {
-    QStringView Text;  // the field without blanks at either end, as Trim cuts them
+    QStringView Text;  // the field without blanks at either end
     bool Digit = false;
     bool SpaceOrDigit = false;  // rules out every marker word (none has either)
     bool Point = false;         // ".", "," or the decimal separator
-    CellShape(QStringView field, QChar decimal)
+    CellShape(QStringView field, QChar decimal) : Text(TrimmedView(field))
     {
-        qsizetype b = 0, e = field.size();
-        while (b < e && field[b].unicode() <= 32)
-            ++b;
-        while (e > b && field[e - 1].unicode() <= 32)
-            --e;
-        Text = field.mid(b, e - b);
         for (QChar c : Text) {
             const char16_t u = c.unicode();
             if (u >= u'0' && u <= u'9')

@@ -59,14 +59,6 @@ bool IsMapped(int Column)
 }
 
 // A text without the characters up to code 32 at both ends (rtl::Trim).
-QStringView TrimmedView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
-    return s.mid(b, e - b);
-}
-
 // The two forms a data row comes in, read alike by the mapping: Text gives
 // the trimmed field at a resolved column, View the same without making a
 // text; both are empty for a missing column or a row too short to hold it.

@@ -194,20 +194,10 @@ bool IsPlainNumber(QStringView t)
     return digit(t.front()) && digit(t.back());
 }
 
-// Digits with at most one "." between them, after at most one "-".
+// A plain number without a comma and with at most one ".".
 bool IsPlainDecimal(QStringView t)
 {
-    if (!t.isEmpty() && t[0] == u'-') t = t.mid(1);
-    if (t.isEmpty()) return false;
-    int points = 0;
-    for (QChar ch : t) {
-        const char16_t c = ch.unicode();
-        if (c == u'.')
-            ++points;
-        else if (c < u'0' || c > u'9')
-            return false;
-    }
-    return points <= 1 && t.front() != u'.' && t.back() != u'.';
+    return IsPlainNumber(t) && !t.contains(u',') && t.count(u'.') <= 1;
 }
 
 // A comma before the last two characters is a decimal comma.

@@ -89,6 +89,14 @@ qsizetype FirstReplacedControlChar(QStringView s)
 
 }  // namespace
 
+QStringView TrimmedView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
+}
+
 bool HasReplacedControlChars(QStringView s)
 {
     // A first look without a branch (many characters at a time): most

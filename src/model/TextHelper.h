@@ -22,6 +22,8 @@ QString RemoveDoubleSpaces(const QString& s);
 QString ReplaceControlChars(const QString& s);
 // True when ReplaceControlChars would change s.
 bool HasReplacedControlChars(QStringView s);
+// rtl::Trim on a view: the codes <= 32 at both ends dropped, no copy made.
+QStringView TrimmedView(QStringView s);
 // Turns control characters (codes below 32 and 127) and the Unicode line
 // and paragraph separators into spaces: what a line-based output format
 // must never hold inside a value.
