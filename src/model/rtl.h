@@ -279,6 +279,10 @@ public:
     bool Open(const QString& path, QString& error);
     bool Write(const char* data, size_t size, QString& error);
     bool Commit(QString& error);
+    // Starts the disk write of what was written since the last call,
+    // without waiting for it, so that Commit's wait for the disk covers
+    // only the end of a long file.
+    void StartWriteback();
 
 private:
     QString DoOpen(const QString& path);
@@ -293,6 +297,8 @@ private:
     QByteArray tempName_;
     int fd_ = -1;
     QString error_;
+    qint64 written_ = 0;  // bytes written so far
+    qint64 writebackFrom_ = 0;  // where the next StartWriteback begins
 };
 // Reads a whole file; false with a message when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error);

@@ -164,8 +164,19 @@ QString AtomicFileWriter::DoWrite(const char* data, size_t size)
         }
         data += w;
         size -= size_t(w);
+        written_ += qint64(w);
     }
     return QString();
+}
+
+void AtomicFileWriter::StartWriteback()
+{
+    if (fd_ < 0 || !error_.isEmpty() || written_ == writebackFrom_) return;
+#ifdef __linux__
+    // Only a hint: a failing disk is still reported by Commit's fsync.
+    ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+#endif
+    writebackFrom_ = written_;
 }
 
 QString AtomicFileWriter::DoCommit()

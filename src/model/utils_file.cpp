@@ -3,7 +3,10 @@
 
 #include "model/rtl.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 uint8_t TFileHelper::WesternIndex = 255;
 uint8_t TFileHelper::ASCIIIndex = 255;
@@ -41,7 +44,9 @@ namespace {
 
 // Writes an output file piece by piece: text, encoded in the code page of
 // an output-encoding index, goes to the file as it comes, so that a long
-// journal is never held whole in memory.
+// journal is never held whole in memory. A large piece is encoded and
+// written on a second thread while the caller makes the next one; a small
+// one (a whole short file, the tail of a long one) is written at once.
 class TEncodedFile {
 public:
     explicit TEncodedFile(uint8_t encoding)
@@ -62,6 +67,20 @@ public:
         }
     }
 
+    ~TEncodedFile()
+    {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+
+    TEncodedFile(const TEncodedFile&) = delete;
+    TEncodedFile& operator=(const TEncodedFile&) = delete;
+
     // Opens the file; false with the reason in `message` when it cannot be made.
     bool Open(const QString& filename, QString& message)
     {
@@ -69,22 +88,81 @@ public:
         return !bom_ || file_.Write("\xEF\xBB\xBF", 3, message);
     }
 
-    // Encodes and writes whole lines (each with its CR LF already).
-    bool Write(QStringView text, QString& message)
+    // Encodes and writes whole lines (each with its CR LF already). `text`
+    // may come back holding other characters (a spent piece, its capacity
+    // kept): the caller empties it before filling it again. A failure of an
+    // earlier piece is answered here.
+    bool Write(std::u16string& text, QString& message)
+    {
+        if (!WaitForWorker(message)) return false;
+        if (text.size() < kPipelinedPiece) return WritePiece(text, message);
+        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            piece_.swap(text);
+            busy_ = true;
+        }
+        wake_.notify_all();
+        return true;
+    }
+
+    // Puts the finished file in place, once every piece is written.
+    bool Commit(QString& message) { return WaitForWorker(message) && file_.Commit(message); }
+
+private:
+    // Characters from which a piece goes to the second thread.
+    static constexpr std::size_t kPipelinedPiece = std::size_t(1) << 16;
+
+    bool WritePiece(const std::u16string& text, QString& message)
     {
         bytes_.resize(0);  // keeps the capacity
-        rtl::AppendEncodedText(bytes_, text, codePage_);
+        rtl::AppendEncodedText(bytes_, QStringView(text.data(), qsizetype(text.size())), codePage_);
         return file_.Write(bytes_.constData(), size_t(bytes_.size()), message);
     }
 
-    // Puts the finished file in place.
-    bool Commit(QString& message) { return file_.Commit(message); }
+    // Waits until the second thread has written its piece; false with its
+    // message when that failed.
+    bool WaitForWorker(QString& message)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+        if (workerError_.isEmpty()) return true;
+        message = workerError_;
+        return false;
+    }
 
-private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return busy_ || stop_; });
+            if (!busy_) return;
+            lock.unlock();
+            QString error;
+            const bool ok = WritePiece(piece_, error);
+            if (ok) file_.StartWriteback();
+            lock.lock();
+            if (!ok) workerError_ = error;
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
     int codePage_ = rtl::SystemAnsiCodePage();
     bool bom_ = false;
     rtl::AtomicFileWriter file_;
     QByteArray bytes_;
+
+    // The piece in the second thread's hands while busy_ is set; file_ and
+    // bytes_ are then its own too.
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::u16string piece_;
+    bool busy_ = false;
+    bool stop_ = false;
+    QString workerError_;
 };
 
 // Characters of text encoded and written at a time.

@@ -2,10 +2,14 @@
 
 #include "model/rtl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,16 +164,20 @@ TEST_F(FileHelper, TextFormWritesWhatTheListFormWrites)
 {
     QStringList list;
     TFileHelper::FillEncodings(list);
-    // Pieces of several hundred lines each, past the size of one encoding
-    // block, with Polish letters and a character outside code page 852.
+    // Pieces of several hundred and of many thousand lines in turn (a long
+    // piece is written beside the making of the next), past the size of
+    // one encoding block, with Polish letters and a character outside code
+    // page 852.
     QStringList lines;
     for (int i = 0; i < 150000; ++i) lines << U(u"Zażółć € ") + QString::number(i);
     for (uint8_t encoding : {TFileHelper::UTF8Index, TFileHelper::PolishIndex}) {
         const QByteArray whole = WriteAndRead(lines, encoding);
         qsizetype next = 0;
+        int calls = 0;
         auto pieces = [&](std::u16string& text) {
             EXPECT_TRUE(text.empty());
-            for (int k = 0; k < 700 && next < lines.size(); ++k) {
+            const int count = ++calls % 2 ? 700 : 9000;
+            for (int k = 0; k < count && next < lines.size(); ++k) {
                 const QString& line = lines[next++];
                 text.append(reinterpret_cast<const char16_t*>(line.constData()), std::size_t(line.size()));
                 text.append(TFileHelper::LineBreak.utf16(), std::size_t(TFileHelper::LineBreak.size()));
@@ -185,6 +193,38 @@ TEST_F(FileHelper, TextFormWritesWhatTheListFormWrites)
     EXPECT_FALSE(TFileHelper::WriteTextToFile(Path("missing/out.iif"), [](std::u16string&) { return false; },
                                               TFileHelper::UTF8Index, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FileHelper, AWriteFailingHalfWayStopsTheTextAndKeepsTheOldFile)
+{
+    const QString path = Path("out.qbj");
+    QString error;
+    ASSERT_TRUE(TFileHelper::WriteToFile(path, {"old"}, 0, error));
+
+    // Cap the file size: a long piece fails on the disk while the next one
+    // is being made; that failure is answered, and no piece after it is asked.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int calls = 0;
+    const bool ok = TFileHelper::WriteTextToFile(
+        path,
+        [&](std::u16string& text) {
+            text.assign(200000, u'x');
+            return ++calls < 1000;
+        },
+        0, error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains("out.qbj")) << error.toStdString();
+    EXPECT_LE(calls, 3);
+    EXPECT_EQ(Read(path), "old\r\n");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.qbj"});
 }
 
 TEST_F(FileHelper, FailureAnswersFalseWithAMessage)
