@@ -57,7 +57,8 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     std::size_t nextRecent = 0;
     auto kindOf = [&](uint8_t level, const QString& text) -> TKind& {
         for (const TRecent& r : recent)
-            if (r.Kinds && r.Level == level && r.Text == text)
+            if (r.Kinds && r.Level == level && r.Text.size() == text.size() &&
+                (r.Text.constData() == text.constData() || r.Text == text))
                 return (*r.Kinds)[r.Index];
         auto it = kinds.find(QStringView(text));
         if (it == kinds.end())

@@ -423,10 +423,67 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
     return ValidateJournalLine(context, T, ListSink(issues, MinLevel));
 }
 
-bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         const TIssueSink& issues)
+namespace {
+
+// An issue of a line: its level and its text.
+struct TFoundIssue {
+    uint8_t Level;
+    QString Text;
+};
+
+// The issues of a line that its account alone decides, in the two groups
+// that come before and after the entry number's issue.
+struct TAccountIssues {
+    std::vector<TFoundIssue> Names;  // name and number missing, their levels
+    std::vector<TFoundIssue> Type;   // the account type (QBJ)
+};
+
+TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T)
 {
-    if (!T) return false;
+    TAccountIssues r;
+    auto add = [](std::vector<TFoundIssue>& to, uint8_t level, const QString& text) {
+        to.push_back({level, text});
+    };
+    const bool qbj = context == toQBJ;
+    const QString accountName = T->AccountName();
+    if (accountName.isEmpty()) add(r.Names, Critical, QStringLiteral("Account Name is missing"));
+    if (qbj) {
+        const QString accountID = T->AccountID();
+        if (accountID.isEmpty()) add(r.Names, Critical, QStringLiteral("Account Number is missing"));
+        const TLevelCheck names = CheckLevels(accountName, 31);
+        const TLevelCheck numbers = CheckLevels(accountID, 7);
+        if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
+            add(r.Names, Critical,
+                QStringLiteral("Subaccount level (") + QString::number(names.Count) + QStringLiteral(" vs ") +
+                    QString::number(numbers.Count) + QStringLiteral(") for the account name (") + accountName +
+                    QStringLiteral(") and the account number (") + accountID + QStringLiteral(") do not match. "));
+        } else {
+            if (names.TooDeep())
+                add(r.Names, Critical,
+                    QStringLiteral("Account Name (") + accountName + QStringLiteral(") cannot have more than 100 levels"));
+            if (numbers.TooDeep())
+                add(r.Names, Critical,
+                    QStringLiteral("Account Number (") + accountID + QStringLiteral(") cannot have more than 100 levels"));
+            for (const QString& level : names.TooLong)
+                add(r.Names, Critical,
+                    QStringLiteral("Account Name (") + level + QStringLiteral(") cannot be longer than 31 characters"));
+            for (const QString& level : numbers.TooLong)
+                add(r.Names, Critical,
+                    QStringLiteral("Account Number (") + level + QStringLiteral(") cannot be longer than 7 characters"));
+        }
+        const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
+        if (type.isEmpty())
+            add(r.Type, Critical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
+        else if (!IsKnownAccountType(type))
+            add(r.Type, Critical, QStringLiteral("Account Type ") + Quoted(type) + QStringLiteral(" is not recognized"));
+    }
+    return r;
+}
+
+// Checks one line, the issues of its account given.
+bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAccountIssues& account,
+               const TIssueSink& issues)
+{
     bool found = false;
     const int row = T->Row();
     auto add = [&](uint8_t level, const QString& text) {
@@ -439,45 +496,11 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
 
     if (T->AmountOut() < 0) add(Critical, QStringLiteral("Debit amount cannot be negative."));
     if (T->AmountIn() < 0) add(Critical, QStringLiteral("Credit amount cannot be negative."));
-    const QString accountName = T->AccountName();
-    if (accountName.isEmpty()) add(Critical, QStringLiteral("Account Name is missing"));
-    if (qbj) {
-        const QString accountID = T->AccountID();
-        if (accountID.isEmpty()) add(Critical, QStringLiteral("Account Number is missing"));
-        const TLevelCheck names = CheckLevels(accountName, 31);
-        const TLevelCheck numbers = CheckLevels(accountID, 7);
-        if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
-            add(Critical, QStringLiteral("Subaccount level (") + QString::number(names.Count) +
-                              QStringLiteral(" vs ") + QString::number(numbers.Count) +
-                              QStringLiteral(") for the account name (") + accountName +
-                              QStringLiteral(") and the account number (") + accountID +
-                              QStringLiteral(") do not match. "));
-        } else {
-            if (names.TooDeep())
-                add(Critical, QStringLiteral("Account Name (") + accountName +
-                                  QStringLiteral(") cannot have more than 100 levels"));
-            if (numbers.TooDeep())
-                add(Critical, QStringLiteral("Account Number (") + accountID +
-                                  QStringLiteral(") cannot have more than 100 levels"));
-            for (const QString& level : names.TooLong)
-                add(Critical, QStringLiteral("Account Name (") + level +
-                                  QStringLiteral(") cannot be longer than 31 characters"));
-            for (const QString& level : numbers.TooLong)
-                add(Critical, QStringLiteral("Account Number (") + level +
-                                  QStringLiteral(") cannot be longer than 7 characters"));
-        }
-    }
+    for (const TFoundIssue& i : account.Names) add(i.Level, i.Text);
     if (T->Entry().size() > 11)
         add(Critical, QStringLiteral("Entry number (") + T->Entry() +
                           QStringLiteral(") cannot be longer than 11 characters"));
-    if (qbj) {
-        const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
-        if (type.isEmpty())
-            add(Critical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
-        else if (!IsKnownAccountType(type))
-            add(Critical, QStringLiteral("Account Type ") + Quoted(type) +
-                              QStringLiteral(" is not recognized"));
-    }
+    for (const TFoundIssue& i : account.Type) add(i.Level, i.Text);
     const TLevelCheck payee = CheckLevels(T->MappedPayee(), 41);
     if (payee.TooDeep())
         add(Critical, QStringLiteral("Name (") + T->MappedPayee() +
@@ -496,6 +519,38 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
     return found;
 }
 
+// The issues of each account met, found once per check of a journal: its
+// lines name a few accounts over and over.
+class TAccountChecks {
+public:
+    explicit TAccountChecks(TConvertToContext context) : FContext(context) {}
+    const TAccountIssues& Of(const TParsedTransaction* T)
+    {
+        const TParsedAccount* a = T->Account();
+        if (FLast && a == FLastAccount) return *FLast;
+        auto it = FFound.find(a);
+        if (it == FFound.end()) it = FFound.emplace(a, CheckAccount(FContext, T)).first;
+        FLastAccount = a;
+        FLast = &it->second;  // the table's nodes stay put
+        return *FLast;
+    }
+
+private:
+    const TConvertToContext FContext;
+    std::unordered_map<const TParsedAccount*, TAccountIssues> FFound;
+    const TParsedAccount* FLastAccount = nullptr;
+    const TAccountIssues* FLast = nullptr;
+};
+
+}  // namespace
+
+bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
+                         const TIssueSink& issues)
+{
+    if (!T) return false;
+    return CheckLine(context, T, CheckAccount(context, T), issues);
+}
+
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
                     QStringList* issues, uint8_t MinLevel)
 {
@@ -511,6 +566,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
     qint64 credit = 0;
     const QString* prevEntry = nullptr;
     TDate prevDate = 0;
+    TAccountChecks accounts(context);
 
     auto checkBalance = [&](const QString& entry) {
         // Saturated totals stay far from the ends of the range, so the
@@ -545,7 +601,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         }
         debit = AddCents(debit, Cents(T->AmountOut()));
         credit = AddCents(credit, Cents(T->AmountIn()));
-        if (ValidateJournalLine(context, T, issues)) ++problems;
+        if (CheckLine(context, T, accounts.Of(T), issues)) ++problems;
         prevEntry = &T->Entry();
         prevDate = T->Date();
     }

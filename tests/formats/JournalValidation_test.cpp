@@ -316,6 +316,27 @@ TEST_F(JournalValidation, LineIssueTexts)
         // Without a list the answer is the same.
         EXPECT_EQ(ValidateJournalLine(cases[i].Qbj ? toQBJ : toQBJIIF, T, nullptr, 1), found);
     }
+
+    // In one journal, its lines' accounts met again and again in turn, each
+    // line has the issues it has alone.
+    Lines.Clear();
+    TParsedAccount::FreeAllAccounts();
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            TLineSpec spec = cases[round % 2 ? cases.size() - 1 - i : i].Line;
+            spec.Row = int(Lines.Count()) + 2;
+            Add(spec);
+        }
+    for (TConvertToContext context : {toQBJ, toQBJIIF}) {
+        QStringList alone;
+        for (const TParsedTransaction* T : Refs()) ValidateJournalLine(context, T, &alone, 1);
+        QStringList whole;
+        ValidateJournal(context, Refs(), &whole, 1);
+        // less the entries' balance, which no line has alone
+        whole.erase(std::remove_if(whole.begin(), whole.end(), [](const QString& l) { return !l.startsWith("Row "); }),
+                    whole.end());
+        EXPECT_EQ(whole, alone) << int(context);
+    }
 }
 
 TEST_F(JournalValidation, NegativeAmountsAreCritical)
