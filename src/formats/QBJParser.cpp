@@ -22,6 +22,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // ====================================================================
 // QBJ writer: list entities
@@ -255,6 +256,30 @@ private:
 };
 
 
+// Texts met, by the place of their characters: Add answers false for a
+// text whose characters were met before (the same text, as long as the texts
+// are alive and unchanged), true otherwise. Texts of equal characters kept
+// apart are each met once.
+class TTextsMet {
+public:
+    bool Add(const QString& s)
+    {
+        const QChar* p = s.constData();
+        if (p == FLast && s.size() == FLastSize) return false;
+        FLast = p;
+        FLastSize = s.size();
+        const auto it = FMet.find(p);
+        if (it != FMet.end()) return it->second != s.size();
+        FMet.emplace(p, s.size());
+        return true;
+    }
+
+private:
+    std::unordered_map<const QChar*, qsizetype> FMet;
+    const QChar* FLast = nullptr;
+    qsizetype FLastSize = -1;
+};
+
 // The text of one QBJ file, made block by block.
 class TQBJBuilder {
 public:
@@ -356,9 +381,14 @@ private:
         QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
         QHash<QString, int> kinds;  // by name type: a few, over and over
-        QString lastPayee;  // the lines of one name often follow each other
-        QString lastClass;
-        for (const TParsedTransaction* T : FTransactions) {
+        // The names and classes met so far, by where their characters are:
+        // the lines of one name share one text, so a name met again is
+        // mostly known without a look at its characters.
+        TTextsMet payees;
+        TTextsMet classes;
+        for (std::size_t i = 0; i < FTransactions.size(); ++i) {
+            PrefetchJournalLines(FTransactions, i);
+            const TParsedTransaction* T = FTransactions[i];
             if (!T) continue;
             TParsedAccount* acc = T->Account();
             const bool seen = acc ? seenAccounts.contains(acc) : seenNoAccount;
@@ -383,7 +413,7 @@ private:
             }
 
             const QString& payee = T->MappedPayee();
-            if (!payee.isEmpty() && payee != lastPayee && FNames.IndexOf(payee) < 0) {
+            if (!payee.isEmpty() && payees.Add(payee) && FNames.IndexOf(payee) < 0) {
                 // A name is listed once, under the kind of its first line.
                 auto known = kinds.constFind(T->NameType());
                 if (known == kinds.constEnd()) known = kinds.insert(T->NameType(), NameKind(T->NameType()));
@@ -393,12 +423,10 @@ private:
                 FNames.AddObject(payee, e);
                 if (TParsedNameList* list = KindList(kind)) list->AddObject(payee, e);
             }
-            lastPayee = payee;
 
             const QString& cls = T->RawClass();
-            if (!cls.isEmpty() && cls != lastClass && FClasses.IndexOf(cls) < 0)
+            if (!cls.isEmpty() && classes.Add(cls) && FClasses.IndexOf(cls) < 0)
                 FClasses.AddObject(cls, new TParsedName(qbjClass, FClasses.Count(), cls));
-            lastClass = cls;
         }
     }
 

@@ -20,6 +20,7 @@
 
 #include "formats/JournalOrder.h"
 #include "model/ParsedTransaction.h"
+#include "model/rtl.h"
 
 #include <QHash>
 #include <QString>
@@ -155,7 +156,7 @@ public:
     }
 
 private:
-    static QString Fold(const QString& key) { return key.toCaseFolded(); }
+    static QString Fold(const QString& key) { return rtl::CaseFolded(key); }
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
     QHash<QString, int> FIndex;  // folded key -> first position

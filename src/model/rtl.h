@@ -45,6 +45,9 @@ QString LowerCase(const QString& s);
 // Full Unicode case mapping.
 QString AnsiUpperCase(const QString& s);
 QString AnsiLowerCase(const QString& s);
+// QString::toCaseFolded's answer, made without its tables for plain ASCII
+// text (where folding is lowering A-Z).
+QString CaseFolded(const QString& s);
 
 // Case-insensitive comparisons (ASCII letters only, like the run-time
 // library's CompareText / SameText).

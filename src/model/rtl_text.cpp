@@ -89,6 +89,20 @@ QString LowerCase(const QString& s)
     return r;
 }
 
+QString CaseFolded(const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    unsigned high = 0;  // unsigned, so that the scan is widened
+    unsigned upper = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        high |= unsigned(p[i] >= 0x80);
+        upper |= unsigned(p[i] >= u'A' && p[i] <= u'Z');
+    }
+    if (high) return s.toCaseFolded();
+    return upper ? LowerCase(s) : s;
+}
+
 QString AnsiUpperCase(const QString& s) { return s.toUpper(); }
 QString AnsiLowerCase(const QString& s) { return s.toLower(); }
 

@@ -94,6 +94,13 @@ TEST_F(Rtl, AsciiAndUnicodeCaseAreKeptApart)
     EXPECT_EQ(LowerCase(U(u"ÄBC")), U(u"Äbc"));
     EXPECT_EQ(AnsiUpperCase(U(u"äbc")), U(u"ÄBC"));
     EXPECT_EQ(AnsiLowerCase(U(u"ÄBC")), U(u"äbc"));
+    // Folding gives Qt's answer, plain ASCII or not; every ASCII character
+    // is tried.
+    QString ascii;
+    for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
+    for (const QString& s : {QString(), QString(""), QString("Acme Supplies #12"), ascii, U(u"ÄBC straße"),
+                             U(u"ΣΊΣΥΦΟΣ"), U(u"İstanbul"), U(u"ǅ and ﬀ"), U(u"😀 Ab")})
+        EXPECT_EQ(CaseFolded(s), s.toCaseFolded()) << s.toStdString();
     EXPECT_TRUE(SameText("abc", "ABC"));
     EXPECT_FALSE(SameText(U(u"ä"), U(u"Ä")));
     EXPECT_FALSE(SameText("abc", "abcd"));
