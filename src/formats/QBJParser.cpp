@@ -606,23 +606,27 @@ private:
         TRefLineOf(const TParsedNameList& list, QStringView tag) : List(list), Tag(tag) {}
         const TParsedNameList& List;
         const QStringView Tag;
+        // The lines made so far, by the key's text; the same lines by the
+        // place of the key's characters (with its length), which the lines
+        // of one name share: most keys are found without a look at their
+        // characters. The keys are the lines' texts, alive and unchanged
+        // while the file is written.
         QHash<QString, QString> Lines;
-        const QString* LastKey = nullptr;  // in Lines, with LastLine
-        const QString* LastLine = nullptr;
+        std::unordered_map<const QChar*, std::pair<qsizetype, QString>> ByPlace;
     };
 
     const QString& RefLineOf(TRefLineOf& refs, const QString& key)
     {
-        if (refs.LastKey && key == *refs.LastKey) return *refs.LastLine;
+        auto placed = refs.ByPlace.find(key.constData());
+        if (placed != refs.ByPlace.end() && placed->second.first == key.size()) return placed->second.second;
         auto it = refs.Lines.constFind(key);
         if (it == refs.Lines.constEnd()) {
             const TParsedName* e = refs.List.Find(key);
             it = refs.Lines.insert(key, e ? NameRefLine(e, refs.Tag) : QString());
         }
-        // Nothing is added to Lines before these are set again.
-        refs.LastKey = &it.key();
-        refs.LastLine = &it.value();
-        return *refs.LastLine;
+        auto& slot = refs.ByPlace[key.constData()];
+        slot = {key.size(), it.value()};
+        return slot.second;
     }
 
     // The <AccountRef> line of a line's account, made once per account.
