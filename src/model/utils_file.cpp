@@ -96,7 +96,10 @@ public:
     {
         if (!WaitForWorker(message)) return false;
         if (text.size() < kPipelinedPiece) return WritePiece(text, message);
-        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+        if (!worker_.joinable()) {
+            piece_.reserve(text.capacity());  // the caller's next text
+            worker_ = std::thread([this] { Work(); });
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             piece_.swap(text);
@@ -207,7 +210,10 @@ bool TFileHelper::WriteTextToFile(const QString& Filename, const std::function<b
 {
     TEncodedFile file(Encoding);
     if (!file.Open(Filename, ErrorMessage)) return false;
+    // The writers' pieces are about kTextBlock characters: room for one
+    // from the start spares the regrowth of the text.
     std::u16string text;
+    text.reserve(std::size_t(kTextBlock + kTextBlock / 16));
     bool more = true;
     while (more) {
         text.clear();  // keeps the capacity
