@@ -519,13 +519,21 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
     return found;
 }
 
-// The issues of each account met, found once per check of a journal: its
-// lines name a few accounts over and over.
+// The issues of each account met, found once per check of a QBJ journal:
+// its lines name a few accounts over and over. (Elsewhere an account only
+// needs a name, which is quicker to look at than to look up.)
 class TAccountChecks {
 public:
     explicit TAccountChecks(TConvertToContext context) : FContext(context) {}
     const TAccountIssues& Of(const TParsedTransaction* T)
     {
+        if (FContext != toQBJ) {
+            if (T->AccountName().isEmpty()) {
+                if (FNoName.Names.empty()) FNoName = CheckAccount(FContext, T);
+                return FNoName;
+            }
+            return FNone;
+        }
         const TParsedAccount* a = T->Account();
         if (FLast && a == FLastAccount) return *FLast;
         auto it = FFound.find(a);
@@ -537,6 +545,8 @@ public:
 
 private:
     const TConvertToContext FContext;
+    const TAccountIssues FNone;
+    TAccountIssues FNoName;  // outside QBJ: an account without a name
     std::unordered_map<const TParsedAccount*, TAccountIssues> FFound;
     const TParsedAccount* FLastAccount = nullptr;
     const TAccountIssues* FLast = nullptr;
