@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileSizeLimit.h"
+
 #include <climits>
 #include <cmath>
 #include <iomanip>
 #include <random>
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace rtl;
@@ -859,15 +859,12 @@ TEST_F(Rtl, FailedWriteLeavesTheOldFileUntouched)
     ASSERT_EQ(Written(path, "old contents"), "");
 
     // Cap the file size so that the write fails half way.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString message = Written(path, QByteArray(100000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    QString message;
+    {
+        TFileSizeLimit cap(4096);
+        ASSERT_TRUE(cap.Ok());
+        message = Written(path, QByteArray(100000, 'x'));
+    }
 
     EXPECT_NE(message, "");
     EXPECT_TRUE(message.contains("out.iif")) << message.toStdString();

@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -203,22 +202,19 @@ TEST_F(FileHelper, AWriteFailingHalfWayStopsTheTextAndKeepsTheOldFile)
 
     // Cap the file size: a long piece fails on the disk while the next one
     // is being made; that failure is answered, and no piece after it is asked.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int calls = 0;
-    const bool ok = TFileHelper::WriteTextToFile(
-        path,
-        [&](std::u16string& text) {
-            text.assign(200000, u'x');
-            return ++calls < 1000;
-        },
-        0, error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        TFileSizeLimit cap(100000);
+        ASSERT_TRUE(cap.Ok());
+        ok = TFileHelper::WriteTextToFile(
+            path,
+            [&](std::u16string& text) {
+                text.assign(200000, u'x');
+                return ++calls < 1000;
+            },
+            0, error);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_TRUE(error.contains("out.qbj")) << error.toStdString();
