@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 uint8_t TFileHelper::WesternIndex = 255;
@@ -95,10 +96,15 @@ public:
     bool Write(std::u16string& text, QString& message)
     {
         if (!WaitForWorker(message)) return false;
-        if (text.size() < kPipelinedPiece) return WritePiece(text, message);
+        if (text.size() < kPipelinedPiece || noWorker_) return WritePiece(text, message);
         if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { Work(); });
+            } catch (const std::system_error&) {
+                noWorker_ = true;  // no thread to be had: every piece is written at once
+                return WritePiece(text, message);
+            }
             piece_.reserve(text.capacity());  // the caller's next text
-            worker_ = std::thread([this] { Work(); });
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -165,6 +171,7 @@ private:
     std::u16string piece_;
     bool busy_ = false;
     bool stop_ = false;
+    bool noWorker_ = false;
     QString workerError_;
 };
 
