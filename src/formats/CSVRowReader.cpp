@@ -58,7 +58,6 @@ bool IsMapped(int Column)
     return Column != NotMapped;
 }
 
-// A text without the characters up to code 32 at both ends (rtl::Trim).
 // The two forms a data row comes in, read alike by the mapping: Text gives
 // the trimmed field at a resolved column, View the same without making a
 // text; both are empty for a missing column or a row too short to hold it.

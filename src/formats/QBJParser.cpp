@@ -255,29 +255,28 @@ private:
     uint32_t FLast;
 };
 
-
-// Texts met, by the place of their characters: Add answers false for a
-// text whose characters were met before (the same text, as long as the texts
-// are alive and unchanged), true otherwise. Texts of equal characters kept
-// apart are each met once.
-class TTextsMet {
+// Values kept by the place of a text's characters and its length. The
+// lines of one name share one text, so a text met again is found without a
+// look at its characters; equal texts stored apart are each met once. The
+// texts stay alive and unchanged while the table is used (the journal's
+// lines hold them while its file is written).
+template <class V>
+class TByTextPlace {
 public:
-    bool Add(const QString& s)
+    V* Find(const QString& s)
     {
-        const QChar* p = s.constData();
-        if (p == FLast && s.size() == FLastSize) return false;
-        FLast = p;
-        FLastSize = s.size();
-        const auto it = FMet.find(p);
-        if (it != FMet.end()) return it->second != s.size();
-        FMet.emplace(p, s.size());
-        return true;
+        const auto it = FValues.find(s.constData());
+        return it != FValues.end() && it->second.first == s.size() ? &it->second.second : nullptr;
+    }
+    V& Put(const QString& s, V value)
+    {
+        auto& slot = FValues[s.constData()];
+        slot = {s.size(), std::move(value)};
+        return slot.second;
     }
 
 private:
-    std::unordered_map<const QChar*, qsizetype> FMet;
-    const QChar* FLast = nullptr;
-    qsizetype FLastSize = -1;
+    std::unordered_map<const QChar*, std::pair<qsizetype, V>> FValues;
 };
 
 // The text of one QBJ file, made block by block.
@@ -381,11 +380,14 @@ private:
         QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
         QHash<QString, int> kinds;  // by name type: a few, over and over
-        // The names and classes met so far, by where their characters are:
-        // the lines of one name share one text, so a name met again is
-        // mostly known without a look at its characters.
-        TTextsMet payees;
-        TTextsMet classes;
+        // The names and classes met so far, by where their characters are.
+        TByTextPlace<bool> payees;
+        TByTextPlace<bool> classes;
+        auto firstMet = [](TByTextPlace<bool>& met, const QString& text) {
+            if (met.Find(text)) return false;
+            met.Put(text, true);
+            return true;
+        };
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
             const TParsedTransaction* T = FTransactions[i];
@@ -413,7 +415,7 @@ private:
             }
 
             const QString& payee = T->MappedPayee();
-            if (!payee.isEmpty() && payees.Add(payee) && FNames.IndexOf(payee) < 0) {
+            if (!payee.isEmpty() && firstMet(payees, payee) && FNames.IndexOf(payee) < 0) {
                 // A name is listed once, under the kind of its first line.
                 auto known = kinds.constFind(T->NameType());
                 if (known == kinds.constEnd()) known = kinds.insert(T->NameType(), NameKind(T->NameType()));
@@ -425,7 +427,7 @@ private:
             }
 
             const QString& cls = T->RawClass();
-            if (!cls.isEmpty() && classes.Add(cls) && FClasses.IndexOf(cls) < 0)
+            if (!cls.isEmpty() && firstMet(classes, cls) && FClasses.IndexOf(cls) < 0)
                 FClasses.AddObject(cls, new TParsedName(qbjClass, FClasses.Count(), cls));
         }
     }
@@ -599,34 +601,21 @@ private:
     }
 
     // The reference line of the name or class of a line's text (empty when
-    // the list has none by that text), kept by the text as it is written
-    // and the last one at hand: the lines of one entry mostly share their
-    // name and class.
+    // the list has none by that text), made once per text.
     struct TRefLineOf {
         TRefLineOf(const TParsedNameList& list, QStringView tag) : List(list), Tag(tag) {}
         const TParsedNameList& List;
         const QStringView Tag;
-        // The lines made so far, by the key's text; the same lines by the
-        // place of the key's characters (with its length), which the lines
-        // of one name share: most keys are found without a look at their
-        // characters. The keys are the lines' texts, alive and unchanged
-        // while the file is written.
-        QHash<QString, QString> Lines;
-        std::unordered_map<const QChar*, std::pair<qsizetype, QString>> ByPlace;
+        // The lines found so far, by the place of the key's text (a text
+        // stored apart is looked up in the list by its characters).
+        TByTextPlace<QString> ByPlace;
     };
 
     const QString& RefLineOf(TRefLineOf& refs, const QString& key)
     {
-        auto placed = refs.ByPlace.find(key.constData());
-        if (placed != refs.ByPlace.end() && placed->second.first == key.size()) return placed->second.second;
-        auto it = refs.Lines.constFind(key);
-        if (it == refs.Lines.constEnd()) {
-            const TParsedName* e = refs.List.Find(key);
-            it = refs.Lines.insert(key, e ? NameRefLine(e, refs.Tag) : QString());
-        }
-        auto& slot = refs.ByPlace[key.constData()];
-        slot = {key.size(), it.value()};
-        return slot.second;
+        if (const QString* line = refs.ByPlace.Find(key)) return *line;
+        const TParsedName* e = refs.List.Find(key);
+        return refs.ByPlace.Put(key, e ? NameRefLine(e, refs.Tag) : QString());
     }
 
     // The <AccountRef> line of a line's account, made once per account.

@@ -211,6 +211,19 @@ QString DecimalComma(const QString& s)
     return t;
 }
 
+// The amount a cleaned-up text reads as, in `d`: false (d = 0) when it
+// does not read or goes past MaxAmount.
+bool ReadCleanAmount(const QString& s, double& d)
+{
+    double v = 0;
+    if (!TextToDouble(s, v) || v > TAmountHelper::MaxAmount) {
+        d = 0;
+        return false;
+    }
+    d = v + 0.0;  // -0 becomes 0
+    return true;
+}
+
 }  // namespace
 
 QString TAmountHelper::AmountCleanup(const QString& sAmount)
@@ -364,15 +377,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
 
     // Shortcut for the common plain amount ("-" once at the front, digits,
     // at most one "." between digits): every rule below leaves it as it is.
-    if (FUseFastPaths && IsPlainDecimal(sValue)) {
-        double v = 0;
-        if (!TextToDouble(sValue, v) || v > MaxAmount) {
-            d = 0;
-            return false;
-        }
-        d = v + 0.0;  // -0 becomes 0
-        return true;
-    }
+    if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d);
 
     {
         const int h = int(sValue.indexOf(u'#')) + 1;
@@ -472,13 +477,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         d = 0;
         return false;
     }
-    double v = 0;
-    if (!TextToDouble(s, v) || v > MaxAmount) {
-        d = 0;
-        return false;
-    }
-    d = v + 0.0;  // -0 becomes 0
-    return true;
+    return ReadCleanAmount(s, d);
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)
