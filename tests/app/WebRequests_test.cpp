@@ -164,6 +164,8 @@ TEST(WebVersions, InformationFileNamesItsVersionOnADottedNumberOnly)
 
 TEST(WebVersions, OnlyHttpsOrPlainHttpToThisComputerIsAsked)
 {
+    // Only the addresses are judged: nothing is asked of any of them (the
+    // outside names end in the reserved ".invalid").
     const QPair<QString, bool> addresses[] = {
         {"https://updates.invalid/talvo.inf", true},
         {"HTTPS://updates.invalid/", true},
