@@ -500,13 +500,14 @@ struct FirstIndex {
 
 void JoinMultilineRecords(QStringList& Lines, QChar Separator)
 {
-    // One pass that builds the joined list anew. A record that runs on is
-    // grown in place; the quote state, and the positions that decide the
-    // whole-line unwrapping, are carried along instead of being found again
-    // on the whole joined text after every line.
-    QStringList out;
-    out.reserve(Lines.size());
+    // One pass over the list, in place: record w is written once lines up
+    // to i > w are read, so no second list of the file's length is made. A
+    // record that runs on is grown in place; the quote state, and the
+    // positions that decide the whole-line unwrapping, are carried along
+    // instead of being found again on the whole joined text after every
+    // line.
     const qsizetype n = Lines.size();
+    qsizetype w = 0;
 
     // A line wrapped as a whole is unwrapped only when the splitter would
     // unwrap it too: "Name","He said ""hi""" is a record of two fields.
@@ -524,12 +525,12 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
 
     qsizetype i = 0;
     while (i < n) {
-        QString line = Lines.at(i);
+        QString line = std::move(Lines[i]);
         ++i;
         // Most lines have no quote and nothing to clean: such a line is a
         // record of its own, kept as it is.
         if (!HasQuote(line.constData(), line.size()) && !HasReplacedControlChars(line)) {
-            out.append(std::move(line));
+            Lines[w++] = std::move(line);
             continue;
         }
         sep = FirstIndex();
@@ -546,6 +547,7 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
             const qsizetype from = line.size();
             line += u' ';
             line += Lines.at(i);
+            Lines[i] = QString();
             ++i;
             if (unwrap(line)) {
                 line = ReplaceControlChars(line);
@@ -568,9 +570,9 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
             line += tail;
             scan.Feed(line, from, Separator);
         }
-        out.append(line);
+        Lines[w++] = std::move(line);
     }
-    Lines = std::move(out);
+    Lines.resize(w);
 }
 
 void RemoveLeadingEmptyLines(QStringList& Lines)

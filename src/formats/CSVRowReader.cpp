@@ -591,22 +591,10 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
     QString DebitMarkedText;
     QString CreditMarkedText;
 
-    // Released lines also leave the list now and then (the rest moves to a
-    // list of its own), so that on a large load the list of emptied lines
-    // does not stay at full length beside the transactions. Lines[k] holds
-    // source line k + Dropped.
-    int Dropped = 0;
     for (int i = FirstDataLine; i < LineCount; ++i) {
         // The line before is done with: nothing refers to its text.
-        if (ReleaseLines && i > FirstDataLine) Lines[i - 1 - Dropped] = QString();
-        if (ReleaseLines && i - Dropped >= ReleasedLinesPerDrop) {
-            QStringList Rest;
-            Rest.reserve(LineCount - i);
-            for (qsizetype k = i - Dropped; k < Lines.size(); ++k) Rest.append(std::move(Lines[k]));
-            Lines = std::move(Rest);
-            Dropped = i;
-        }
-        const QString& Line = Lines.at(i - Dropped);
+        if (ReleaseLines && i > FirstDataLine) Lines[i - 1] = QString();
+        const QString& Line = Lines.at(i);
         if (!Line.contains(Separator)) continue;
         Fields.Split(Line, Separator);
         bool AllEmpty = true;
@@ -661,7 +649,7 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
         if (LoadCallback) LoadCallback(1, Count, T);
     }
-    if (ReleaseLines && FirstDataLine < LineCount) Lines[LineCount - 1 - Dropped] = QString();
+    if (ReleaseLines && FirstDataLine < LineCount) Lines[LineCount - 1] = QString();
 
     if (Transactions) {
         // Only the transactions of this call: lines of files read earlier

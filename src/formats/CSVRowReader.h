@@ -181,9 +181,7 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // configuration) touch only the transactions this call added. With
 // ReleaseLines each data line is emptied once it has been read, so its
 // memory serves the transactions that follow (for a caller that never
-// reads the lines again), and every ReleasedLinesPerDrop lines the read
-// ones leave the list: Lines then ends shorter, holding only empty lines.
-constexpr int ReleasedLinesPerDrop = 1 << 17;
+// reads the lines again); the list keeps its length, and no line is moved.
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,

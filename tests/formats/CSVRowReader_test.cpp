@@ -674,26 +674,42 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     }
 }
 
-TEST_F(RowReaderTest, ReleasedLinesLeaveTheListAndEveryRowIsStillRead)
+TEST_F(RowReaderTest, ReleasedLinesAreEmptiedInPlaceAndEveryRowKeepsItsLine)
 {
     TCSVConfig c = Config();
     c.DateField = "Date";
     c.AmountField = "Amount";
     c.MemoField = "Memo";
-    // Past two drops of read lines, with a closing line that is no row.
-    const int rows = 2 * ReleasedLinesPerDrop + 5;
+    // Rows among lines that are no rows (empty, no separator), and a
+    // closing line that is no row: each row reaches the row event with its
+    // own line's index, and every line read is emptied where it stands.
     QStringList lines{"Date,Amount,Memo"};
-    lines.reserve(rows + 2);
-    for (int k = 1; k <= rows; ++k) lines.append(QStringLiteral("01/02/2024,%1,m%1").arg(k));
+    std::vector<uint32_t> rowLines;
+    for (int k = 1; k <= 3000; ++k) {
+        if (k % 7 == 0) lines.append(QString());
+        if (k % 11 == 0) lines.append(QStringLiteral("no separator here"));
+        rowLines.push_back(uint32_t(lines.size()));
+        lines.append(QStringLiteral("01/02/2024,%1,m%1").arg(k));
+    }
     lines.append(QStringLiteral("no separator here"));
-    const int n = ParseCSVRows(lines, c, &list, {}, {}, {}, QString(), 0, true);
-    ASSERT_EQ(n, rows);
-    EXPECT_EQ(list[0]->RawMemo(), "m1");
-    EXPECT_EQ(list[ReleasedLinesPerDrop]->RawMemo(), QStringLiteral("m%1").arg(ReleasedLinesPerDrop + 1));
-    EXPECT_EQ(list[rows - 1]->RawMemo(), QStringLiteral("m%1").arg(rows));
-    EXPECT_DOUBLE_EQ(list[rows - 1]->Amount(), rows);
-    EXPECT_LT(lines.size(), rows);
-    for (const QString& line : lines) EXPECT_TRUE(line.isEmpty() || line.startsWith(u'D'));
+    const qsizetype count = lines.size();
+    std::vector<uint32_t> seen;
+    TCSVRowCallback row = [&](uint32_t RowNumber, const QStringList&, const QStringList& Row,
+                              const TCSVConfig&, const QString&) {
+        EXPECT_EQ(Row.value(2), QStringLiteral("m%1").arg(seen.size() + 1));
+        seen.push_back(RowNumber);
+        return true;
+    };
+    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, row, {}, QString(), 0, true), 3000);
+    EXPECT_EQ(seen, rowLines);
+    for (int k = 0; k < 3000; ++k) {
+        ASSERT_EQ(list[k]->RawMemo(), QStringLiteral("m%1").arg(k + 1));
+        ASSERT_EQ(list[k]->Row(), k + 1);
+        ASSERT_DOUBLE_EQ(list[k]->Amount(), k + 1);
+    }
+    ASSERT_EQ(lines.size(), count);
+    EXPECT_EQ(lines.first(), "Date,Amount,Memo");
+    for (qsizetype k = 1; k < count; ++k) ASSERT_TRUE(lines.at(k).isEmpty()) << k;
 }
 
 TEST_F(RowReaderTest, DateCarryOver)
