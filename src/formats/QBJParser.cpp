@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,11 +28,24 @@
 // ====================================================================
 // QBJ writer: list entities
 
-TParsedName::TParsedName(int Prefix, int Count, const QString& aName)
-    : FPrefix(Prefix), FName(aName)
+namespace {
+
+// "<number>-<tick count>": the list ID of an item that the file itself
+// makes, in one allocation.
+QString MadeListID(qint64 number)
 {
-    FListID = QString::number(qint64(Count) + qint64(Prefix) * 1000000 + 1) + u'-' +
-              QString::number(CurrentTickCount());
+    char digits[48];
+    char* end = std::to_chars(digits, digits + 24, number).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, digits + sizeof digits, CurrentTickCount()).ptr;
+    return QString::fromLatin1(digits, end - digits);
+}
+
+}  // namespace
+
+TParsedName::TParsedName(int Prefix, int Count, const QString& aName)
+    : FPrefix(Prefix), FName(aName), FListID(MadeListID(qint64(Count) + qint64(Prefix) * 1000000 + 1))
+{
 }
 
 void TParsedName::SetName(const QString& v)
@@ -61,20 +75,6 @@ QString EscapeXML(const QString& s)
 
 // ====================================================================
 // QBJ writer: hierarchies
-
-QString TQBJParser::FullAccountName(const TQBJAccount* A)
-{
-    QStringList parts;
-    for (const TQBJAccount* a = A; a; a = a->ParentAccount) parts.prepend(a->AccountName);
-    return parts.join(u':');
-}
-
-QString TQBJParser::FullParsedName(const TParsedName* P)
-{
-    QStringList parts;
-    for (const TParsedName* p = P; p; p = p->ParentName()) parts.prepend(p->Name());
-    return parts.join(u':');
-}
 
 namespace {
 
@@ -121,21 +121,22 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
             const QString parentName = cur->AccountName.left(q);
             cur->AccountName = cur->AccountName.mid(q + 1);
             const QString key = parentName + u'#' + parentNumber;
-            const int found = AccList.IndexOf(key);
-            if (found >= 0) {
-                cur->ParentAccount = AccList.Objects(found);
-                break;
-            }
-            auto* parent = new TQBJAccount;
-            parent->AccountName = parentName;
-            parent->AccountID = parentNumber;
-            parent->AccountRawType = cur->AccountRawType;
-            parent->ListID = QString::number(listBase + ++made) + u'-' +
-                             QString::number(CurrentTickCount());
-            AccList.AddObject(key, parent);
-            ordered.emplace_back(key, parent);
-            cur->ParentAccount = parent;
-            cur = parent;
+            bool added = false;
+            const int at = AccList.FindOrAdd(
+                key,
+                [&] {
+                    auto* parent = new TQBJAccount;
+                    parent->AccountName = parentName;
+                    parent->AccountID = parentNumber;
+                    parent->AccountRawType = cur->AccountRawType;
+                    parent->ListID = MadeListID(listBase + ++made);
+                    return parent;
+                },
+                &added);
+            cur->ParentAccount = AccList.Objects(at);
+            if (!added) break;
+            ordered.emplace_back(key, cur->ParentAccount);
+            cur = cur->ParentAccount;
         }
     }
     AccList.Reorder(std::move(ordered));
@@ -155,53 +156,19 @@ void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& Ent
             if (q < 0) break;
             const QString rest = cur->Name().left(q);
             cur->SetName(cur->Name().mid(q + 1));
-            const int found = EntityList.IndexOf(rest);
-            if (found >= 0) {
-                cur->SetParentName(EntityList.Objects(found));
-                break;
-            }
-            auto* parent = new TParsedName(prefix, EntityList.Count(), rest);
-            // Added to the entity list at once so that later children find
-            // it; Reorder below places it right after its child.
-            EntityList.AddObject(rest, parent);
-            ordered.emplace_back(rest, parent);
-            cur->SetParentName(parent);
-            cur = parent;
+            // A parent made is added to the entity list at once so that
+            // later children find it; Reorder below places it right after
+            // its child.
+            bool added = false;
+            const int at = EntityList.FindOrAdd(
+                rest, [&] { return new TParsedName(prefix, EntityList.Count(), rest); }, &added);
+            cur->SetParentName(EntityList.Objects(at));
+            if (!added) break;
+            ordered.emplace_back(rest, cur->ParentName());
+            cur = cur->ParentName();
         }
     }
     NameList.Reorder(std::move(ordered));
-}
-
-namespace {
-
-void AppendDependency(QString& dependencies, const QString& ownID, QStringList ancestorIDs)
-{
-    dependencies += QStringLiteral("<ParentRefDependency><ListIDInRequest>") + ownID +
-                    QStringLiteral("</ListIDInRequest>");
-    for (const QString& id : ancestorIDs)
-        dependencies += QStringLiteral("<listIDDependency>") + id + QStringLiteral("</listIDDependency>");
-    dependencies += QStringLiteral("</ParentRefDependency>");
-}
-
-void AppendParentRef(QStringList& lines, const QString& parentID, const QString& parentFullName)
-{
-    lines << QStringLiteral("<ParentRef>");
-    lines << QStringLiteral("<ListID>") + parentID + QStringLiteral("</ListID>");
-    lines << QStringLiteral("<FullName>") + EscapeXML(parentFullName) + QStringLiteral("</FullName>");
-    lines << QStringLiteral("</ParentRef>");
-}
-
-}  // namespace
-
-void TQBJParser::ParentRefName(QStringList& lines, const TParsedName* ParsedName,
-                               QString& dependencies)
-{
-    if (!ParsedName || !ParsedName->ParentName()) return;
-    const TParsedName* parent = ParsedName->ParentName();
-    AppendParentRef(lines, parent->ListID(), FullParsedName(parent));
-    QStringList ancestors;
-    for (const TParsedName* p = parent; p; p = p->ParentName()) ancestors.prepend(p->ListID());
-    AppendDependency(dependencies, ParsedName->ListID(), ancestors);
 }
 
 // ====================================================================
@@ -212,12 +179,6 @@ namespace {
 using qbjtext::TLineSink;
 
 const QString kMsgSetOpen = QStringLiteral("<QBXMLMsgsRq onError=\"continueOnError\">");
-
-QString RequestOpen(const QString& element, uint32_t id)
-{
-    return u'<' + element + QStringLiteral(" requestID=\"") + QString::number(id) +
-           QStringLiteral("\">");
-}
 
 // Kind code of a name type: vendor, customer, employee, other name, or
 // none of these.
@@ -291,16 +252,18 @@ public:
         FDotSettings.ThousandSeparator = u',';
     }
 
-    // Appends the next lines of the file to `lines`: the list requests and
-    // company settings at once, then journal entries until `lines` holds at
-    // least `maxLines`; false once the file is complete.
+    // Appends the next lines of the file to `lines`: the list requests, the
+    // company settings, the parent-reference dependencies and the journal
+    // entries, item by item, until `lines` holds at least `maxLines`; false
+    // once the file is complete.
     bool Next(QStringList& lines, qsizetype maxLines)
     {
         FLines.Set(&lines);
         return Fill(maxLines);
     }
     // The same into the file writer's text, until it holds at least
-    // `maxChars` characters.
+    // `maxChars` characters. The text ends after a whole line, or within the
+    // dependencies line after a whole dependency element.
     bool Next(std::u16string& text, qsizetype maxChars)
     {
         FLines.Set(&text);
@@ -310,9 +273,9 @@ public:
 private:
     bool Fill(qsizetype max)
     {
-        if (!FStarted) {
-            FStarted = true;
-            WriteLists();
+        if (!WriteLists(max)) {
+            FLines.Flush();
+            return true;
         }
         const std::size_t n = FTransactions.size();
         while (FPos < n && FLines.Size() < max) {
@@ -332,36 +295,109 @@ private:
         return false;
     }
 
-    void WriteLists()
+    // The parts of the file before its journal entries, in their order.
+    // Each is written item by item (one request, one dependency), so that a
+    // block may end after any item and the next one goes on from there.
+    enum class TListPart : uint8_t {
+        Head,  // the root, the additional-info block
+        Accounts,
+        Classes,
+        Vendors,
+        Customers,
+        Employees,
+        OtherNames,
+        Settings,  // the company settings; the additional-info block ends
+        DependenciesOpen,  // one line of dependencies: accounts, classes,
+        AccountDependencies,  // customers, each item that has a parent
+        ClassDependencies,
+        CustomerDependencies,
+        DependenciesClose,
+        Done,
+    };
+
+    int PartItems(TListPart part) const
+    {
+        switch (part) {
+        case TListPart::Accounts:
+        case TListPart::AccountDependencies: return FAccounts.Count();
+        case TListPart::Classes:
+        case TListPart::ClassDependencies: return FClasses.Count();
+        case TListPart::Vendors: return FVendors.Count();
+        case TListPart::Customers:
+        case TListPart::CustomerDependencies: return FCustomers.Count();
+        case TListPart::Employees: return FEmployees.Count();
+        case TListPart::OtherNames: return FOtherNames.Count();
+        case TListPart::Done: return 0;
+        default: return 1;
+        }
+    }
+
+    void WritePartItem(TListPart part, int i)
+    {
+        switch (part) {
+        case TListPart::Head:
+            Prepare();
+            FLines << u"<SGJEChangeList>" << u"<AdditionalInfo>";
+            break;
+        case TListPart::Accounts: WriteAccount(i); break;
+        case TListPart::Classes: WriteClass(FClasses.Objects(i)); break;
+        case TListPart::Vendors: WriteVendor(FVendors.Objects(i)); break;
+        case TListPart::Customers: WriteCustomer(FCustomers.Objects(i)); break;
+        case TListPart::Employees: WriteEmployee(FEmployees.Objects(i)); break;
+        case TListPart::OtherNames: WriteOtherName(FOtherNames.Objects(i)); break;
+        case TListPart::Settings: WriteSettings(); break;
+        case TListPart::DependenciesOpen: FLines.Put(u"<ParentRefDependencies>"); break;
+        case TListPart::AccountDependencies:
+            if (const TQBJAccount* a = FAccounts.Objects(i)) WriteDependency(a);
+            break;
+        case TListPart::ClassDependencies: WriteDependency(FClasses.Objects(i)); break;
+        case TListPart::CustomerDependencies: WriteDependency(FCustomers.Objects(i)); break;
+        case TListPart::DependenciesClose: FLines.Put(u"</ParentRefDependencies>").End(); break;
+        case TListPart::Done: break;
+        }
+    }
+
+    // Writes the parts before the journal entries from where the last block
+    // stopped; false when the block is full first.
+    bool WriteLists(qsizetype max)
+    {
+        while (FPart != TListPart::Done) {
+            const int items = PartItems(FPart);
+            while (FItem < items) {
+                if (FLines.Size() >= max) return false;
+                WritePartItem(FPart, FItem++);
+            }
+            FPart = TListPart(int(FPart) + 1);
+            FItem = 0;
+        }
+        return true;
+    }
+
+    // The lists of the file, their hierarchies split.
+    void Prepare()
     {
         Collect();
         TQBJParser::ProcessAccountList(FAccounts);
-        FNumbers = TRequestNumbers(CurrentTickCount());
-        TRequestNumbers& numbers = FNumbers;
-
-        FLines << QStringLiteral("<SGJEChangeList>") << QStringLiteral("<AdditionalInfo>");
-        WriteAccounts(numbers);
         TQBJParser::ProcessNameList(FClasses, FClasses, qbjClass);
-        WriteClasses(numbers);
-        WriteVendors(numbers);
         TQBJParser::ProcessNameList(FCustomers, FNames, qbjCustomer);
-        WriteCustomers(numbers);
-        WriteEmployees(numbers);
-        WriteOtherNames(numbers);
-        FLines << QStringLiteral("<ClientCanSelectGJE>true</ClientCanSelectGJE>");
+        FNumbers = TRequestNumbers(CurrentTickCount());
+    }
+
+    void WriteSettings()
+    {
+        FLines << u"<ClientCanSelectGJE>true</ClientCanSelectGJE>";
         QString uuid = FCompanyID;
         if (uuid.isEmpty()) {
             uuid = rtl::NewGuidString();
             uuid.remove(u'{');
             uuid.remove(u'}');
         }
-        FLines << QStringLiteral("<UUID>") + EscapeXML(uuid) + QStringLiteral("</UUID>");
-        FLines << QStringLiteral("<CompanyName>") +
-                      EscapeXML(FCompanyName.isEmpty() ? QStringLiteral("Company1") : FCompanyName) +
-                      QStringLiteral("</CompanyName>");
-        FLines << QStringLiteral("</AdditionalInfo>");
-        FLines << QStringLiteral("<ParentRefDependencies>") + FDependencies +
-                      QStringLiteral("</ParentRefDependencies>");
+        FLines.Put(u"<UUID>").PutEscaped(uuid).Put(u"</UUID>").End();
+        FLines.Put(u"<CompanyName>")
+            .PutEscaped(FCompanyName.isEmpty() ? QStringLiteral("Company1") : FCompanyName)
+            .Put(u"</CompanyName>")
+            .End();
+        FLines << u"</AdditionalInfo>";
     }
 
     TParsedNameList* KindList(int kind)
@@ -377,7 +413,6 @@ private:
 
     void Collect()
     {
-        QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
         QHash<QString, int> kinds;  // by name type: a few, over and over
         // The names and classes met so far, by where their characters are.
@@ -393,25 +428,31 @@ private:
             const TParsedTransaction* T = FTransactions[i];
             if (!T) continue;
             TParsedAccount* acc = T->Account();
-            const bool seen = acc ? seenAccounts.contains(acc) : seenNoAccount;
+            // Each journal account is met once: FAccountOf holds every one
+            // met, with its working copy or null (another account under the
+            // same name and number).
+            bool seen = seenNoAccount;
+            TQBJAccount** copy = nullptr;
+            if (acc) {
+                const qsizetype before = FAccountOf.size();
+                copy = &FAccountOf[acc];
+                seen = FAccountOf.size() == before;
+            }
             if (!seen) {
-                if (acc) seenAccounts.insert(acc);
-                else seenNoAccount = true;
+                if (!acc) seenNoAccount = true;
                 const QString key = T->AccountName() + u'#' + T->AccountID();
                 TraceTime(key);
-                if (FAccounts.IndexOf(key) < 0) {
-                    TQBJAccount* a = nullptr;
-                    if (acc) {
-                        a = new TQBJAccount;
-                        a->Source = acc;
-                        a->AccountName = acc->AccountName();
-                        a->AccountID = acc->AccountID();
-                        a->AccountRawType = acc->AccountRawType();
-                        a->ListID = acc->ListID();
-                        FAccountOf.insert(acc, a);
-                    }
-                    FAccounts.AddObject(key, a);
-                }
+                FAccounts.FindOrAdd(key, [&]() -> TQBJAccount* {
+                    if (!acc) return nullptr;
+                    auto* a = new TQBJAccount;
+                    a->Source = acc;
+                    a->AccountName = acc->AccountName();
+                    a->AccountID = acc->AccountID();
+                    a->AccountRawType = acc->AccountRawType();
+                    a->ListID = acc->ListID();
+                    *copy = a;
+                    return a;
+                });
             }
 
             const QString& payee = T->MappedPayee();
@@ -432,137 +473,152 @@ private:
         }
     }
 
-    const QString& AccountFullName(const TQBJAccount* a)
+    // The hierarchy of accounts and of classes and names alike.
+    static const TQBJAccount* ParentOf(const TQBJAccount* a) { return a->ParentAccount; }
+    static const TParsedName* ParentOf(const TParsedName* e) { return e->ParentName(); }
+    static const QString& NameOf(const TQBJAccount* a) { return a->AccountName; }
+    static const QString& NameOf(const TParsedName* e) { return e->Name(); }
+    static const QString& IDOf(const TQBJAccount* a) { return a->ListID; }
+    static const QString& IDOf(const TParsedName* e) { return e->ListID(); }
+    QHash<const TQBJAccount*, QString>& KeptFullNames(const TQBJAccount*) { return FAccountFullNames; }
+    QHash<const TParsedName*, QString>& KeptFullNames(const TParsedName*) { return FEntityFullNames; }
+
+    // The names of an item and its ancestors joined with ":", root first:
+    // its parent's full name, ":" and its own name.
+    template <class TItem>
+    QString FullName(const TItem* item)
     {
-        auto it = FAccountFullNames.find(a);
-        if (it == FAccountFullNames.end())
-            it = FAccountFullNames.insert(a, TQBJParser::FullAccountName(a));
-        return it.value();
+        const TItem* parent = ParentOf(item);
+        if (!parent) return NameOf(item);
+        return KeptFullName(parent) + u':' + NameOf(item);
+    }
+    // The full name of an item that has children: made once and kept, as
+    // each child asks for it.
+    template <class TItem>
+    const QString& KeptFullName(const TItem* item)
+    {
+        QHash<const TItem*, QString>& kept = KeptFullNames(item);
+        auto it = kept.constFind(item);
+        if (it == kept.constEnd()) it = kept.insert(item, FullName(item));
+        return *it;
     }
 
-    const QString& EntityFullName(const TParsedName* p)
+    void OpenRequest(QStringView request)
     {
-        auto it = FEntityFullNames.find(p);
-        if (it == FEntityFullNames.end())
-            it = FEntityFullNames.insert(p, TQBJParser::FullParsedName(p));
-        return it.value();
+        FLines << u"<QBXML>" << kMsgSetOpen;
+        FLines.Put(u"<").Put(request).Put(u" requestID=\"").PutNumber(FNumbers.NextListRequest())
+            .Put(u"\">")
+            .End();
     }
 
-    void OpenRequest(const QString& request, uint32_t id)
+    void WriteParentRef(const QString& parentID, const QString& parentFullName)
     {
-        FLines << QStringLiteral("<QBXML>") << kMsgSetOpen << RequestOpen(request, id);
-    }
-
-    void WriteAccounts(TRequestNumbers& numbers)
-    {
-        for (int i = 0; i < FAccounts.Count(); ++i) {
-            const TQBJAccount* a = FAccounts.Objects(i);
-            if (!a) continue;
-            const QString number = a->AccountID.isEmpty() ? QString::number(10000 + i)
-                                                          : EscapeXML(a->AccountID);
-            OpenRequest(QStringLiteral("AccountAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<AccountAdd>") << QStringLiteral("<AFXInfo>")
-                   << QStringLiteral("<ListID>") + a->ListID + QStringLiteral("</ListID>")
-                   << QStringLiteral("<AccountNumber>") + number + QStringLiteral("</AccountNumber>")
-                   << QStringLiteral("</AFXInfo>")
-                   << QStringLiteral("<Name>") + EscapeXML(a->AccountName) + QStringLiteral("</Name>")
-                   << QStringLiteral("<IsActive>true</IsActive>");
-            if (const TQBJAccount* parent = a->ParentAccount) {
-                QStringList parentRef;
-                AppendParentRef(parentRef, parent->ListID, AccountFullName(parent));
-                FLines.Lines(parentRef);
-                QStringList ancestors;
-                for (const TQBJAccount* p = parent; p; p = p->ParentAccount) ancestors.prepend(p->ListID);
-                AppendDependency(FDependencies, a->ListID, ancestors);
-            }
-            FLines << QStringLiteral("<AccountType>") + QBJAccountType(a->AccountRawType, QString()) +
-                          QStringLiteral("</AccountType>")
-                   << QStringLiteral("<AccountNumber>") + number + QStringLiteral("</AccountNumber>")
-                   << QStringLiteral("</AccountAdd>") << QStringLiteral("</AccountAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
-        }
+        FLines << u"<ParentRef>";
+        FLines.Put(u"<ListID>").Put(parentID).Put(u"</ListID>").End();
+        FLines.Put(u"<FullName>").PutEscaped(parentFullName).Put(u"</FullName>").End();
+        FLines << u"</ParentRef>";
     }
 
     void WriteParentRef(const TParsedName* e)
     {
-        QStringList parentRef;
-        TQBJParser::ParentRefName(parentRef, e, FDependencies);
-        FLines.Lines(parentRef);
+        if (const TParsedName* parent = e->ParentName())
+            WriteParentRef(parent->ListID(), KeptFullName(parent));
+    }
+
+    // The account at position `i` of the list (an account without a number
+    // is given 10000 + i).
+    void WriteAccount(int i)
+    {
+        const TQBJAccount* a = FAccounts.Objects(i);
+        if (!a) return;
+        const auto number = [&] {
+            FLines.Put(u"<AccountNumber>");
+            if (a->AccountID.isEmpty()) FLines.PutNumber(10000 + i);
+            else FLines.PutEscaped(a->AccountID);
+            FLines.Put(u"</AccountNumber>").End();
+        };
+        OpenRequest(u"AccountAddRq");
+        FLines << u"<AccountAdd>" << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(a->ListID).Put(u"</ListID>").End();
+        number();
+        FLines << u"</AFXInfo>";
+        FLines.Put(u"<Name>").PutEscaped(a->AccountName).Put(u"</Name>").End();
+        FLines << u"<IsActive>true</IsActive>";
+        if (const TQBJAccount* parent = a->ParentAccount)
+            WriteParentRef(parent->ListID, KeptFullName(parent));
+        FLines.Put(u"<AccountType>").Put(QBJAccountType(a->AccountRawType, QString())).Put(u"</AccountType>").End();
+        number();
+        FLines << u"</AccountAdd>" << u"</AccountAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
     void WriteListIDAndName(const TParsedName* e)
     {
-        FLines << QStringLiteral("<AFXInfo>")
-               << QStringLiteral("<ListID>") + e->ListID() + QStringLiteral("</ListID>")
-               << QStringLiteral("</AFXInfo>")
-               << QStringLiteral("<Name>") + EscapeXML(e->Name()) + QStringLiteral("</Name>");
+        FLines << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(e->ListID()).Put(u"</ListID>").End();
+        FLines << u"</AFXInfo>";
+        FLines.Put(u"<Name>").PutEscaped(e->Name()).Put(u"</Name>").End();
     }
 
-    void WriteClasses(TRequestNumbers& numbers)
+    void WriteClass(const TParsedName* e)
     {
-        for (int i = 0; i < FClasses.Count(); ++i) {
-            const TParsedName* e = FClasses.Objects(i);
-            OpenRequest(QStringLiteral("ClassAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<ClassAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsActive>true</IsActive>");
-            WriteParentRef(e);
-            FLines << QStringLiteral("</ClassAdd>")
-                   << QStringLiteral("</ClassAddRq></QBXMLMsgsRq></QBXML>");
-        }
+        OpenRequest(u"ClassAddRq");
+        FLines << u"<ClassAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsActive>true</IsActive>";
+        WriteParentRef(e);
+        FLines << u"</ClassAdd>" << u"</ClassAddRq></QBXMLMsgsRq></QBXML>";
     }
 
-    void WriteVendors(TRequestNumbers& numbers)
+    void WriteVendor(const TParsedName* e)
     {
-        for (int i = 0; i < FVendors.Count(); ++i) {
-            const TParsedName* e = FVendors.Objects(i);
-            OpenRequest(QStringLiteral("VendorAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<VendorAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsVendorEligibleFor1099>false</IsVendorEligibleFor1099>")
-                   << QStringLiteral("</VendorAdd>")
-                   << QStringLiteral("</VendorAddRq></QBXMLMsgsRq></QBXML>");
-        }
+        OpenRequest(u"VendorAddRq");
+        FLines << u"<VendorAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsVendorEligibleFor1099>false</IsVendorEligibleFor1099>" << u"</VendorAdd>"
+               << u"</VendorAddRq></QBXMLMsgsRq></QBXML>";
     }
 
-    void WriteCustomers(TRequestNumbers& numbers)
+    void WriteCustomer(const TParsedName* e)
     {
-        for (int i = 0; i < FCustomers.Count(); ++i) {
-            const TParsedName* e = FCustomers.Objects(i);
-            OpenRequest(QStringLiteral("CustomerAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<CustomerAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsActive>true</IsActive>");
-            WriteParentRef(e);
-            FLines << QStringLiteral("</CustomerAdd>") << QStringLiteral("</CustomerAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"CustomerAddRq");
+        FLines << u"<CustomerAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsActive>true</IsActive>";
+        WriteParentRef(e);
+        FLines << u"</CustomerAdd>" << u"</CustomerAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
-    void WriteEmployees(TRequestNumbers& numbers)
+    void WriteEmployee(const TParsedName* e)
     {
-        for (int i = 0; i < FEmployees.Count(); ++i) {
-            const TParsedName* e = FEmployees.Objects(i);
-            OpenRequest(QStringLiteral("EmployeeAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<EmployeeAdd>") << QStringLiteral("<AFXInfo>")
-                   << QStringLiteral("<ListID>") + e->ListID() + QStringLiteral("</ListID>")
-                   << QStringLiteral("<Name>") + EscapeXML(e->Name()) + QStringLiteral("</Name>")
-                   << QStringLiteral("</AFXInfo>") << QStringLiteral("</EmployeeAdd>")
-                   << QStringLiteral("</EmployeeAddRq>") << QStringLiteral("</QBXMLMsgsRq>")
-                   << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"EmployeeAddRq");
+        FLines << u"<EmployeeAdd>" << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(e->ListID()).Put(u"</ListID>").End();
+        FLines.Put(u"<Name>").PutEscaped(e->Name()).Put(u"</Name>").End();
+        FLines << u"</AFXInfo>" << u"</EmployeeAdd>" << u"</EmployeeAddRq>" << u"</QBXMLMsgsRq>"
+               << u"</QBXML>";
     }
 
-    void WriteOtherNames(TRequestNumbers& numbers)
+    void WriteOtherName(const TParsedName* e)
     {
-        for (int i = 0; i < FOtherNames.Count(); ++i) {
-            const TParsedName* e = FOtherNames.Objects(i);
-            OpenRequest(QStringLiteral("OtherNameAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<OtherNameAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("</OtherNameAdd>") << QStringLiteral("</OtherNameAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"OtherNameAddRq");
+        FLines << u"<OtherNameAdd>";
+        WriteListIDAndName(e);
+        FLines << u"</OtherNameAdd>" << u"</OtherNameAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
+    }
+
+    // The dependency element of an item that has a parent: its own list ID,
+    // then its ancestors' from the root down. (It is written after the
+    // requests, on one line, without a line break of its own.)
+    template <class TItem>
+    void WriteDependency(const TItem* item)
+    {
+        if (!ParentOf(item)) return;
+        FAncestorIDs.clear();
+        for (const TItem* p = ParentOf(item); p; p = ParentOf(p)) FAncestorIDs.push_back(&IDOf(p));
+        FLines.Put(u"<ParentRefDependency><ListIDInRequest>").Put(IDOf(item)).Put(u"</ListIDInRequest>");
+        for (auto id = FAncestorIDs.rbegin(); id != FAncestorIDs.rend(); ++id)
+            FLines.Put(u"<listIDDependency>").Put(**id).Put(u"</listIDDependency>");
+        FLines.Put(u"</ParentRefDependency>");
     }
 
     void CloseEntry()
@@ -595,7 +651,7 @@ private:
         auto ref = FRefLines.constFind(n);
         if (ref == FRefLines.constEnd())
             ref = FRefLines.insert(n, u'<' + tag + QStringLiteral("><ListID>") + n->ListID() +
-                                          QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(n)) +
+                                          QStringLiteral("</ListID><FullName>") + EscapeXML(FullName(n)) +
                                           QStringLiteral("</FullName></") + tag + u'>');
         return *ref;
     }
@@ -623,20 +679,39 @@ private:
     {
         auto ref = FAccountRefLines.constFind(acc);
         if (ref != FAccountRefLines.constEnd()) return *ref;
-        QString listID;
-        QString fullName;
+        static const QString none;
+        const QString* listID = &none;
+        const QString* parentName = nullptr;  // the parent's full name
+        const QString* name = &none;
         if (const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
-            listID = a->ListID;
-            fullName = AccountFullName(a);
+            listID = &a->ListID;
+            name = &a->AccountName;
+            if (a->ParentAccount) parentName = &KeptFullName(a->ParentAccount);
         } else if (acc) {
             // Another account under the same name and number: it has no
             // request of its own and stays as it is.
-            listID = acc->ListID();
-            fullName = acc->AccountName();
+            listID = &acc->ListID();
+            name = &acc->AccountName();
         }
-        return *FAccountRefLines.insert(acc, QStringLiteral("<AccountRef><ListID>") + listID +
-                                                 QStringLiteral("</ListID><FullName>") + EscapeXML(fullName) +
-                                                 QStringLiteral("</FullName></AccountRef>"));
+        // Made in one piece: the full name is the parent's, ":" and the
+        // account's own name, each escaped on its own (the same text).
+        QString line;
+        line.reserve(64 + listID->size() + (parentName ? parentName->size() + 1 : 0) + name->size());
+        const auto escaped = [&line](QStringView text) {
+            qbjtext::EscapeXMLTo(text, [&line](const char16_t* p, std::size_t k) {
+                line.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
+            });
+        };
+        line += u"<AccountRef><ListID>";
+        line += *listID;
+        line += u"</ListID><FullName>";
+        if (parentName) {
+            escaped(*parentName);
+            line += u':';
+        }
+        escaped(*name);
+        line += u"</FullName></AccountRef>";
+        return *FAccountRefLines.insert(acc, line);
     }
 
     // The amount's text, remembering the last size (the lines of an entry
@@ -712,7 +787,10 @@ private:
     double FAmountSize = 0;
     std::u16string FAmountText;
     TRequestNumbers FNumbers{0};
-    bool FStarted = false;
+    // where the parts before the journal entries stand
+    TListPart FPart = TListPart::Head;
+    int FItem = 0;
+    std::vector<const QString*> FAncestorIDs;  // of the dependency being written
     bool FFinished = false;
     std::size_t FPos = 0;
     // the journal entry being written
@@ -736,7 +814,6 @@ private:
     TParsedNameList FClasses{true};
     TRefLineOf FPayeeRef{FNames, u"EntityRef"};
     TRefLineOf FClassRef{FClasses, u"ClassRef"};
-    QString FDependencies;
     QHash<const TQBJAccount*, QString> FAccountFullNames;
     QHash<const TParsedName*, QString> FEntityFullNames;
 };

@@ -110,7 +110,7 @@ public:
         // folding. (An entry found never moves, except by Reorder.)
         const auto known = FKnown.constFind(key);
         if (known != FKnown.constEnd()) return *known;
-        const int i = FIndex.value(Fold(key), -1);
+        const int i = Index().value(Fold(key)) - 1;
         if (i >= 0) FKnown.insert(key, i);
         return i;
     }
@@ -119,31 +119,42 @@ public:
         const int i = IndexOf(key);
         return i < 0 ? nullptr : FItems[i].second;
     }
+    // Position of the first entry with that key; without one, the object
+    // that `make()` gives is appended under the key (make may read the list
+    // but not change it). `added` tells which.
+    template <class TMake>
+    int FindOrAdd(const QString& key, TMake&& make, bool* added = nullptr)
+    {
+        if (added) *added = false;
+        const auto known = FKnown.constFind(key);
+        if (known != FKnown.constEnd()) return *known;
+        int& first = Index()[Fold(key)];  // a new key gets 0
+        if (first > 0) {
+            FKnown.insert(key, first - 1);
+            return first - 1;
+        }
+        first = Count() + 1;
+        FItems.emplace_back(key, make());
+        if (added) *added = true;
+        return first - 1;
+    }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
     {
+        Index();  // made again first, after a Reorder
+        KeepFirst(Fold(key), Count());
         FItems.emplace_back(key, obj);
-        const int i = Count() - 1;
-        const QString k = Fold(key);
-        int first = FIndex.value(k, -1);
-        if (first < 0) {
-            first = i;
-            FIndex.insert(k, i);
-        }
-        FKnown.insert(key, first);
-        return i;
+        return Count() - 1;
     }
     // Puts the entries into a new order (`items` holds the same entries as
-    // the list, possibly in another order).
+    // the list, possibly in another order). The positions by key are found
+    // again when a key is next looked up.
     void Reorder(std::vector<std::pair<QString, T*>> items)
     {
         FItems = std::move(items);
         FIndex.clear();
         FKnown.clear();
-        for (int i = 0; i < Count(); ++i) {
-            const QString k = Fold(FItems[i].first);
-            if (!FIndex.contains(k)) FIndex.insert(k, i);
-        }
+        FIndexStale = true;
     }
     const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
     void Clear()
@@ -153,14 +164,30 @@ public:
         FItems.clear();
         FIndex.clear();
         FKnown.clear();
+        FIndexStale = false;
     }
 
 private:
     static QString Fold(const QString& key) { return rtl::CaseFolded(key); }
+    QHash<QString, int>& Index() const
+    {
+        if (FIndexStale) {
+            FIndexStale = false;
+            for (int i = 0; i < Count(); ++i) KeepFirst(Fold(FItems[i].first), i);
+        }
+        return FIndex;
+    }
+    // Position `i` for a folded key that has none yet.
+    void KeepFirst(QString folded, int i) const
+    {
+        int& first = FIndex[std::move(folded)];
+        if (first == 0) first = i + 1;
+    }
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
-    QHash<QString, int> FIndex;  // folded key -> first position
-    mutable QHash<QString, int> FKnown;  // key as asked for -> first position
+    mutable QHash<QString, int> FIndex;  // folded key -> first position + 1
+    mutable bool FIndexStale = false;  // FIndex is to be made again from FItems
+    mutable QHash<QString, int> FKnown;  // key as asked for and found -> first position
 };
 
 using TQBJAccountList = TQBJKeyedList<TQBJAccount>;
@@ -182,14 +209,6 @@ public:
     // placed right after the child in `NameList`.
     static void ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList,
                                 int prefix);
-    // Appends the parent reference block of an entity that has a parent and
-    // adds its dependency element to `dependencies`.
-    static void ParentRefName(QStringList& lines, const TParsedName* ParsedName,
-                              QString& dependencies);
-    // The names of the account and its ancestors joined with ":", root
-    // first.
-    static QString FullAccountName(const TQBJAccount* A);
-    static QString FullParsedName(const TParsedName* P);
 };
 
 // Writes the lines as one QBJ file, or in per-file mode one file per
