@@ -28,6 +28,40 @@
 // ====================================================================
 // QBJ writer: list entities
 
+bool IsPlainAscii(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    unsigned high = 0;  // unsigned, so that the scan is widened
+    for (qsizetype i = 0; i < text.size(); ++i) high |= p[i];
+    return high < 0x80;
+}
+
+namespace {
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+}  // namespace
+
+size_t qHash(const TQBJListKey& key, size_t seed)
+{
+    const QString& s = key.Text;
+    char16_t folded[256];
+    if (s.size() > qsizetype(std::size(folded)) || !IsPlainAscii(s)) return qHash(rtl::CaseFolded(s), seed);
+    for (qsizetype i = 0; i < s.size(); ++i) folded[i] = AsciiLower(s.at(i).unicode());
+    return qHash(QStringView(folded, s.size()), seed);
+}
+
+bool operator==(const TQBJListKey& a, const TQBJListKey& b)
+{
+    const QString& x = a.Text;
+    const QString& y = b.Text;
+    if (!IsPlainAscii(x) || !IsPlainAscii(y)) return rtl::CaseFolded(x) == rtl::CaseFolded(y);
+    if (x.size() != y.size()) return false;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        if (AsciiLower(x.at(i).unicode()) != AsciiLower(y.at(i).unicode())) return false;
+    return true;
+}
+
 namespace {
 
 // "<number>-<tick count>": the list ID of an item that the file itself
@@ -100,34 +134,36 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
 {
     // Each entry is followed by the parents made for it, in the order they
     // are made, so a made parent is split right after its child.
-    const std::vector<std::pair<QString, TQBJAccount*>> original = AccList.Items();
+    const int count = AccList.Count();
     std::vector<std::pair<QString, TQBJAccount*>> ordered;
-    ordered.reserve(original.size());
+    ordered.reserve(std::size_t(count));
     const qint64 listBase = qint64(ParsedAccounts().Count()) + 10000000;
     qint64 made = 0;
+    // "parent name#parent number" of the parent asked for, made in place
+    // (a parent found, the common case, costs no new text).
+    QString key;
 
-    for (const auto& entry : original) {
-        ordered.push_back(entry);
-        TQBJAccount* cur = entry.second;
+    for (int i = 0; i < count; ++i) {
+        ordered.push_back(AccList.Items()[std::size_t(i)]);
+        TQBJAccount* cur = AccList.Objects(i);
         while (cur) {
-            QString parentNumber;
             const qsizetype p = LastLevelColon(cur->AccountID);
-            if (p >= 0) {
-                parentNumber = cur->AccountID.left(p);
-                cur->AccountID = cur->AccountID.mid(p + 1);
-            }
             const qsizetype q = LastLevelColon(cur->AccountName);
+            key.resize(0);
+            if (q >= 0) {
+                key.append(QStringView(cur->AccountName).left(q)).append(u'#');
+                if (p >= 0) key.append(QStringView(cur->AccountID).left(p));
+            }
+            if (p >= 0) cur->AccountID = cur->AccountID.mid(p + 1);
             if (q < 0) break;
-            const QString parentName = cur->AccountName.left(q);
             cur->AccountName = cur->AccountName.mid(q + 1);
-            const QString key = parentName + u'#' + parentNumber;
             bool added = false;
             const int at = AccList.FindOrAdd(
                 key,
                 [&] {
                     auto* parent = new TQBJAccount;
-                    parent->AccountName = parentName;
-                    parent->AccountID = parentNumber;
+                    parent->AccountName = key.left(q);
+                    if (p >= 0) parent->AccountID = key.mid(q + 1);
                     parent->AccountRawType = cur->AccountRawType;
                     parent->ListID = MadeListID(listBase + ++made);
                     return parent;
@@ -144,13 +180,14 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
 
 void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList, int prefix)
 {
-    const std::vector<std::pair<QString, TParsedName*>> original = NameList.Items();
+    // The entries there are now (EntityList may be NameList itself).
+    const int count = NameList.Count();
     std::vector<std::pair<QString, TParsedName*>> ordered;
-    ordered.reserve(original.size());
+    ordered.reserve(std::size_t(count));
 
-    for (const auto& entry : original) {
-        ordered.push_back(entry);
-        TParsedName* cur = entry.second;
+    for (int i = 0; i < count; ++i) {
+        ordered.push_back(NameList.Items()[std::size_t(i)]);
+        TParsedName* cur = NameList.Objects(i);
         while (cur) {
             const qsizetype q = LastLevelColon(cur->Name());
             if (q < 0) break;
@@ -474,32 +511,33 @@ private:
     }
 
     // The hierarchy of accounts and of classes and names alike.
-    static const TQBJAccount* ParentOf(const TQBJAccount* a) { return a->ParentAccount; }
-    static const TParsedName* ParentOf(const TParsedName* e) { return e->ParentName(); }
+    static TQBJAccount* ParentOf(const TQBJAccount* a) { return a->ParentAccount; }
+    static TParsedName* ParentOf(const TParsedName* e) { return e->ParentName(); }
     static const QString& NameOf(const TQBJAccount* a) { return a->AccountName; }
     static const QString& NameOf(const TParsedName* e) { return e->Name(); }
     static const QString& IDOf(const TQBJAccount* a) { return a->ListID; }
     static const QString& IDOf(const TParsedName* e) { return e->ListID(); }
-    QHash<const TQBJAccount*, QString>& KeptFullNames(const TQBJAccount*) { return FAccountFullNames; }
-    QHash<const TParsedName*, QString>& KeptFullNames(const TParsedName*) { return FEntityFullNames; }
 
     // The names of an item and its ancestors joined with ":", root first:
     // its parent's full name, ":" and its own name.
     template <class TItem>
     QString FullName(const TItem* item)
     {
-        const TItem* parent = ParentOf(item);
+        auto* parent = ParentOf(item);
         if (!parent) return NameOf(item);
         return KeptFullName(parent) + u':' + NameOf(item);
     }
     // The full name of an item that has children: made once and kept, as
     // each child asks for it.
-    template <class TItem>
-    const QString& KeptFullName(const TItem* item)
+    const QString& KeptFullName(TQBJAccount* a)
     {
-        QHash<const TItem*, QString>& kept = KeptFullNames(item);
-        auto it = kept.constFind(item);
-        if (it == kept.constEnd()) it = kept.insert(item, FullName(item));
+        if (a->FullName.isNull()) a->FullName = FullName(a);
+        return a->FullName;
+    }
+    const QString& KeptFullName(const TParsedName* e)
+    {
+        auto it = FEntityFullNames.constFind(e);
+        if (it == FEntityFullNames.constEnd()) it = FEntityFullNames.insert(e, FullName(e));
         return *it;
     }
 
@@ -544,7 +582,7 @@ private:
         FLines << u"</AFXInfo>";
         FLines.Put(u"<Name>").PutEscaped(a->AccountName).Put(u"</Name>").End();
         FLines << u"<IsActive>true</IsActive>";
-        if (const TQBJAccount* parent = a->ParentAccount)
+        if (TQBJAccount* parent = a->ParentAccount)
             WriteParentRef(parent->ListID, KeptFullName(parent));
         FLines.Put(u"<AccountType>").Put(QBJAccountType(a->AccountRawType, QString())).Put(u"</AccountType>").End();
         number();
@@ -674,44 +712,62 @@ private:
         return refs.ByPlace.Put(key, e ? NameRefLine(e, refs.Tag) : QString());
     }
 
-    // The <AccountRef> line of a line's account, made once per account.
-    const QString& AccountRefLine(const TParsedAccount* acc)
+    // The pieces of a line gathered in a text, as the sink takes them.
+    struct TTextPieces {
+        QString& Text;
+        TTextPieces& Put(QStringView piece)
+        {
+            Text += piece;
+            return *this;
+        }
+        TTextPieces& PutEscaped(QStringView piece)
+        {
+            qbjtext::EscapeXMLTo(piece, [this](const char16_t* p, std::size_t k) {
+                Text.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
+            });
+            return *this;
+        }
+    };
+
+    // The <AccountRef> line of a journal account, without its line break,
+    // through `out` (the sink or a TTextPieces).
+    template <class TOut>
+    void PutAccountRef(TOut& out, const TParsedAccount* acc)
     {
-        auto ref = FAccountRefLines.constFind(acc);
-        if (ref != FAccountRefLines.constEnd()) return *ref;
-        static const QString none;
-        const QString* listID = &none;
-        const QString* parentName = nullptr;  // the parent's full name
-        const QString* name = &none;
-        if (const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
-            listID = &a->ListID;
-            name = &a->AccountName;
-            if (a->ParentAccount) parentName = &KeptFullName(a->ParentAccount);
+        out.Put(u"<AccountRef><ListID>");
+        if (TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
+            // The full name is the parent's, ":" and the account's own
+            // name, each escaped on its own (the same text).
+            out.Put(a->ListID).Put(u"</ListID><FullName>");
+            if (a->ParentAccount) out.PutEscaped(KeptFullName(a->ParentAccount)).Put(u":");
+            out.PutEscaped(a->AccountName);
         } else if (acc) {
             // Another account under the same name and number: it has no
             // request of its own and stays as it is.
-            listID = &acc->ListID();
-            name = &acc->AccountName();
+            out.Put(acc->ListID()).Put(u"</ListID><FullName>").PutEscaped(acc->AccountName());
+        } else {
+            out.Put(u"</ListID><FullName>");
         }
-        // Made in one piece: the full name is the parent's, ":" and the
-        // account's own name, each escaped on its own (the same text).
-        QString line;
-        line.reserve(64 + listID->size() + (parentName ? parentName->size() + 1 : 0) + name->size());
-        const auto escaped = [&line](QStringView text) {
-            qbjtext::EscapeXMLTo(text, [&line](const char16_t* p, std::size_t k) {
-                line.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
-            });
-        };
-        line += u"<AccountRef><ListID>";
-        line += *listID;
-        line += u"</ListID><FullName>";
-        if (parentName) {
-            escaped(*parentName);
-            line += u':';
+        out.Put(u"</FullName></AccountRef>");
+    }
+
+    // The <AccountRef> line of a line's account. An account's first line
+    // has it written straight (many accounts have one line); from its
+    // second line on, it is made once and repeated.
+    void WriteAccountRef(const TParsedAccount* acc)
+    {
+        const qsizetype before = FAccountRefLines.size();
+        QString& kept = FAccountRefLines[acc];
+        if (FAccountRefLines.size() != before) {
+            PutAccountRef(FLines, acc);
+            FLines.End();
+            return;
         }
-        escaped(*name);
-        line += u"</FullName></AccountRef>";
-        return *FAccountRefLines.insert(acc, line);
+        if (kept.isNull()) {
+            TTextPieces text{kept};
+            PutAccountRef(text, acc);
+        }
+        FLines << kept;
     }
 
     // The amount's text, remembering the last size (the lines of an entry
@@ -762,7 +818,7 @@ private:
             .End();
         // The reference lines of an account, a name and a class are made
         // once per write and repeated.
-        FLines << AccountRefLine(T->Account());
+        WriteAccountRef(T->Account());
         FLines.Put(u"<Amount>").Put(AmountText(amount)).Put(u"</Amount>").End();
         if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").PutEscaped(T->Memo()).Put(u"</Memo>").End();
         if (!T->MappedPayee().isEmpty()) {
@@ -802,7 +858,8 @@ private:
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
-    // The AccountRef lines made so far, by the journal's account.
+    // The AccountRef lines made so far, by the journal's account (null for
+    // an account met once).
     QHash<const TParsedAccount*, QString> FAccountRefLines;
     // The EntityRef and ClassRef lines made so far, by name and class.
     QHash<const TParsedName*, QString> FRefLines;
@@ -814,7 +871,6 @@ private:
     TParsedNameList FClasses{true};
     TRefLineOf FPayeeRef{FNames, u"EntityRef"};
     TRefLineOf FClassRef{FClasses, u"ClassRef"};
-    QHash<const TQBJAccount*, QString> FAccountFullNames;
     QHash<const TParsedName*, QString> FEntityFullNames;
 };
 

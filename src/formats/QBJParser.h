@@ -87,7 +87,21 @@ public:
     QString AccountRawType;
     QString ListID;
     TQBJAccount* ParentAccount = nullptr;
+    // The names from the root down joined with ":", kept by the writer
+    // once a child asks for it.
+    QString FullName;
 };
+
+// A key of a TQBJKeyedList as its index holds it: the key's own text,
+// hashed and compared as rtl::CaseFolded gives it. A key of plain ASCII is
+// folded character by character as it is read, without a copy.
+struct TQBJListKey {
+    QString Text;
+};
+size_t qHash(const TQBJListKey& key, size_t seed);
+bool operator==(const TQBJListKey& a, const TQBJListKey& b);
+// True when every character is below 128.
+bool IsPlainAscii(QStringView text);
 
 // An ordered list of key texts with their objects, looked up without
 // regard to case (first entry with the key wins). Owning or not.
@@ -103,17 +117,7 @@ public:
     const QString& Keys(int index) const { return FItems.at(index).first; }
     T* Objects(int index) const { return FItems.at(index).second; }
     // Position of the first entry with that key, -1 when none.
-    int IndexOf(const QString& key) const
-    {
-        // A key is mostly asked for again in the same spelling: the answers
-        // found are kept by the key's own text, which spares the case
-        // folding. (An entry found never moves, except by Reorder.)
-        const auto known = FKnown.constFind(key);
-        if (known != FKnown.constEnd()) return *known;
-        const int i = Index().value(Fold(key)) - 1;
-        if (i >= 0) FKnown.insert(key, i);
-        return i;
-    }
+    int IndexOf(const QString& key) const { return Lookup(key); }
     T* Find(const QString& key) const
     {
         const int i = IndexOf(key);
@@ -126,24 +130,19 @@ public:
     int FindOrAdd(const QString& key, TMake&& make, bool* added = nullptr)
     {
         if (added) *added = false;
-        const auto known = FKnown.constFind(key);
-        if (known != FKnown.constEnd()) return *known;
-        int& first = Index()[Fold(key)];  // a new key gets 0
-        if (first > 0) {
-            FKnown.insert(key, first - 1);
-            return first - 1;
-        }
-        first = Count() + 1;
+        const int i = Lookup(key);
+        if (i >= 0) return i;
         FItems.emplace_back(key, make());
+        FIndex.insert(TQBJListKey{key}, Count() - 1);
         if (added) *added = true;
-        return first - 1;
+        return Count() - 1;
     }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
     {
         Index();  // made again first, after a Reorder
-        KeepFirst(Fold(key), Count());
         FItems.emplace_back(key, obj);
+        KeepFirst(key, Count() - 1);
         return Count() - 1;
     }
     // Puts the entries into a new order (`items` holds the same entries as
@@ -168,26 +167,42 @@ public:
     }
 
 private:
-    static QString Fold(const QString& key) { return rtl::CaseFolded(key); }
-    QHash<QString, int>& Index() const
+    // The position of the first entry with the key, -1 when none. A key
+    // with characters past ASCII is mostly asked for again in the same
+    // spelling: the answers found for those are kept by the key's own
+    // text, which spares the case folding. (An entry found never moves,
+    // except by Reorder.)
+    int Lookup(const QString& key) const
+    {
+        const bool ascii = IsPlainAscii(key);
+        if (!ascii) {
+            const auto known = FKnown.constFind(key);
+            if (known != FKnown.constEnd()) return *known;
+        }
+        const int i = Index().value(TQBJListKey{key}, -1);
+        if (i >= 0 && !ascii) FKnown.insert(key, i);
+        return i;
+    }
+    const QHash<TQBJListKey, int>& Index() const
     {
         if (FIndexStale) {
             FIndexStale = false;
-            for (int i = 0; i < Count(); ++i) KeepFirst(Fold(FItems[i].first), i);
+            for (int i = 0; i < Count(); ++i) KeepFirst(FItems[i].first, i);
         }
         return FIndex;
     }
-    // Position `i` for a folded key that has none yet.
-    void KeepFirst(QString folded, int i) const
+    // Position `i` for a key that has none yet.
+    void KeepFirst(const QString& key, int i) const
     {
-        int& first = FIndex[std::move(folded)];
-        if (first == 0) first = i + 1;
+        const qsizetype before = FIndex.size();
+        int& first = FIndex[TQBJListKey{key}];
+        if (FIndex.size() != before) first = i;
     }
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
-    mutable QHash<QString, int> FIndex;  // folded key -> first position + 1
+    mutable QHash<TQBJListKey, int> FIndex;  // key -> first position
     mutable bool FIndexStale = false;  // FIndex is to be made again from FItems
-    mutable QHash<QString, int> FKnown;  // key as asked for and found -> first position
+    mutable QHash<QString, int> FKnown;  // key past ASCII as asked for and found -> first position
 };
 
 using TQBJAccountList = TQBJKeyedList<TQBJAccount>;
