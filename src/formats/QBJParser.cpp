@@ -9,6 +9,7 @@
 #include "model/MatchHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/rtl_numberformat.h"
 #include "model/utils_file.h"
 
@@ -28,34 +29,34 @@
 // ====================================================================
 // QBJ writer: list entities
 
-bool IsPlainAscii(QStringView text)
-{
-    const char16_t* p = text.utf16();
-    unsigned high = 0;  // unsigned, so that the scan is widened
-    for (qsizetype i = 0; i < text.size(); ++i) high |= p[i];
-    return high < 0x80;
-}
-
 namespace {
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
 }  // namespace
 
-size_t qHash(const TQBJListKey& key, size_t seed)
+TQBJListKey::TQBJListKey(const QString& text) : FText(text)
 {
-    const QString& s = key.Text;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    unsigned high = 0;  // unsigned, so that the scan is widened
+    for (qsizetype i = 0; i < n; ++i) high |= p[i];
+    FAscii = high < 0x80;
     char16_t folded[256];
-    if (s.size() > qsizetype(std::size(folded)) || !IsPlainAscii(s)) return qHash(rtl::CaseFolded(s), seed);
-    for (qsizetype i = 0; i < s.size(); ++i) folded[i] = AsciiLower(s.at(i).unicode());
-    return qHash(QStringView(folded, s.size()), seed);
+    if (!FAscii || n > qsizetype(std::size(folded))) {
+        FHash = qHash(rtl::CaseFolded(text));
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i) folded[i] = AsciiLower(p[i]);
+    FHash = qHash(QStringView(folded, n));
 }
 
 bool operator==(const TQBJListKey& a, const TQBJListKey& b)
 {
-    const QString& x = a.Text;
-    const QString& y = b.Text;
-    if (!IsPlainAscii(x) || !IsPlainAscii(y)) return rtl::CaseFolded(x) == rtl::CaseFolded(y);
+    if (a.FoldedHash() != b.FoldedHash()) return false;
+    const QString& x = a.Text();
+    const QString& y = b.Text();
+    if (!a.IsAscii() || !b.IsAscii()) return rtl::CaseFolded(x) == rtl::CaseFolded(y);
     if (x.size() != y.size()) return false;
     for (qsizetype i = 0; i < x.size(); ++i)
         if (AsciiLower(x.at(i).unicode()) != AsciiLower(y.at(i).unicode())) return false;
@@ -144,6 +145,7 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
     QString key;
 
     for (int i = 0; i < count; ++i) {
+        if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
         ordered.push_back(AccList.Items()[std::size_t(i)]);
         TQBJAccount* cur = AccList.Objects(i);
         while (cur) {
@@ -310,6 +312,7 @@ public:
 private:
     bool Fill(qsizetype max)
     {
+        rtl::AdviseHeapGrowth();
         if (!WriteLists(max)) {
             FLines.Flush();
             return true;
@@ -462,6 +465,7 @@ private:
         };
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
+            if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
             const TParsedTransaction* T = FTransactions[i];
             if (!T) continue;
             TParsedAccount* acc = T->Account();

@@ -92,16 +92,25 @@ public:
     QString FullName;
 };
 
-// A key of a TQBJKeyedList as its index holds it: the key's own text,
-// hashed and compared as rtl::CaseFolded gives it. A key of plain ASCII is
-// folded character by character as it is read, without a copy.
-struct TQBJListKey {
-    QString Text;
+// A key of a TQBJKeyedList as its index holds it: the key's own text and
+// the hash of the text as rtl::CaseFolded gives it, made once (a key of
+// plain ASCII is folded as it is read, without a copy). Keys compare as
+// their folded texts do.
+class TQBJListKey {
+public:
+    explicit TQBJListKey(const QString& text);
+    const QString& Text() const { return FText; }
+    // Every character is below 128.
+    bool IsAscii() const { return FAscii; }
+    size_t FoldedHash() const { return FHash; }
+
+private:
+    QString FText;
+    size_t FHash = 0;
+    bool FAscii = true;
 };
-size_t qHash(const TQBJListKey& key, size_t seed);
+inline size_t qHash(const TQBJListKey& key, size_t seed) { return qHash(key.FoldedHash(), seed); }
 bool operator==(const TQBJListKey& a, const TQBJListKey& b);
-// True when every character is below 128.
-bool IsPlainAscii(QStringView text);
 
 // An ordered list of key texts with their objects, looked up without
 // regard to case (first entry with the key wins). Owning or not.
@@ -133,7 +142,7 @@ public:
         const int i = Lookup(key);
         if (i >= 0) return i;
         FItems.emplace_back(key, make());
-        FIndex.insert(TQBJListKey{key}, Count() - 1);
+        FIndex.insert(TQBJListKey(key), Count() - 1);
         if (added) *added = true;
         return Count() - 1;
     }
@@ -174,13 +183,13 @@ private:
     // except by Reorder.)
     int Lookup(const QString& key) const
     {
-        const bool ascii = IsPlainAscii(key);
-        if (!ascii) {
+        const TQBJListKey k(key);
+        if (!k.IsAscii()) {
             const auto known = FKnown.constFind(key);
             if (known != FKnown.constEnd()) return *known;
         }
-        const int i = Index().value(TQBJListKey{key}, -1);
-        if (i >= 0 && !ascii) FKnown.insert(key, i);
+        const int i = Index().value(k, -1);
+        if (i >= 0 && !k.IsAscii()) FKnown.insert(key, i);
         return i;
     }
     const QHash<TQBJListKey, int>& Index() const
@@ -195,7 +204,7 @@ private:
     void KeepFirst(const QString& key, int i) const
     {
         const qsizetype before = FIndex.size();
-        int& first = FIndex[TQBJListKey{key}];
+        int& first = FIndex[TQBJListKey(key)];
         if (FIndex.size() != before) first = i;
     }
     bool FOwns;
