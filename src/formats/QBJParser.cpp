@@ -486,7 +486,6 @@ private:
                 FAccounts.FindOrAdd(key, [&]() -> TQBJAccount* {
                     if (!acc) return nullptr;
                     auto* a = new TQBJAccount;
-                    a->Source = acc;
                     a->AccountName = acc->AccountName();
                     a->AccountID = acc->AccountID();
                     a->AccountRawType = acc->AccountRawType();
@@ -522,27 +521,19 @@ private:
     static const QString& IDOf(const TQBJAccount* a) { return a->ListID; }
     static const QString& IDOf(const TParsedName* e) { return e->ListID(); }
 
-    // The names of an item and its ancestors joined with ":", root first:
-    // its parent's full name, ":" and its own name.
-    template <class TItem>
-    QString FullName(const TItem* item)
+    // Writes the full name of an item through `out` (the sink or a
+    // TTextPieces): the names of its ancestors and its own joined with ":",
+    // root first. Each name is escaped on its own, which gives the text the
+    // whole name escaped would (":" stays as it is, and no surrogate pair
+    // spans it).
+    template <class TOut, class TItem>
+    void PutFullName(TOut& out, const TItem* item)
     {
-        auto* parent = ParentOf(item);
-        if (!parent) return NameOf(item);
-        return KeptFullName(parent) + u':' + NameOf(item);
-    }
-    // The full name of an item that has children: made once and kept, as
-    // each child asks for it.
-    const QString& KeptFullName(TQBJAccount* a)
-    {
-        if (a->FullName.isNull()) a->FullName = FullName(a);
-        return a->FullName;
-    }
-    const QString& KeptFullName(const TParsedName* e)
-    {
-        auto it = FEntityFullNames.constFind(e);
-        if (it == FEntityFullNames.constEnd()) it = FEntityFullNames.insert(e, FullName(e));
-        return *it;
+        if (const TItem* parent = ParentOf(item)) {
+            PutFullName(out, parent);
+            out.Put(u":");
+        }
+        out.PutEscaped(NameOf(item));
     }
 
     void OpenRequest(QStringView request)
@@ -553,18 +544,17 @@ private:
             .End();
     }
 
-    void WriteParentRef(const QString& parentID, const QString& parentFullName)
+    template <class TItem>
+    void WriteParentRef(const TItem* item)
     {
+        const TItem* parent = ParentOf(item);
+        if (!parent) return;
         FLines << u"<ParentRef>";
-        FLines.Put(u"<ListID>").Put(parentID).Put(u"</ListID>").End();
-        FLines.Put(u"<FullName>").PutEscaped(parentFullName).Put(u"</FullName>").End();
+        FLines.Put(u"<ListID>").Put(IDOf(parent)).Put(u"</ListID>").End();
+        FLines.Put(u"<FullName>");
+        PutFullName(FLines, parent);
+        FLines.Put(u"</FullName>").End();
         FLines << u"</ParentRef>";
-    }
-
-    void WriteParentRef(const TParsedName* e)
-    {
-        if (const TParsedName* parent = e->ParentName())
-            WriteParentRef(parent->ListID(), KeptFullName(parent));
     }
 
     // The account at position `i` of the list (an account without a number
@@ -586,8 +576,7 @@ private:
         FLines << u"</AFXInfo>";
         FLines.Put(u"<Name>").PutEscaped(a->AccountName).Put(u"</Name>").End();
         FLines << u"<IsActive>true</IsActive>";
-        if (TQBJAccount* parent = a->ParentAccount)
-            WriteParentRef(parent->ListID, KeptFullName(parent));
+        WriteParentRef(a);
         FLines.Put(u"<AccountType>").Put(QBJAccountType(a->AccountRawType, QString())).Put(u"</AccountType>").End();
         number();
         FLines << u"</AccountAdd>" << u"</AccountAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
@@ -687,14 +676,35 @@ private:
         }
     };
 
+    // The pieces of a line gathered in a text, as the sink takes them.
+    struct TTextPieces {
+        QString& Text;
+        TTextPieces& Put(QStringView piece)
+        {
+            Text += piece;
+            return *this;
+        }
+        TTextPieces& PutEscaped(QStringView piece)
+        {
+            qbjtext::EscapeXMLTo(piece, [this](const char16_t* p, std::size_t k) {
+                Text.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
+            });
+            return *this;
+        }
+    };
+
     // The <tag> reference line of a name or class, made once per write.
     const QString& NameRefLine(const TParsedName* n, QStringView tag)
     {
         auto ref = FRefLines.constFind(n);
-        if (ref == FRefLines.constEnd())
-            ref = FRefLines.insert(n, u'<' + tag + QStringLiteral("><ListID>") + n->ListID() +
-                                          QStringLiteral("</ListID><FullName>") + EscapeXML(FullName(n)) +
-                                          QStringLiteral("</FullName></") + tag + u'>');
+        if (ref == FRefLines.constEnd()) {
+            QString line;
+            TTextPieces text{line};
+            text.Put(u"<").Put(tag).Put(u"><ListID>").Put(n->ListID()).Put(u"</ListID><FullName>");
+            PutFullName(text, n);
+            text.Put(u"</FullName></").Put(tag).Put(u">");
+            ref = FRefLines.insert(n, line);
+        }
         return *ref;
     }
 
@@ -716,35 +726,16 @@ private:
         return refs.ByPlace.Put(key, e ? NameRefLine(e, refs.Tag) : QString());
     }
 
-    // The pieces of a line gathered in a text, as the sink takes them.
-    struct TTextPieces {
-        QString& Text;
-        TTextPieces& Put(QStringView piece)
-        {
-            Text += piece;
-            return *this;
-        }
-        TTextPieces& PutEscaped(QStringView piece)
-        {
-            qbjtext::EscapeXMLTo(piece, [this](const char16_t* p, std::size_t k) {
-                Text.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
-            });
-            return *this;
-        }
-    };
-
     // The <AccountRef> line of a journal account, without its line break,
-    // through `out` (the sink or a TTextPieces).
+    // through `out` (the sink or a TTextPieces). `a` is its working copy,
+    // if it has one.
     template <class TOut>
-    void PutAccountRef(TOut& out, const TParsedAccount* acc)
+    void PutAccountRef(TOut& out, const TParsedAccount* acc, const TQBJAccount* a)
     {
         out.Put(u"<AccountRef><ListID>");
-        if (TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
-            // The full name is the parent's, ":" and the account's own
-            // name, each escaped on its own (the same text).
+        if (a) {
             out.Put(a->ListID).Put(u"</ListID><FullName>");
-            if (a->ParentAccount) out.PutEscaped(KeptFullName(a->ParentAccount)).Put(u":");
-            out.PutEscaped(a->AccountName);
+            PutFullName(out, a);
         } else if (acc) {
             // Another account under the same name and number: it has no
             // request of its own and stays as it is.
@@ -760,18 +751,28 @@ private:
     // second line on, it is made once and repeated.
     void WriteAccountRef(const TParsedAccount* acc)
     {
-        const qsizetype before = FAccountRefLines.size();
-        QString& kept = FAccountRefLines[acc];
-        if (FAccountRefLines.size() != before) {
-            PutAccountRef(FLines, acc);
-            FLines.End();
+        if (TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
+            if (a->RefLine.isNull()) {
+                if (!a->Referenced) {
+                    a->Referenced = true;
+                    PutAccountRef(FLines, acc, a);
+                    FLines.End();
+                    return;
+                }
+                TTextPieces text{a->RefLine};
+                PutAccountRef(text, acc, a);
+            }
+            FLines << a->RefLine;
             return;
         }
-        if (kept.isNull()) {
-            TTextPieces text{kept};
-            PutAccountRef(text, acc);
+        auto ref = FAccountRefLines.constFind(acc);
+        if (ref == FAccountRefLines.constEnd()) {
+            QString line;
+            TTextPieces text{line};
+            PutAccountRef(text, acc, nullptr);
+            ref = FAccountRefLines.insert(acc, line);
         }
-        FLines << kept;
+        FLines << *ref;
     }
 
     // The amount's text, remembering the last size (the lines of an entry
@@ -862,8 +863,8 @@ private:
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
     TQBJAccountList FAccounts{true};
     QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
-    // The AccountRef lines made so far, by the journal's account (null for
-    // an account met once).
+    // The AccountRef lines of the journal's accounts without a working
+    // copy (none, or another account under the same name and number).
     QHash<const TParsedAccount*, QString> FAccountRefLines;
     // The EntityRef and ClassRef lines made so far, by name and class.
     QHash<const TParsedName*, QString> FRefLines;
@@ -875,7 +876,6 @@ private:
     TParsedNameList FClasses{true};
     TRefLineOf FPayeeRef{FNames, u"EntityRef"};
     TRefLineOf FClassRef{FClasses, u"ClassRef"};
-    QHash<const TParsedName*, QString> FEntityFullNames;
 };
 
 }  // namespace

@@ -81,15 +81,15 @@ private:
 // account is never changed.
 class TQBJAccount {
 public:
-    TParsedAccount* Source = nullptr;  // the journal's account; null for a made parent
     QString AccountName;
     QString AccountID;
     QString AccountRawType;
     QString ListID;
     TQBJAccount* ParentAccount = nullptr;
-    // The names from the root down joined with ":", kept by the writer
-    // once a child asks for it.
-    QString FullName;
+    // The writer's <AccountRef> line of a journal account: made at its
+    // second journal line and repeated (its first is written straight).
+    QString RefLine;
+    bool Referenced = false;  // its first journal line is written
 };
 
 // A key of a TQBJKeyedList as its index holds it: the key's own text and
