@@ -933,6 +933,16 @@ bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStr
     return ok;
 }
 
+namespace {
+
+// Characters of QBJ text handed to the file writer at a time.
+constexpr qsizetype kPieceChars = qsizetype(1) << 20;
+qsizetype gPieceChars = kPieceChars;
+
+}  // namespace
+
+void SetQBJPieceCharsForTests(qsizetype chars) { gPieceChars = chars > 0 ? chars : kPieceChars; }
+
 bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions,
                    const QString& companyName, const QString& companyID, uint8_t encoding,
                    bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
@@ -940,11 +950,11 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
 {
     auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
         // Written into the file writer's text as it is made, about a
-        // million characters at a time: a long journal is never held whole.
+        // million characters at a time: a long journal or a long list is
+        // never held whole.
         TQBJBuilder text(group, companyName, companyID);
         return TFileHelper::WriteTextToFile(
-            name, [&](std::u16string& block) { return text.Next(block, qsizetype(1) << 20); }, encoding,
-            message);
+            name, [&](std::u16string& block) { return text.Next(block, gPieceChars); }, encoding, message);
     };
     if (ParsedMultipleFilesSeparately)
         return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), write,

@@ -244,6 +244,10 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
                    const QString& companyName, const QString& companyID, uint8_t encoding,
                    bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
                    QString& ErrorMessage);
+// The QBJ file writer hands its text to the file about a million
+// characters at a time; a test makes the pieces small (0: the usual size
+// again).
+void SetQBJPieceCharsForTests(qsizetype chars);
 // Appends the whole QBJ text of the lines (in journal order) to `lines`.
 // Always true.
 bool CreateQBJ(const TTransactionRefs& transactions, QStringList& lines,

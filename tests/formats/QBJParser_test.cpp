@@ -350,6 +350,49 @@ TEST_F(QBJWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
     EXPECT_TRUE(ReadXml(written).Error.isEmpty());
 }
 
+TEST_F(QBJWriter, ListsCrossingTheFilePiecesGiveTheTextOfOnePiece)
+{
+    // Three-level accounts, customers and classes (each with its
+    // dependency), vendors, employees and other names, some of them with
+    // texts to escape or past ASCII; one account on many lines.
+    const QString cafe = QString::fromUtf8("Caf\u00e9 \U0001F600");
+    for (int i = 0; i < 30; ++i) {
+        const QString n = QString::number(i);
+        const QString kind = i % 3 == 0 ? "Vendor" : i % 3 == 1 ? "Employee" : "Other";
+        Add({n, Day(2024, 1, 1 + i % 28), 10.0 + i, 0, "Assets" + QString::number(i % 3) + ":Sub " + n + ":Leaf <" + n + ">",
+             "1" + n + ":2" + n + ":3" + n, "Bank", "Cust & " + QString::number(i % 4) + ":" + cafe + ":Job " + n, "Customer",
+             "Region" + QString::number(i % 2) + ":Area " + n + ":Team " + n});
+        Add({n, Day(2024, 1, 1 + i % 28), 0, 10.0 + i, "Expenses:Travel & Meals:" + cafe, "6000:6100:6110", "Expense",
+             "Name " + n, kind, "", "memo " + n});
+    }
+    const QString whole = MaskQBJ(Write("Co", "ID"));
+    ASSERT_GT(whole.count("<ParentRefDependency>"), 100);
+
+    // The reference line of the account on many lines is the same on each,
+    // its full name escaped level by level.
+    QStringList refs;
+    for (const QString& line : whole.split("\r\n"))
+        if (line.startsWith("<AccountRef>") && line.contains("Expenses:Travel")) refs << line;
+    ASSERT_EQ(refs.size(), 30);
+    EXPECT_EQ(refs.count(refs[0]), 30);
+    EXPECT_TRUE(refs[0].endsWith("<FullName>Expenses:Travel &amp; Meals:" + cafe + "</FullName></AccountRef>"))
+        << refs[0].toStdString();
+
+    struct TPieceSize {
+        ~TPieceSize() { SetQBJPieceCharsForTests(0); }
+    } restore;
+    for (const qsizetype piece : {1, 7, 300, 5000}) {
+        SetQBJPieceCharsForTests(piece);
+        const QString path = Dir.filePath(QString("piece%1.qbj").arg(piece));
+        QString message;
+        ASSERT_TRUE(CreateQBJFile(path, Refs(), "Co", "ID", TFileHelper::UTF8Index, false, {}, message))
+            << message.toStdString();
+        const QByteArray bytes = ReadBytes(path);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(MaskQBJ(QString::fromUtf8(bytes.mid(3))), whole) << piece;
+    }
+}
+
 TEST_F(QBJWriter, CompanyDefaults)
 {
     Add({"1", Day(2024, 3, 1), 1, 0, "Bank", "1000", "Bank"});
