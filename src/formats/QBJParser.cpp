@@ -120,11 +120,14 @@ namespace {
 // path has one level.
 qsizetype LastLevelColon(const QString& path)
 {
+    const char16_t* p = reinterpret_cast<const char16_t*>(path.constData());
     qsizetype colon = -1;
     int seen = 0;
-    for (qsizetype i = path.indexOf(u':'); i >= 0 && seen < MaxPathLevels - 1; i = path.indexOf(u':', i + 1)) {
-        colon = i;
-        ++seen;
+    for (qsizetype i = 0; i < path.size() && seen < MaxPathLevels - 1; ++i) {
+        if (p[i] == u':') {
+            colon = i;
+            ++seen;
+        }
     }
     return colon;
 }
@@ -136,8 +139,10 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
     // Each entry is followed by the parents made for it, in the order they
     // are made, so a made parent is split right after its child.
     const int count = AccList.Count();
-    std::vector<std::pair<QString, TQBJAccount*>> ordered;
-    ordered.reserve(std::size_t(count));
+    std::vector<int> order;
+    order.reserve(std::size_t(count));
+    // Room for a parent of each, so that the list grows at once.
+    AccList.Reserve(2 * count);
     const qint64 listBase = qint64(ParsedAccounts().Count()) + 10000000;
     qint64 made = 0;
     // "parent name#parent number" of the parent asked for, made in place
@@ -146,7 +151,7 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
 
     for (int i = 0; i < count; ++i) {
         if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
-        ordered.push_back(AccList.Items()[std::size_t(i)]);
+        order.push_back(i);
         TQBJAccount* cur = AccList.Objects(i);
         while (cur) {
             const qsizetype p = LastLevelColon(cur->AccountID);
@@ -173,22 +178,22 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
                 &added);
             cur->ParentAccount = AccList.Objects(at);
             if (!added) break;
-            ordered.emplace_back(key, cur->ParentAccount);
+            order.push_back(at);
             cur = cur->ParentAccount;
         }
     }
-    AccList.Reorder(std::move(ordered));
+    AccList.Reorder(order);
 }
 
 void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList, int prefix)
 {
     // The entries there are now (EntityList may be NameList itself).
     const int count = NameList.Count();
-    std::vector<std::pair<QString, TParsedName*>> ordered;
-    ordered.reserve(std::size_t(count));
+    std::vector<int> order;
+    order.reserve(std::size_t(count));
 
     for (int i = 0; i < count; ++i) {
-        ordered.push_back(NameList.Items()[std::size_t(i)]);
+        order.push_back(i);
         TParsedName* cur = NameList.Objects(i);
         while (cur) {
             const qsizetype q = LastLevelColon(cur->Name());
@@ -196,18 +201,18 @@ void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& Ent
             const QString rest = cur->Name().left(q);
             cur->SetName(cur->Name().mid(q + 1));
             // A parent made is added to the entity list at once so that
-            // later children find it; Reorder below places it right after
-            // its child.
+            // later children find it, and to the name list (the entity
+            // list owns it); Reorder below places it right after its child.
             bool added = false;
             const int at = EntityList.FindOrAdd(
                 rest, [&] { return new TParsedName(prefix, EntityList.Count(), rest); }, &added);
             cur->SetParentName(EntityList.Objects(at));
             if (!added) break;
-            ordered.emplace_back(rest, cur->ParentName());
+            order.push_back(&NameList == &EntityList ? at : NameList.AddObject(rest, cur->ParentName()));
             cur = cur->ParentName();
         }
     }
-    NameList.Reorder(std::move(ordered));
+    NameList.Reorder(order);
 }
 
 // ====================================================================
@@ -463,6 +468,10 @@ private:
             met.Put(text, true);
             return true;
         };
+        // At most one working copy per journal account.
+        const int accounts = int(std::min<std::size_t>(std::size_t(ParsedAccounts().Count()), FTransactions.size()));
+        FAccounts.Reserve(accounts);
+        FAccountOf.reserve(accounts);
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
             if ((i & 4095) == 0) rtl::AdviseHeapGrowth();

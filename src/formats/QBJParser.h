@@ -154,15 +154,26 @@ public:
         KeepFirst(key, Count() - 1);
         return Count() - 1;
     }
-    // Puts the entries into a new order (`items` holds the same entries as
-    // the list, possibly in another order). The positions by key are found
-    // again when a key is next looked up.
-    void Reorder(std::vector<std::pair<QString, T*>> items)
+    // Puts the entries into a new order: `order` holds each position of
+    // the list once. The positions by key are found again when a key is
+    // next looked up.
+    void Reorder(const std::vector<int>& order)
     {
+        std::vector<std::pair<QString, T*>> items;
+        items.reserve(order.size());
+        for (const int i : order) items.push_back(std::move(FItems[std::size_t(i)]));
         FItems = std::move(items);
         FIndex.clear();
         FKnown.clear();
         FIndexStale = true;
+    }
+    // Room for `n` entries in all, so that a long list and its index do
+    // not grow step by step.
+    void Reserve(int n)
+    {
+        FItems.reserve(std::size_t(n));
+        Index();
+        FIndex.reserve(n);
     }
     const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
     void Clear()

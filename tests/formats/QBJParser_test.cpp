@@ -199,7 +199,7 @@ TEST_F(QBJWriter, KeyedListFindsTheFirstEntryOfAKeyInAnySpelling)
     EXPECT_EQ(list.IndexOf("ACME"), 0);
     EXPECT_EQ(list.IndexOf("Acme"), 0);
     EXPECT_EQ(list.AddObject("Other", &c), 2);
-    list.Reorder({{"ACME", &b}, {"Other", &c}, {"Acme", &a}});
+    list.Reorder({1, 2, 0});
     EXPECT_EQ(list.Find("Acme"), &b);
     EXPECT_EQ(list.Find("acme"), &b);
     EXPECT_EQ(list.IndexOf("Other"), 1);
