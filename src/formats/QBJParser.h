@@ -126,7 +126,7 @@ public:
     const QString& Keys(int index) const { return FItems.at(index).first; }
     T* Objects(int index) const { return FItems.at(index).second; }
     // Position of the first entry with that key, -1 when none.
-    int IndexOf(const QString& key) const { return Lookup(key); }
+    int IndexOf(const QString& key) const { return Lookup(TQBJListKey(key)); }
     T* Find(const QString& key) const
     {
         const int i = IndexOf(key);
@@ -139,12 +139,20 @@ public:
     int FindOrAdd(const QString& key, TMake&& make, bool* added = nullptr)
     {
         if (added) *added = false;
-        const int i = Lookup(key);
-        if (i >= 0) return i;
-        FItems.emplace_back(key, make());
-        FIndex.insert(TQBJListKey(key), Count() - 1);
+        const TQBJListKey k(key);
+        if (!k.IsAscii()) {
+            const int i = Lookup(k);
+            if (i >= 0) return i;
+        }
+        Index();  // made again first, after a Reorder
+        const qsizetype before = FIndex.size();
+        int& first = FIndex[k];  // found or made, in one look
+        if (FIndex.size() == before) return first;
+        T* obj = make();
+        first = Count();
+        FItems.emplace_back(key, obj);
         if (added) *added = true;
-        return Count() - 1;
+        return first;
     }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
@@ -192,15 +200,14 @@ private:
     // spelling: the answers found for those are kept by the key's own
     // text, which spares the case folding. (An entry found never moves,
     // except by Reorder.)
-    int Lookup(const QString& key) const
+    int Lookup(const TQBJListKey& k) const
     {
-        const TQBJListKey k(key);
         if (!k.IsAscii()) {
-            const auto known = FKnown.constFind(key);
+            const auto known = FKnown.constFind(k.Text());
             if (known != FKnown.constEnd()) return *known;
         }
         const int i = Index().value(k, -1);
-        if (i >= 0 && !k.IsAscii()) FKnown.insert(key, i);
+        if (i >= 0 && !k.IsAscii()) FKnown.insert(k.Text(), i);
         return i;
     }
     const QHash<TQBJListKey, int>& Index() const
