@@ -118,9 +118,9 @@ namespace {
 // so that a path of thousands of levels makes at most MaxPathLevels items
 // (and each item's parent chain and full name stay bounded). -1 when the
 // path has one level.
-qsizetype LastLevelColon(const QString& path)
+qsizetype LastLevelColon(QStringView path)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(path.constData());
+    const char16_t* p = path.utf16();
     qsizetype colon = -1;
     int seen = 0;
     for (qsizetype i = 0; i < path.size() && seen < MaxPathLevels - 1; ++i) {
@@ -144,35 +144,44 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
     // Room for a parent of each, so that the list grows at once.
     AccList.Reserve(2 * count);
     const qint64 listBase = qint64(ParsedAccounts().Count()) + 10000000;
-    qint64 made = 0;
+    qint64 madeCount = 0;
     // "parent name#parent number" of the parent asked for, made in place
     // (a parent found, the common case, costs no new text).
     QString key;
+    // The full name and number being split: the account's own texts, then
+    // those of the parent just made, read from its key.
+    QString path;
+    QStringView name;
+    QStringView number;
 
     for (int i = 0; i < count; ++i) {
         if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
         order.push_back(i);
         TQBJAccount* cur = AccList.Objects(i);
+        bool made = false;  // cur is a parent made here: its texts are set once split
+        name = cur->AccountName;
+        number = cur->AccountID;
         while (cur) {
-            const qsizetype p = LastLevelColon(cur->AccountID);
-            const qsizetype q = LastLevelColon(cur->AccountName);
+            const qsizetype p = LastLevelColon(number);
+            const qsizetype q = LastLevelColon(name);
             key.resize(0);
             if (q >= 0) {
-                key.append(QStringView(cur->AccountName).left(q)).append(u'#');
-                if (p >= 0) key.append(QStringView(cur->AccountID).left(p));
+                key.append(name.left(q)).append(u'#');
+                if (p >= 0) key.append(number.left(p));
             }
-            if (p >= 0) cur->AccountID = cur->AccountID.mid(p + 1);
-            if (q < 0) break;
-            cur->AccountName = cur->AccountName.mid(q + 1);
+            if (p >= 0 || made) cur->AccountID = number.mid(p + 1).toString();
+            if (q < 0) {
+                if (made) cur->AccountName = name.toString();
+                break;
+            }
+            cur->AccountName = name.mid(q + 1).toString();
             bool added = false;
             const int at = AccList.FindOrAdd(
                 key,
                 [&] {
                     auto* parent = new TQBJAccount;
-                    parent->AccountName = key.left(q);
-                    if (p >= 0) parent->AccountID = key.mid(q + 1);
                     parent->AccountRawType = cur->AccountRawType;
-                    parent->ListID = MadeListID(listBase + ++made);
+                    parent->ListID = MadeListID(listBase + ++madeCount);
                     return parent;
                 },
                 &added);
@@ -180,6 +189,10 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
             if (!added) break;
             order.push_back(at);
             cur = cur->ParentAccount;
+            made = true;
+            path = key;  // kept by the list too
+            name = QStringView(path).left(q);
+            number = p >= 0 ? QStringView(path).mid(q + 1) : QStringView();
         }
     }
     AccList.Reorder(order);
