@@ -35,32 +35,37 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 3
 
 }  // namespace
 
-TQBJListKey::TQBJListKey(const QString& text) : FText(text)
+uint32_t QBJFoldedHash(QStringView key, bool& ascii)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
+    const char16_t* p = key.utf16();
+    const qsizetype n = key.size();
     unsigned high = 0;  // unsigned, so that the scan is widened
     for (qsizetype i = 0; i < n; ++i) high |= p[i];
-    FAscii = high < 0x80;
+    ascii = high < 0x80;
+    const size_t seed = QHashSeed::globalSeed();
     char16_t folded[256];
-    if (!FAscii || n > qsizetype(std::size(folded))) {
-        FHash = qHash(rtl::CaseFolded(text));
-        return;
-    }
+    if (!ascii || n > qsizetype(std::size(folded))) return uint32_t(qHash(rtl::CaseFolded(key.toString()), seed));
     for (qsizetype i = 0; i < n; ++i) folded[i] = AsciiLower(p[i]);
-    FHash = qHash(QStringView(folded, n));
+    return uint32_t(qHash(QStringView(folded, n), seed));
 }
 
-bool operator==(const TQBJListKey& a, const TQBJListKey& b)
+bool QBJSameFolded(QStringView a, QStringView b)
 {
-    if (a.FoldedHash() != b.FoldedHash()) return false;
-    const QString& x = a.Text();
-    const QString& y = b.Text();
-    if (!a.IsAscii() || !b.IsAscii()) return rtl::CaseFolded(x) == rtl::CaseFolded(y);
-    if (x.size() != y.size()) return false;
-    for (qsizetype i = 0; i < x.size(); ++i)
-        if (AsciiLower(x.at(i).unicode()) != AsciiLower(y.at(i).unicode())) return false;
-    return true;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    if (a.size() == b.size()) {
+        // Alike up to the first character past ASCII, if any.
+        qsizetype i = 0;
+        for (; i < a.size() && (x[i] | y[i]) < 0x80; ++i)
+            if (AsciiLower(x[i]) != AsciiLower(y[i])) return false;
+        if (i == a.size()) return true;
+    } else {
+        unsigned high = 0;
+        for (qsizetype i = 0; i < a.size(); ++i) high |= x[i];
+        for (qsizetype i = 0; i < b.size(); ++i) high |= y[i];
+        if (high < 0x80) return false;
+    }
+    return rtl::CaseFolded(a.toString()) == rtl::CaseFolded(b.toString());
 }
 
 namespace {

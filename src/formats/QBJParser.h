@@ -92,25 +92,12 @@ public:
     bool Referenced = false;  // its first journal line is written
 };
 
-// A key of a TQBJKeyedList as its index holds it: the key's own text and
-// the hash of the text as rtl::CaseFolded gives it, made once (a key of
-// plain ASCII is folded as it is read, without a copy). Keys compare as
-// their folded texts do.
-class TQBJListKey {
-public:
-    explicit TQBJListKey(const QString& text);
-    const QString& Text() const { return FText; }
-    // Every character is below 128.
-    bool IsAscii() const { return FAscii; }
-    size_t FoldedHash() const { return FHash; }
-
-private:
-    QString FText;
-    size_t FHash = 0;
-    bool FAscii = true;
-};
-inline size_t qHash(const TQBJListKey& key, size_t seed) { return qHash(key.FoldedHash(), seed); }
-bool operator==(const TQBJListKey& a, const TQBJListKey& b);
+// The hash of a key's text as rtl::CaseFolded gives it (a key of plain
+// ASCII is folded as it is read, without a copy); `ascii` tells whether
+// every character is below 128. Keys that fold alike have one hash.
+uint32_t QBJFoldedHash(QStringView key, bool& ascii);
+// Whether two keys fold alike.
+bool QBJSameFolded(QStringView a, QStringView b);
 
 // An ordered list of key texts with their objects, looked up without
 // regard to case (first entry with the key wins). Owning or not.
@@ -126,7 +113,12 @@ public:
     const QString& Keys(int index) const { return FItems.at(index).first; }
     T* Objects(int index) const { return FItems.at(index).second; }
     // Position of the first entry with that key, -1 when none.
-    int IndexOf(const QString& key) const { return Lookup(TQBJListKey(key)); }
+    int IndexOf(const QString& key) const
+    {
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        return Lookup(key, hash, ascii);
+    }
     T* Find(const QString& key) const
     {
         const int i = IndexOf(key);
@@ -139,27 +131,31 @@ public:
     int FindOrAdd(const QString& key, TMake&& make, bool* added = nullptr)
     {
         if (added) *added = false;
-        const TQBJListKey k(key);
-        if (!k.IsAscii()) {
-            const int i = Lookup(k);
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        if (!ascii) {
+            const int i = Lookup(key, hash, false);
             if (i >= 0) return i;
         }
-        Index();  // made again first, after a Reorder
-        const qsizetype before = FIndex.size();
-        int& first = FIndex[k];  // found or made, in one look
-        if (FIndex.size() == before) return first;
+        MakeRoom(Count() + 1);
+        TSlot& slot = FSlots[SlotOf(key, hash)];
+        if (slot.Position >= 0) return slot.Position;
         T* obj = make();
-        first = Count();
+        slot = {hash, Count()};
         FItems.emplace_back(key, obj);
+        FHashes.push_back(hash);
         if (added) *added = true;
-        return first;
+        return Count() - 1;
     }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
     {
-        Index();  // made again first, after a Reorder
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        MakeRoom(Count() + 1);
         FItems.emplace_back(key, obj);
-        KeepFirst(key, Count() - 1);
+        FHashes.push_back(hash);
+        KeepFirst(Count() - 1);
         return Count() - 1;
     }
     // Puts the entries into a new order: `order` holds each position of
@@ -168,10 +164,16 @@ public:
     void Reorder(const std::vector<int>& order)
     {
         std::vector<std::pair<QString, T*>> items;
+        std::vector<uint32_t> hashes;
         items.reserve(order.size());
-        for (const int i : order) items.push_back(std::move(FItems[std::size_t(i)]));
+        hashes.reserve(order.size());
+        for (const int i : order) {
+            items.push_back(std::move(FItems[std::size_t(i)]));
+            hashes.push_back(FHashes[std::size_t(i)]);
+        }
         FItems = std::move(items);
-        FIndex.clear();
+        FHashes = std::move(hashes);
+        FSlots.clear();
         FKnown.clear();
         FIndexStale = true;
     }
@@ -180,8 +182,8 @@ public:
     void Reserve(int n)
     {
         FItems.reserve(std::size_t(n));
-        Index();
-        FIndex.reserve(n);
+        FHashes.reserve(std::size_t(n));
+        MakeRoom(n);
     }
     const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
     void Clear()
@@ -189,46 +191,84 @@ public:
         if (FOwns)
             for (auto& it : FItems) delete it.second;
         FItems.clear();
-        FIndex.clear();
+        FHashes.clear();
+        FSlots.clear();
         FKnown.clear();
         FIndexStale = false;
     }
 
 private:
+    // A place of the index: the position of an entry (-1: empty) and the
+    // hash of its key.
+    struct TSlot {
+        uint32_t Hash = 0;
+        int Position = -1;
+    };
+
     // The position of the first entry with the key, -1 when none. A key
     // with characters past ASCII is mostly asked for again in the same
     // spelling: the answers found for those are kept by the key's own
     // text, which spares the case folding. (An entry found never moves,
     // except by Reorder.)
-    int Lookup(const TQBJListKey& k) const
+    int Lookup(const QString& key, uint32_t hash, bool ascii) const
     {
-        if (!k.IsAscii()) {
-            const auto known = FKnown.constFind(k.Text());
+        if (!ascii) {
+            const auto known = FKnown.constFind(key);
             if (known != FKnown.constEnd()) return *known;
         }
-        const int i = Index().value(k, -1);
-        if (i >= 0 && !k.IsAscii()) FKnown.insert(k.Text(), i);
+        if (FItems.empty()) return -1;
+        MakeRoom(Count());
+        const int i = FSlots[SlotOf(key, hash)].Position;
+        if (i >= 0 && !ascii) FKnown.insert(key, i);
         return i;
     }
-    const QHash<TQBJListKey, int>& Index() const
+    // The place of the key in the index, or the empty one where it goes.
+    // The key's text is read only to tell keys of one hash apart.
+    std::size_t SlotOf(QStringView key, uint32_t hash) const
     {
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const TSlot& slot = FSlots[s];
+            if (slot.Position < 0 ||
+                (slot.Hash == hash && QBJSameFolded(FItems[std::size_t(slot.Position)].first, key)))
+                return s;
+        }
+    }
+    // Position `i` for its key, unless the key has one already.
+    void KeepFirst(int i) const
+    {
+        TSlot& slot = FSlots[SlotOf(FItems[std::size_t(i)].first, FHashes[std::size_t(i)])];
+        if (slot.Position < 0) slot = {FHashes[std::size_t(i)], i};
+    }
+    // Makes the index again after a Reorder, and keeps it at most half
+    // full for `n` entries (a larger index is made from the hashes alone).
+    void MakeRoom(int n) const
+    {
+        std::size_t size = FSlots.empty() ? 16 : FSlots.size();
+        while (size < 2 * std::size_t(n)) size *= 2;
         if (FIndexStale) {
             FIndexStale = false;
-            for (int i = 0; i < Count(); ++i) KeepFirst(FItems[i].first, i);
+            FSlots.assign(size, TSlot());
+            for (int i = 0; i < Count(); ++i) KeepFirst(i);
+            return;
         }
-        return FIndex;
+        if (size == FSlots.size()) return;
+        std::vector<TSlot> old(size, TSlot());
+        old.swap(FSlots);
+        const std::size_t mask = size - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Position < 0) continue;
+            std::size_t s = slot.Hash & mask;
+            while (FSlots[s].Position >= 0) s = (s + 1) & mask;
+            FSlots[s] = slot;
+        }
     }
-    // Position `i` for a key that has none yet.
-    void KeepFirst(const QString& key, int i) const
-    {
-        const qsizetype before = FIndex.size();
-        int& first = FIndex[TQBJListKey(key)];
-        if (FIndex.size() != before) first = i;
-    }
+
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
-    mutable QHash<TQBJListKey, int> FIndex;  // key -> first position
-    mutable bool FIndexStale = false;  // FIndex is to be made again from FItems
+    std::vector<uint32_t> FHashes;  // of each entry's key
+    mutable std::vector<TSlot> FSlots;  // the index: each key's first position
+    mutable bool FIndexStale = false;  // FSlots is to be made again from FItems
     mutable QHash<QString, int> FKnown;  // key past ASCII as asked for and found -> first position
 };
 
