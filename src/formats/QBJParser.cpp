@@ -144,9 +144,9 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
     // Each entry is followed by the parents made for it, in the order they
     // are made, so a made parent is split right after its child.
     const int count = AccList.Count();
-    std::vector<int> order;
-    order.reserve(std::size_t(count));
     // Room for a parent of each, so that the list grows at once.
+    std::vector<int> order;
+    order.reserve(2 * std::size_t(count));
     AccList.Reserve(2 * count);
     const qint64 listBase = qint64(ParsedAccounts().Count()) + 10000000;
     qint64 madeCount = 0;

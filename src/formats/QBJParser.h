@@ -163,16 +163,25 @@ public:
     // next looked up.
     void Reorder(const std::vector<int>& order)
     {
-        std::vector<std::pair<QString, T*>> items;
-        std::vector<uint32_t> hashes;
-        items.reserve(order.size());
-        hashes.reserve(order.size());
-        for (const int i : order) {
-            items.push_back(std::move(FItems[std::size_t(i)]));
-            hashes.push_back(FHashes[std::size_t(i)]);
+        // In place, cycle by cycle: position j takes the entry at order[j].
+        std::vector<bool> placed(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (placed[k]) continue;
+            std::pair<QString, T*> first = std::move(FItems[k]);
+            const uint32_t firstHash = FHashes[k];
+            for (std::size_t j = k;;) {
+                placed[j] = true;
+                const std::size_t from = std::size_t(order[j]);
+                if (from == k) {
+                    FItems[j] = std::move(first);
+                    FHashes[j] = firstHash;
+                    break;
+                }
+                FItems[j] = std::move(FItems[from]);
+                FHashes[j] = FHashes[from];
+                j = from;
+            }
         }
-        FItems = std::move(items);
-        FHashes = std::move(hashes);
         FSlots.clear();
         FKnown.clear();
         FIndexStale = true;
@@ -185,7 +194,6 @@ public:
         FHashes.reserve(std::size_t(n));
         MakeRoom(n);
     }
-    const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
     void Clear()
     {
         if (FOwns)
