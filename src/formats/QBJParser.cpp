@@ -161,6 +161,10 @@ void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
 
     for (int i = 0; i < count; ++i) {
         if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
+        // The accounts a little ahead, then their names, are asked for
+        // before they are read.
+        if (i + 8 < count) __builtin_prefetch(AccList.Objects(i + 8));
+        if (i + 4 < count) __builtin_prefetch(AccList.Objects(i + 4)->AccountName.constData());
         order.push_back(i);
         TQBJAccount* cur = AccList.Objects(i);
         bool made = false;  // cur is a parent made here: its texts are set once split
