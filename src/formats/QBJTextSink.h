@@ -102,13 +102,21 @@ public:
         Line(line);
         return *this;
     }
+    // The same for a literal, whose length is known as the code compiles.
+    template <std::size_t N>
+    TLineSink& operator<<(const char16_t (&line)[N])
+    {
+        Put(line);
+        End();
+        return *this;
+    }
     template <class A, class B>
     TLineSink& operator<<(const QStringBuilder<A, B>& line)
     {
         Line(QString(line));
         return *this;
     }
-    void Line(QStringView line)
+    Q_ALWAYS_INLINE void Line(QStringView line)
     {
         Put(line);
         End();
@@ -124,7 +132,7 @@ public:
         Append(literal, N - 1);
         return *this;
     }
-    TLineSink& Put(QStringView piece)
+    Q_ALWAYS_INLINE TLineSink& Put(QStringView piece)
     {
         if (!piece.isEmpty()) Append(piece.utf16(), std::size_t(piece.size()));  // a null text has no data
         return *this;
