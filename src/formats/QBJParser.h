@@ -11,7 +11,11 @@
 // company settings, the parent-reference dependencies and one journal-entry
 // add request per entry. The lines are built by hand, one element or
 // element group per line, because the importer's files are grouped that
-// way. Every user text in it passes through EscapeXML.
+// way. Every user text in it passes through EscapeXML. The text goes to
+// the file in pieces of about a million characters, request by request and
+// dependency by dependency, so that neither a long journal nor a long
+// chart of accounts is held whole as text (QBJParser.cpp; the lists and
+// hierarchies in QBJLists.cpp).
 //
 // Writing a QBJ file never changes the journal: the account, name and
 // class hierarchies are split on working copies (TQBJAccount, TParsedName)
