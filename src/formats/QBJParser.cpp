@@ -24,6 +24,8 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 // ====================================================================
@@ -106,6 +108,12 @@ public:
         FDotSettings.DecimalSeparator = u'.';
         FDotSettings.ThousandSeparator = u',';
     }
+    ~TQBJBuilder()
+    {
+        if (FRelease.joinable()) FRelease.join();
+    }
+    TQBJBuilder(const TQBJBuilder&) = delete;
+    TQBJBuilder& operator=(const TQBJBuilder&) = delete;
 
     // Appends the next lines of the file to `lines`: the list requests, the
     // company settings, the parent-reference dependencies and the journal
@@ -146,9 +154,34 @@ private:
             FFinished = true;
             if (FOpen) CloseEntry();
             FLines << u"</SGJEChangeList>";
+            StartRelease();
         }
         FLines.Flush();
         return false;
+    }
+
+    // Frees the lists and the lines kept for the journal once the text is
+    // complete: on a second thread, while the file's last piece is written
+    // and flushed to disk (at once when no thread is to be had). Nothing
+    // reads them after; the builder's end waits for the thread.
+    void StartRelease()
+    {
+        try {
+            FRelease = std::thread([this] { Release(); });
+        } catch (const std::system_error&) {
+            Release();
+        }
+    }
+    void Release()
+    {
+        FAccountRefLines = {};
+        FRefLines = {};
+        FAccountOf = {};
+        FPayeeRef.ByPlace = {};
+        FClassRef.ByPlace = {};
+        for (TParsedNameList* list : {&FVendors, &FCustomers, &FEmployees, &FOtherNames, &FNames, &FClasses})
+            list->Clear();
+        FAccounts.Clear();
     }
 
     // The parts of the file before its journal entries, in their order.
@@ -696,6 +729,7 @@ private:
     TParsedNameList FClasses{true};
     TRefLineOf FPayeeRef{FNames, u"EntityRef"};
     TRefLineOf FClassRef{FClasses, u"ClassRef"};
+    std::thread FRelease;  // frees the lists above once the text is complete
 };
 
 }  // namespace
