@@ -312,9 +312,10 @@ private:
             met.Put(text, true);
             return true;
         };
-        // At most one working copy per journal account.
+        // At most one working copy per journal account, and room for a
+        // parent made for each (the hierarchy step adds them).
         const int accounts = int(std::min<std::size_t>(std::size_t(ParsedAccounts().Count()), FTransactions.size()));
-        FAccounts.Reserve(accounts);
+        FAccounts.Reserve(2 * accounts);
         FAccountOf.reserve(accounts);
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
