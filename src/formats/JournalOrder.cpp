@@ -18,6 +18,7 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 // ====================================================================
 // Journal order
@@ -429,6 +430,7 @@ namespace {
 struct TFoundIssue {
     uint8_t Level;
     QString Text;
+    bool operator==(const TFoundIssue& o) const { return Level == o.Level && Text == o.Text; }
 };
 
 // The issues of a line that its account alone decides, in the two groups
@@ -436,6 +438,19 @@ struct TFoundIssue {
 struct TAccountIssues {
     std::vector<TFoundIssue> Names;  // name and number missing, their levels
     std::vector<TFoundIssue> Type;   // the account type (QBJ)
+    bool operator==(const TAccountIssues& o) const { return Names == o.Names && Type == o.Type; }
+};
+
+// The hash of a set of issues, seeded like Qt's own tables (made-up
+// account texts cannot crowd one bucket).
+struct TAccountIssuesHash {
+    size_t operator()(const TAccountIssues& issues) const
+    {
+        size_t h = issues.Names.size();
+        for (const TFoundIssue& i : issues.Names) h = h * 31 + qHash(i.Text, QHashSeed::globalSeed()) + i.Level;
+        for (const TFoundIssue& i : issues.Type) h = h * 31 + qHash(i.Text, QHashSeed::globalSeed()) + i.Level;
+        return h;
+    }
 };
 
 TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T)
@@ -521,10 +536,17 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
 
 // The issues of each account met, found once per check of a QBJ journal:
 // its lines name a few accounts over and over. (Elsewhere an account only
-// needs a name, which is quicker to look at than to look up.)
+// needs a name, which is quicker to look at than to look up.) Accounts
+// mostly share their issues: each set of issues is kept once, and each
+// account points to its set, so that a chart of many accounts costs
+// little more than its table.
 class TAccountChecks {
 public:
-    explicit TAccountChecks(TConvertToContext context) : FContext(context) {}
+    // `lines`: the number of lines to check, an upper bound of the accounts.
+    TAccountChecks(TConvertToContext context, std::size_t lines) : FContext(context)
+    {
+        if (context == toQBJ) FFound.reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
+    }
     const TAccountIssues& Of(const TParsedTransaction* T)
     {
         if (FContext != toQBJ) {
@@ -537,9 +559,10 @@ public:
         const TParsedAccount* a = T->Account();
         if (FLast && a == FLastAccount) return *FLast;
         auto it = FFound.find(a);
-        if (it == FFound.end()) it = FFound.emplace(a, CheckAccount(FContext, T)).first;
+        if (it == FFound.end())
+            it = FFound.emplace(a, &*FDistinct.insert(CheckAccount(FContext, T)).first).first;
         FLastAccount = a;
-        FLast = &it->second;  // the table's nodes stay put
+        FLast = it->second;  // the sets' nodes stay put
         return *FLast;
     }
 
@@ -547,7 +570,8 @@ private:
     const TConvertToContext FContext;
     const TAccountIssues FNone;
     TAccountIssues FNoName;  // outside QBJ: an account without a name
-    std::unordered_map<const TParsedAccount*, TAccountIssues> FFound;
+    std::unordered_set<TAccountIssues, TAccountIssuesHash> FDistinct;
+    std::unordered_map<const TParsedAccount*, const TAccountIssues*> FFound;
     const TParsedAccount* FLastAccount = nullptr;
     const TAccountIssues* FLast = nullptr;
 };
@@ -576,7 +600,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
     qint64 credit = 0;
     const QString* prevEntry = nullptr;
     TDate prevDate = 0;
-    TAccountChecks accounts(context);
+    TAccountChecks accounts(context, transactions.size());
 
     auto checkBalance = [&](const QString& entry) {
         // Saturated totals stay far from the ends of the range, so the
