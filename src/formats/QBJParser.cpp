@@ -15,6 +15,7 @@
 #include "model/utils_file.h"
 
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QSet>
 
 #include <algorithm>
@@ -97,6 +98,63 @@ private:
     std::unordered_map<const QChar*, std::pair<qsizetype, V>> FValues;
 };
 
+// The working copy of each journal account met (null: another account
+// under the same name and number has the copy), looked up by the account:
+// open addressing over a table of accounts and copies, at most half full.
+class TAccountCopies {
+public:
+    // Room for `n` accounts.
+    void Reserve(std::size_t n) { MakeRoom(n); }
+    // The place of the copy of `acc` (not null); `added` when it is met
+    // for the first time (its copy is then null).
+    TQBJAccount*& Place(const TParsedAccount* acc, bool& added)
+    {
+        MakeRoom(FCount + 1);
+        TSlot& slot = FSlots[SlotOf(acc)];
+        added = !slot.Account;
+        if (added) {
+            slot.Account = acc;
+            ++FCount;
+        }
+        return slot.Copy;
+    }
+    TQBJAccount* Find(const TParsedAccount* acc) const
+    {
+        return FSlots.empty() ? nullptr : FSlots[SlotOf(acc)].Copy;
+    }
+    void Clear()
+    {
+        FSlots = {};
+        FCount = 0;
+    }
+
+private:
+    struct TSlot {
+        const TParsedAccount* Account = nullptr;
+        TQBJAccount* Copy = nullptr;
+    };
+    std::size_t SlotOf(const TParsedAccount* acc) const
+    {
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t s = qHash(acc, QHashSeed::globalSeed()) & mask;
+        while (FSlots[s].Account && FSlots[s].Account != acc) s = (s + 1) & mask;
+        return s;
+    }
+    void MakeRoom(std::size_t n)
+    {
+        std::size_t size = FSlots.empty() ? 16 : FSlots.size();
+        while (size < 2 * n) size *= 2;
+        if (size == FSlots.size()) return;
+        std::vector<TSlot> old(size);
+        old.swap(FSlots);
+        for (const TSlot& slot : old)
+            if (slot.Account) FSlots[SlotOf(slot.Account)] = slot;
+    }
+
+    std::vector<TSlot> FSlots;
+    std::size_t FCount = 0;
+};
+
 // The text of one QBJ file, made block by block.
 class TQBJBuilder {
 public:
@@ -176,7 +234,7 @@ private:
     {
         FAccountRefLines = {};
         FRefLines = {};
-        FAccountOf = {};
+        FAccountOf.Clear();
         FPayeeRef.ByPlace = {};
         FClassRef.ByPlace = {};
         for (TParsedNameList* list : {&FVendors, &FCustomers, &FEmployees, &FOtherNames, &FNames, &FClasses})
@@ -316,7 +374,7 @@ private:
         // parent made for each (the hierarchy step adds them).
         const int accounts = int(std::min<std::size_t>(std::size_t(ParsedAccounts().Count()), FTransactions.size()));
         FAccounts.Reserve(2 * accounts);
-        FAccountOf.reserve(accounts);
+        FAccountOf.Reserve(std::size_t(accounts));
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
             if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
@@ -326,14 +384,9 @@ private:
             // Each journal account is met once: FAccountOf holds every one
             // met, with its working copy or null (another account under the
             // same name and number).
-            bool seen = seenNoAccount;
-            TQBJAccount** copy = nullptr;
-            if (acc) {
-                const qsizetype before = FAccountOf.size();
-                copy = &FAccountOf[acc];
-                seen = FAccountOf.size() == before;
-            }
-            if (!seen) {
+            bool added = !seenNoAccount;
+            TQBJAccount** copy = acc ? &FAccountOf.Place(acc, added) : nullptr;
+            if (added) {
                 if (!acc) seenNoAccount = true;
                 const QString key = T->AccountName() + u'#' + T->AccountID();
                 TraceTime(key);
@@ -605,7 +658,7 @@ private:
     // second line on, it is made once and repeated.
     void WriteAccountRef(const TParsedAccount* acc)
     {
-        if (TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
+        if (TQBJAccount* a = acc ? FAccountOf.Find(acc) : nullptr) {
             if (a->RefLine.isNull()) {
                 if (!a->Referenced) {
                     a->Referenced = true;
@@ -716,7 +769,7 @@ private:
     TDateText FRefDate{QStringLiteral("yyyymmdd")};
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
     TQBJAccountList FAccounts{true};
-    QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
+    TAccountCopies FAccountOf;
     // The AccountRef lines of the journal's accounts without a working
     // copy (none, or another account under the same name and number).
     QHash<const TParsedAccount*, QString> FAccountRefLines;
