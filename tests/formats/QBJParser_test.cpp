@@ -208,6 +208,34 @@ TEST_F(QBJWriter, KeyedListFindsTheFirstEntryOfAKeyInAnySpelling)
     EXPECT_EQ(list.Find("Other"), nullptr);
 }
 
+TEST_F(QBJWriter, KeyedListFindsEveryKeyThroughGrowthAndReorder)
+{
+    // Enough keys for the index to grow several times, a third past ASCII.
+    const int n = 3000;
+    auto key = [](int i) { return (i % 3 == 0 ? QString::fromUtf8("\u00c9mile ") : QString("Name ")) + QString::number(i); };
+    TParsedNameList list(true);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(list.AddObject(key(i), new TParsedName(qbjVendor, i, key(i))), i);
+    for (int i = 0; i < n; i += 7) {
+        EXPECT_EQ(list.IndexOf(key(i).toUpper()), i) << i;
+        EXPECT_EQ(list.IndexOf(key(i).toLower()), i) << i;
+    }
+    EXPECT_EQ(list.IndexOf("Name"), -1);
+    EXPECT_EQ(list.IndexOf(QString::fromUtf8("\u00c9mile 1")), -1);
+    // A second entry of a key is not the one found, until a new order puts
+    // it first.
+    list.AddObject("NAME 1", new TParsedName(qbjVendor, n, "NAME 1"));
+    EXPECT_EQ(list.IndexOf("name 1"), 1);
+    std::vector<int> reversed(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) reversed[std::size_t(i)] = n - i;
+    list.Reorder(reversed);
+    EXPECT_EQ(list.IndexOf("name 1"), 0);
+    EXPECT_EQ(list.Keys(0), "NAME 1");
+    for (int i = 0; i < n; i += 7) {
+        EXPECT_EQ(list.IndexOf(key(i).toUpper()), n - i) << i;
+        EXPECT_EQ(list.Objects(n - i)->Name(), key(i));
+    }
+}
+
 TEST_F(QBJWriter, WritingLeavesTheJournalAsItWas)
 {
     AddSmallJournal();
