@@ -545,7 +545,7 @@ public:
     // `lines`: the number of lines to check, an upper bound of the accounts.
     TAccountChecks(TConvertToContext context, std::size_t lines) : FContext(context)
     {
-        if (context == toQBJ) FFound.reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
+        if (context == toQBJ) FFound.Reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
     }
     const TAccountIssues& Of(const TParsedTransaction* T)
     {
@@ -558,11 +558,11 @@ public:
         }
         const TParsedAccount* a = T->Account();
         if (FLast && a == FLastAccount) return *FLast;
-        auto it = FFound.find(a);
-        if (it == FFound.end())
-            it = FFound.emplace(a, &*FDistinct.insert(CheckAccount(FContext, T)).first).first;
+        bool added = !FNoAccount;
+        const TAccountIssues*& issues = a ? FFound.Place(a, added) : FNoAccount;
+        if (added) issues = &*FDistinct.insert(CheckAccount(FContext, T)).first;  // the sets' nodes stay put
         FLastAccount = a;
-        FLast = it->second;  // the sets' nodes stay put
+        FLast = issues;
         return *FLast;
     }
 
@@ -571,7 +571,8 @@ private:
     const TAccountIssues FNone;
     TAccountIssues FNoName;  // outside QBJ: an account without a name
     std::unordered_set<TAccountIssues, TAccountIssuesHash> FDistinct;
-    std::unordered_map<const TParsedAccount*, const TAccountIssues*> FFound;
+    TAccountTable<const TAccountIssues*> FFound;
+    const TAccountIssues* FNoAccount = nullptr;  // of a line without an account
     const TParsedAccount* FLastAccount = nullptr;
     const TAccountIssues* FLast = nullptr;
 };

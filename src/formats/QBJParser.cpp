@@ -15,7 +15,6 @@
 #include "model/utils_file.h"
 
 #include <QFileInfo>
-#include <QHashSeed>
 #include <QSet>
 
 #include <algorithm>
@@ -96,63 +95,6 @@ public:
 
 private:
     std::unordered_map<const QChar*, std::pair<qsizetype, V>> FValues;
-};
-
-// The working copy of each journal account met (null: another account
-// under the same name and number has the copy), looked up by the account:
-// open addressing over a table of accounts and copies, at most half full.
-class TAccountCopies {
-public:
-    // Room for `n` accounts.
-    void Reserve(std::size_t n) { MakeRoom(n); }
-    // The place of the copy of `acc` (not null); `added` when it is met
-    // for the first time (its copy is then null).
-    TQBJAccount*& Place(const TParsedAccount* acc, bool& added)
-    {
-        MakeRoom(FCount + 1);
-        TSlot& slot = FSlots[SlotOf(acc)];
-        added = !slot.Account;
-        if (added) {
-            slot.Account = acc;
-            ++FCount;
-        }
-        return slot.Copy;
-    }
-    TQBJAccount* Find(const TParsedAccount* acc) const
-    {
-        return FSlots.empty() ? nullptr : FSlots[SlotOf(acc)].Copy;
-    }
-    void Clear()
-    {
-        FSlots = {};
-        FCount = 0;
-    }
-
-private:
-    struct TSlot {
-        const TParsedAccount* Account = nullptr;
-        TQBJAccount* Copy = nullptr;
-    };
-    std::size_t SlotOf(const TParsedAccount* acc) const
-    {
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t s = qHash(acc, QHashSeed::globalSeed()) & mask;
-        while (FSlots[s].Account && FSlots[s].Account != acc) s = (s + 1) & mask;
-        return s;
-    }
-    void MakeRoom(std::size_t n)
-    {
-        std::size_t size = FSlots.empty() ? 16 : FSlots.size();
-        while (size < 2 * n) size *= 2;
-        if (size == FSlots.size()) return;
-        std::vector<TSlot> old(size);
-        old.swap(FSlots);
-        for (const TSlot& slot : old)
-            if (slot.Account) FSlots[SlotOf(slot.Account)] = slot;
-    }
-
-    std::vector<TSlot> FSlots;
-    std::size_t FCount = 0;
 };
 
 // The text of one QBJ file, made block by block.
@@ -769,7 +711,9 @@ private:
     TDateText FRefDate{QStringLiteral("yyyymmdd")};
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
     TQBJAccountList FAccounts{true};
-    TAccountCopies FAccountOf;
+    // The working copy of each journal account met (null: another account
+    // under the same name and number has the copy).
+    TAccountTable<TQBJAccount*> FAccountOf;
     // The AccountRef lines of the journal's accounts without a working
     // copy (none, or another account under the same name and number).
     QHash<const TParsedAccount*, QString> FAccountRefLines;
