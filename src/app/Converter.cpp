@@ -218,14 +218,24 @@ void TConverter::SourceChanged()
         OnSourceChanged();
 }
 
-void TConverter::KeepSource(bool hasText)
+void TConverter::KeepSource(bool hasText, QList<TIssue> notes)
 {
     // A command line that writes a file never shows its source or parses
     // it again.
     Source = outputmode ? TSourceLines() : TSourceLines(lines);
+    SourceNotes = std::move(notes);
     StatementSource.clear();
     SourceHasText = hasText;
     SourceChanged();
+}
+
+QList<TIssue> TConverter::UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName)
+{
+    if (!unclosed.Found())
+        return {};
+    return {TIssue{0, TIssueCheck::QuoteNotClosed,
+                   {rtl::ExtractFileName(fileName), QString::number(unclosed.Line + 1),
+                    QString::number(unclosed.LinesTaken)}}};
 }
 
 void TConverter::ClearSourceView()
@@ -339,7 +349,8 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
-    JoinMultilineRecords(lines, sep);
+    TUnclosedRecord unclosed;
+    JoinMultilineRecords(lines, sep, &unclosed);
     RemoveLeadingEmptyLines(lines);
     TraceTime(QStringLiteral("normalize done"));
 
@@ -350,7 +361,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
                 SpacesToTabs(line);
     }
     TraceTime(QStringLiteral("meSource assign"));
-    KeepSource(!lines.isEmpty());
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -367,9 +378,10 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
     }
     lines = SplitTextLines(text);
     text.clear();
-    JoinMultilineRecords(lines, sep);
+    TUnclosedRecord unclosed;
+    JoinMultilineRecords(lines, sep, &unclosed);
     RemoveLeadingEmptyLines(lines);
-    KeepSource(!lines.isEmpty());
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -457,6 +469,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
             OnViewUpdate();
         return -1;
     }
+    LoadIssues += SourceNotes;
     if (aParsedFileIndex >= 0) {
         if (FNameSplit.size() <= size_t(aParsedFileIndex))
             FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
@@ -470,7 +483,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         n = ParseCSVRows(
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-            LastLabel, aParsedFileIndex, true);
+            LastLabel, aParsedFileIndex, true, &LoadIssues);
         // The list of emptied lines (24 bytes a line) goes before the
         // post-parse pass, where a large load has its peak.
         lines = QStringList();

@@ -113,6 +113,12 @@ public:
     // with the Source view.
     QStringList StatementSource;
     static constexpr qsizetype StatementSourceChars = 100000;
+    // Notes on the current source text (a quoted field left open where the
+    // text ends), added to LoadIssues by each parse of it.
+    QList<TIssue> SourceNotes;
+    // What the sources parsed since the last clear could not take as they
+    // stood; the check puts them before the journal's issues.
+    QList<TIssue> LoadIssues;
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
@@ -313,7 +319,9 @@ private:
     void SourceChanged();
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
-    void KeepSource(bool hasText);
+    void KeepSource(bool hasText, QList<TIssue> notes = {});
+    // The note on a record left open by the joining of a file's lines.
+    static QList<TIssue> UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName);
 
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;

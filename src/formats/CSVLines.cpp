@@ -498,8 +498,9 @@ struct FirstIndex {
 
 }  // namespace
 
-void JoinMultilineRecords(QStringList& Lines, QChar Separator)
+void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed)
 {
+    if (Unclosed) *Unclosed = TUnclosedRecord();
     // One pass over the list, in place: record w is written once lines up
     // to i > w are read, so no second list of the file's length is made. A
     // record that runs on is grown in place; the quote state, and the
@@ -525,6 +526,7 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
 
     qsizetype i = 0;
     while (i < n) {
+        const qsizetype first = i;
         QString line = std::move(Lines[i]);
         ++i;
         // Most lines have no quote and nothing to clean: such a line is a
@@ -570,6 +572,7 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
             line += tail;
             scan.Feed(line, from, Separator);
         }
+        if (scan.Open && Unclosed) *Unclosed = TUnclosedRecord{first, i - first - 1};
         Lines[w++] = std::move(line);
     }
     Lines.resize(w);

@@ -268,9 +268,18 @@ QChar PreferredSeparator();
 QString UnquoteRecord(const QString& Line);
 // True when the line ends inside a quoted field.
 bool HasOpenQuote(const QString& Line, QChar Separator);
+// A record whose quoted field is still open where the text ends: every
+// line after the one it began on was joined into it.
+struct TUnclosedRecord {
+    qsizetype Line = -1;       // the line it began on (0-based, in the lines as given); -1: none
+    qsizetype LinesTaken = 0;  // the lines joined into it after that one
+    bool Found() const { return Line >= 0; }
+};
 // Cleans every line (control characters, whole-line quoting) and joins
-// physical lines whose quoted field runs on into the next, in place.
-void JoinMultilineRecords(QStringList& Lines, QChar Separator);
+// physical lines whose quoted field runs on into the next, in place. When
+// the text ends inside a quoted field, Unclosed (may be null) tells which
+// record that is.
+void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr);
 // Deletes the lines at the top that are empty after trimming, in place.
 void RemoveLeadingEmptyLines(QStringList& Lines);
 

@@ -1,6 +1,7 @@
 // The load-and-convert class in process: reading rules, the post-parse
 // pass, pasted text, the command-line split and the busy state.
 #include "app/Converter.h"
+#include "app/ParsedTransactionView.h"
 #include "app/StoredList.h"
 #include "app/settings_helper.h"
 #include "model/DateHelper.h"
@@ -203,6 +204,52 @@ TEST_F(ConverterTest, IssuesOfTheSelectedLines)
         T->SetSelected(false);
     EXPECT_EQ(c.CheckForIssues(), 0);
     EXPECT_TRUE(c.IssueLines.isEmpty());
+}
+
+// What a load could not take as the file gave it is listed with the
+// journal's issues: a record left open at the end of the file first, then
+// the notes of each line. A re-parse lists them again; an edit of the cell
+// a note is about drops that note.
+TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
+{
+    const QString file = Write("x.csv", "Entry,Date,Account,Debit,Credit,Memo\n"
+                                        "1,01/02/2024,Bank,3.00,,a\n"
+                                        "1,13/45/2024,Fees,2.00,abc,b\n"
+                                        "1,notadate,Fees,,abc,z\n"
+                                        "2,01/03/2024,Bank,1.00,,\"6 ft cable\n"
+                                        "2,01/03/2024,Fees,,1.00,c\n");
+    TConverter c;
+    ASSERT_EQ(c.LoadSelectedFile(file), TLoadResult::Read);
+    const QStringList expected{
+        "Warning - x.csv: the quoted field opened on line 5 is never closed: the 1 lines after it were joined "
+        "into its record",
+        "Warning - x.csv: the row \"1,notadate,Fees,,abc,z\" is left out: it has no date, and its Credit \"abc\" "
+        "gives no amount",
+        "Row 2: Warning - Credit \"abc\" does not read as an amount: 0 is used",
+        "Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
+        "\"01/02/2024\", is used",
+        "Critical - Entry #1 is not balanced (diff:-5.00)",
+        "Critical - Entry #2 is not balanced (diff:-1.00)",
+    };
+    EXPECT_EQ(c.IssueLines, expected);
+    EXPECT_EQ(c.IssueCount, 5);
+
+    ASSERT_TRUE(c.ReloadLoadedCSVFile());
+    EXPECT_EQ(c.IssueLines, expected);
+
+    TParsedTransaction* T = c.transactions[1];
+    ASSERT_EQ(T->RawMemo(), "b");
+    CurrentConvertToContext = toQBJIIF;
+    TParsedTransactionView::Header();
+    TParsedTransactionView::SetColumnValueFromString(T, TransactionColumnIndexes[crDate], "01/02/2024");
+    TParsedTransactionView::SetColumnValueFromString(T, TransactionColumnIndexes[crMoneyIn], "3.00");
+    c.CheckForIssues();
+    EXPECT_EQ(c.IssueLines, (QStringList{expected[0], expected[1], expected[5]}));
+
+    // A new load starts a new list.
+    ASSERT_TRUE(c.LoadFiles({Write("y.csv", "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
+                                            "1,01/02/2024,Fees,,3.00\n")}));
+    EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
 }
 
 TEST_F(ConverterTest, SettingsThatChangeALoad)

@@ -726,6 +726,54 @@ TEST_F(RowReaderTest, DateCarryOver)
     EXPECT_EQ(list[3]->Date(), Day(2024, 1, 21));
     EXPECT_EQ(list[4]->RawDate(), "01/21/2024");
     EXPECT_EQ(list[4]->TransDate(), Day(2024, 1, 21));
+    // The text that did not read is kept for a note; an empty cell, and a
+    // row with nothing to carry, leave none.
+    ASSERT_EQ(list[4]->ReadNotes().size(), 1u);
+    const TIssue& note = list[4]->ReadNotes().front();
+    EXPECT_EQ(note.Check, TIssueCheck::DateNotRead);
+    EXPECT_EQ(note.Values[0], "n/a");
+    EXPECT_EQ(note.Values[1], "01/21/2024");
+    for (int k : {0, 1, 2, 3}) EXPECT_TRUE(list[k]->ReadNotes().empty()) << k;
+}
+
+// An amount cell whose text does not read, or reads past the largest
+// amount, counts as 0 as the reader gives it, and leaves a note naming the
+// column and the text; an empty cell leaves none.
+TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountInField = "Credit";
+    c.AmountOutField = "Debit";
+    ASSERT_EQ(Parse({"Date,Debit,Credit",
+                     "01/02/2024,abc,",
+                     "01/02/2024,,1000000000000.00",
+                     "01/02/2024,999999999999.99,",
+                     "01/02/2024,-1000000000000,",
+                     "01/02/2024,1e3,5"},
+                    c),
+              5);
+    struct Expect {
+        double debit, credit;
+        std::vector<std::pair<TIssueCheck, QString>> notes;  // check, "column text"
+    };
+    const Expect expect[] = {
+        {0, 0, {{TIssueCheck::AmountNotRead, "Debit abc"}}},
+        {0, 0, {{TIssueCheck::AmountTooLarge, "Credit 1000000000000.00"}}},
+        {999999999999.99, 0, {}},
+        {0, 0, {}},  // negative: no lower limit, read as -10^12 into the debit column
+        {0, 5, {{TIssueCheck::AmountNotRead, "Debit 1e3"}}},
+    };
+    for (int k = 0; k < 5; ++k) {
+        const TParsedTransaction* T = list[k];
+        std::vector<std::pair<TIssueCheck, QString>> notes;
+        for (const TIssue& n : T->ReadNotes()) notes.push_back({n.Check, n.Values[0] + u' ' + n.Values[1]});
+        EXPECT_EQ(notes, expect[k].notes) << k;
+        if (k == 3) continue;
+        EXPECT_DOUBLE_EQ(T->AmountOut(), expect[k].debit) << k;
+        EXPECT_DOUBLE_EQ(T->AmountIn(), expect[k].credit) << k;
+    }
+    EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
 }
 
 TEST_F(RowReaderTest, TotalLine)
