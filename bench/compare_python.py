@@ -22,9 +22,9 @@ ratio of talvo's IIF run to the Python run, the QBJ/IIF ratio and talvo's
 peak memory per line (maximum resident set of the child, from wait4).
 
 The Python run is the referee: by default the distribution's interpreter,
-/usr/bin/python3, as a user has it (a development build of Python can be
-twice as slow); --python names another. The interpreter used and its
-version are printed first.
+/usr/bin/python3, as a user has it, not the one running this script (a
+Python built by hand can be much slower at the same job); --python names
+another. The interpreter used and its version are printed first.
 
 With --xlsx it also times the export of a 1,000,000-cell .xlsx to text
 (the workbook_bench generator's file) against xlsx2csv on the same file,
