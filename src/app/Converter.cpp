@@ -337,7 +337,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
     SourceHasText = false;
     {
-        QStringList read;
+        TTextLines read;
         bool readNothing = false;
         QString error;
         if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
@@ -345,7 +345,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
             return false;
         }
         // Text that no encoding reads leaves the current source to be read again.
-        lines = readNothing ? Source.Lines() : std::move(read);
+        lines = readNothing ? Source.TextLines() : std::move(read);
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
@@ -356,9 +356,14 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
     if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
-        for (QString& line : lines)
+        TTextLines tabbed;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
             if (!line.contains(u'\t'))
                 SpacesToTabs(line);
+            tabbed.append(line);
+        }
+        lines = std::move(tabbed);
     }
     TraceTime(QStringLiteral("meSource assign"));
     KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
@@ -376,7 +381,7 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
         Report(SCannotOpenFile, aFileName + QStringLiteral(": ") + error);
         return false;
     }
-    lines = SplitTextLines(text);
+    lines = TextLines(text);
     text.clear();
     TUnclosedRecord unclosed;
     JoinMultilineRecords(lines, sep, &unclosed);
@@ -392,7 +397,7 @@ bool TConverter::LoadFileFromSource(const QString& text)
     TBusyScope busy(*this);
     DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
-    lines = SplitTextLines(text);
+    lines = TextLines(text);
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
     RemoveLeadingEmptyLines(lines);
@@ -448,7 +453,7 @@ bool TConverter::LinesFitATable(QChar separator)
         return true;
     // Nothing of the source is kept: the window would show the wide line,
     // and a reload would refuse it again.
-    lines = QStringList();
+    lines.clear();
     Source = TSourceLines();
     SourceHasText = false;
     SourceChanged();
@@ -458,11 +463,11 @@ bool TConverter::LinesFitATable(QChar separator)
 
 int TConverter::DoParseCSV(int aParsedFileIndex)
 {
-    // The row reader empties each line once read (Source keeps the text);
+    // The row reader lets the lines go as it reads them (Source keeps the text);
     // what is left goes when the parse ends, however it ends.
     struct TDropLines {
-        QStringList& l;
-        ~TDropLines() { l = QStringList(); }
+        TTextLines& l;
+        ~TDropLines() { l.clear(); }
     } dropLines{lines};
     if (!getCSVConfig()) {
         if (OnViewUpdate)
@@ -484,9 +489,9 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
             LastLabel, aParsedFileIndex, true, &LoadIssues);
-        // The list of emptied lines (24 bytes a line) goes before the
-        // post-parse pass, where a large load has its peak.
-        lines = QStringList();
+        // What is left of the lines goes before the post-parse pass, where a
+        // large load has its peak.
+        lines.clear();
         if (n > 0) {
             PostParse();
             // The command line that writes a file runs its own check
@@ -510,7 +515,7 @@ void TConverter::DoReloadLoadedCSVFile()
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
     IncludeFileType(LoadedFileTypes, ftCSV);
-    lines = Source.Lines();
+    lines = Source.TextLines();
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }

@@ -94,9 +94,9 @@ public:
 
     // ----------------------------------------------------- state
     // The lines a parse reads: filled by a load (or from Source for a
-    // re-parse), emptied line by line as the row reader takes them, and
+    // re-parse), let go block by block as the row reader takes them, and
     // dropped when the parse ends.
-    QStringList lines;
+    TTextLines lines;
     // The current source text, normalized as it was parsed: what the Source
     // view shows and a re-parse reads (not kept by a command line that
     // writes a file).
@@ -175,10 +175,13 @@ public:
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString& error);
-    // The same, split into lines (see SplitTextLines).
+    // The same, split into lines (see TextLines).
+    static bool ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& lines,
+                              bool& readNothing, QString& error);
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
                               bool& readNothing, QString& error);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
+    static TTextLines TextLines(const QString& text);
     static QStringList SplitTextLines(const QString& text);
     // In a tab-free line, turns the first space of each run of two spaces
     // and of each " $" into a tab.

@@ -126,7 +126,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
         const TLoadResult r = LoadSelectedFile(f);
         // The source lines are only kept for a re-parse in the window.
         if (cl.OutputMode)
-            lines = QStringList();
+            lines.clear();
         if (r == TLoadResult::Read)
             ++read;
         else if (r == TLoadResult::NotRead && cl.OutputMode)

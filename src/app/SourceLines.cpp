@@ -117,7 +117,7 @@ qsizetype EndAt(const QByteArray& open, qsizetype k)
 
 }  // namespace
 
-TSourceLines::TSourceLines(const QStringList& lines)
+TSourceLines::TSourceLines(const TTextLines& lines)
 {
     FCount = lines.size();
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -132,7 +132,7 @@ TSourceLines::TSourceLines(const QStringList& lines)
         sizes.clear();
         qsizetype text = 0;
         while (i < FCount && (i == first || text < kBlockBytes)) {
-            qsizetype size = Utf8Size(lines.at(i));
+            qsizetype size = Utf8Size(lines.view(i));
             if (size < 0) {
                 FOdd.insert(i, lines.at(i));
                 size = 0;
@@ -148,7 +148,7 @@ TSourceLines::TSourceLines(const QStringList& lines)
         char* out = data + head;
         for (qsizetype k = 0; k < count; ++k) {
             if (sizes[k] > 0)
-                out = encoder.appendToBuffer(out, lines.at(first + k));
+                out = encoder.appendToBuffer(out, lines.view(first + k));
             const qsizetype end = out - (data + head);
             std::memcpy(data + k * qsizetype(sizeof end), &end, sizeof end);
         }
@@ -204,10 +204,9 @@ QString TSourceLines::Line(qsizetype i) const
     return LineIn(Open(block), LinesIn(block), i - FBlocks.at(block).First);
 }
 
-QStringList TSourceLines::Lines() const
+TTextLines TSourceLines::TextLines() const
 {
-    QStringList result;
-    result.reserve(FCount);
+    TTextLines result;
     for (qsizetype block = 0; block < FBlocks.size(); ++block) {
         const TBlock& b = FBlocks.at(block);
         const QByteArray open = b.Packed ? Unpack(b.Data, b.Size) : b.Data;
@@ -218,6 +217,11 @@ QStringList TSourceLines::Lines() const
         }
     }
     return result;
+}
+
+QStringList TSourceLines::Lines() const
+{
+    return TextLines().ToStringList();
 }
 
 bool TSourceLines::SharesWith(const TSourceLines& other) const

@@ -12,16 +12,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/TextLines.h"
+
 class TSourceLines {
 public:
     TSourceLines() = default;
-    explicit TSourceLines(const QStringList& lines);
+    explicit TSourceLines(const TTextLines& lines);
 
     qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }
     // Line i (0 <= i < Count()).
     QString Line(qsizetype i) const;
     // Every line.
+    TTextLines TextLines() const;
     QStringList Lines() const;
     // True when both hold the same data (one is a copy of the other), or
     // both are empty.

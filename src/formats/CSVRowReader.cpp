@@ -575,7 +575,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const TCSVLineFields& Row, TPa
 
 // ------------------------------------------------------------ reading
 
-int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
+int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
                  const QString& ALabel, int FileIndex, bool ReleaseLines, QList<TIssue>* LeftOut)
@@ -609,8 +609,9 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
     for (int i = FirstDataLine; i < LineCount; ++i) {
         // The line before is done with: nothing refers to its text.
-        if (ReleaseLines && i > FirstDataLine) Lines[i - 1] = QString();
-        const QString& Line = Lines.at(i);
+        // The lines before are done with: nothing refers to their text.
+        if (ReleaseLines) Lines.ReleaseBefore(i);
+        const QStringView Line = Lines.view(i);
         if (!Line.contains(Separator)) continue;
         Fields.Split(Line, Separator);
         bool AllEmpty = true;
@@ -644,7 +645,8 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
             if (LeftOut)
                 for (const TIssue& note : NewT->ReadNotes())
                     if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-                        LeftOut->append(TIssue{0, TIssueCheck::RowLeftOut, {ALabel, Line, note.Values[0], note.Values[1]}});
+                        LeftOut->append(
+                            TIssue{0, TIssueCheck::RowLeftOut, {ALabel, Line.toString(), note.Values[0], note.Values[1]}});
                         break;
                     }
             continue;
@@ -678,7 +680,7 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
         if (LoadCallback) LoadCallback(1, Count, T);
     }
-    if (ReleaseLines && FirstDataLine < LineCount) Lines[LineCount - 1] = QString();
+    if (ReleaseLines) Lines.ReleaseBefore(LineCount);
 
     if (Transactions) {
         // Only the transactions of this call: lines of files read earlier
@@ -711,4 +713,16 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
     if (LoadCallback) LoadCallback(2, 0, nullptr);
     return Count;
+}
+
+int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config, TParsedTransactionList* Transactions,
+                 const TCSVHeaderCallback& HeaderCallback, const TCSVRowCallback& RowCallback,
+                 const TLoadCallback& LoadCallback, const QString& ALabel, int FileIndex, bool ReleaseLines,
+                 QList<TIssue>* LeftOut)
+{
+    TTextLines lines(Lines);
+    const int n = ParseCSVRows(lines, Config, Transactions, HeaderCallback, RowCallback, LoadCallback, ALabel,
+                               FileIndex, ReleaseLines, LeftOut);
+    Lines = lines.ToStringList();
+    return n;
 }

@@ -674,42 +674,44 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     }
 }
 
-TEST_F(RowReaderTest, ReleasedLinesAreEmptiedInPlaceAndEveryRowKeepsItsLine)
+TEST_F(RowReaderTest, ReleasedLinesGoBlockByBlockAndEveryRowKeepsItsLine)
 {
     TCSVConfig c = Config();
     c.DateField = "Date";
     c.AmountField = "Amount";
     c.MemoField = "Memo";
-    // Rows among lines that are no rows (empty, no separator), and a
-    // closing line that is no row: each row reaches the row event with its
-    // own line's index, and every line read is emptied where it stands.
-    QStringList lines{"Date,Amount,Memo"};
+    // Rows over several blocks of lines, among lines that are no rows
+    // (empty, no separator), and a closing line that is no row: each row
+    // reaches the row event with its own line's index and text while the
+    // lines before it are let go, and every line is let go at the end.
+    TTextLines lines{"Date,Amount,Memo"};
     std::vector<uint32_t> rowLines;
-    for (int k = 1; k <= 3000; ++k) {
+    const int rows = 10000;
+    for (int k = 1; k <= rows; ++k) {
         if (k % 7 == 0) lines.append(QString());
-        if (k % 11 == 0) lines.append(QStringLiteral("no separator here"));
+        if (k % 11 == 0) lines.append(u"no separator here");
         rowLines.push_back(uint32_t(lines.size()));
         lines.append(QStringLiteral("01/02/2024,%1,m%1").arg(k));
     }
-    lines.append(QStringLiteral("no separator here"));
+    lines.append(u"no separator here");
     const qsizetype count = lines.size();
     std::vector<uint32_t> seen;
     TCSVRowCallback row = [&](uint32_t RowNumber, const QStringList&, const QStringList& Row,
                               const TCSVConfig&, const QString&) {
         EXPECT_EQ(Row.value(2), QStringLiteral("m%1").arg(seen.size() + 1));
+        EXPECT_EQ(lines.at(RowNumber), QStringLiteral("01/02/2024,%1,m%1").arg(seen.size() + 1));
         seen.push_back(RowNumber);
         return true;
     };
-    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, row, {}, QString(), 0, true), 3000);
+    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, row, {}, QString(), 0, true), rows);
     EXPECT_EQ(seen, rowLines);
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < rows; ++k) {
         ASSERT_EQ(list[k]->RawMemo(), QStringLiteral("m%1").arg(k + 1));
         ASSERT_EQ(list[k]->Row(), k + 1);
         ASSERT_DOUBLE_EQ(list[k]->Amount(), k + 1);
     }
     ASSERT_EQ(lines.size(), count);
-    EXPECT_EQ(lines.first(), "Date,Amount,Memo");
-    for (qsizetype k = 1; k < count; ++k) ASSERT_TRUE(lines.at(k).isEmpty()) << k;
+    for (qsizetype k = 0; k < count; ++k) ASSERT_TRUE(lines.view(k).isEmpty()) << k;
 }
 
 TEST_F(RowReaderTest, DateCarryOver)
