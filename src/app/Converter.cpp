@@ -222,7 +222,7 @@ void TConverter::KeepSource(bool hasText)
 {
     // A command line that writes a file never shows its source or parses
     // it again.
-    Source = outputmode ? TSourceLines() : TSourceLines(lines);
+    Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
     StatementSource.clear();
     SourceHasText = hasText;
     SourceChanged();
@@ -295,6 +295,7 @@ bool TConverter::ReverseAmountSign()
 
 TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 {
+    LoadStep();
     FileName = s;
     const QFileInfo info(s);
     if (info.exists() && !info.isFile()) {
@@ -330,7 +331,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         QStringList read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error, [this] { LoadStep(); })) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
@@ -349,6 +350,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
             if (!line.contains(u'\t'))
                 SpacesToTabs(line);
     }
+    LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
     KeepSource(!lines.isEmpty());
     TraceTime(QStringLiteral("meSource assign done"));
@@ -476,6 +478,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         lines = QStringList();
         if (n > 0) {
             PostParse();
+            LoadStep();
             // The command line that writes a file runs its own check
             // on the list it writes.
             if (!outputmode)
@@ -493,6 +496,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 
 void TConverter::DoReloadLoadedCSVFile()
 {
+    LoadStep();
     DoClearListView();
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
@@ -513,6 +517,7 @@ bool TConverter::LoadFiles(const QStringList& files)
     if (Busy())
         return false;
     TBusyScope busy(*this);
+    LoadStep();  // the window shows that it is busy before anything is freed or read
     struct Refresh {
         TConverter* c;
         ~Refresh()

@@ -147,9 +147,13 @@ QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
     return QString();
 }
 
+// Lines split between two calls of a read's step.
+constexpr qsizetype kLinesPerStep = 65536;
+
 // Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
-// each line on its own (no copy of the whole text).
-QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
+// each line on its own (no copy of the whole text); `step` (when set)
+// runs after every kLinesPerStep lines.
+QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p, const std::function<void()>& step)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -174,6 +178,8 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
                                                   : QString::fromLatin1(lineStart, end - start));
         if ((result.size() & 4095) == 0)
             rtl::AdviseHeapGrowth();
+        if (step && result.size() % kLinesPerStep == 0)
+            step();
         start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;
@@ -209,7 +215,7 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
 }
 
 bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
-                               bool& readNothing, QString& error)
+                               bool& readNothing, QString& error, const std::function<void()>& step)
 {
     QByteArray bytes;
     TDecodePlan plan;
@@ -218,8 +224,10 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (readNothing)
         return true;
+    if (step)
+        step();
     if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
-        result = SplitByteLines(bytes, plan);
+        result = SplitByteLines(bytes, plan, step);
     } else {
         const QString text = DecodeWhole(bytes, plan);
         bytes = QByteArray();

@@ -11,11 +11,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TSourceLines {
 public:
     TSourceLines() = default;
-    explicit TSourceLines(const QStringList& lines);
+    // `step` (when set) runs after every few megabytes of text packed, so
+    // that a long source leaves the window room to repaint.
+    explicit TSourceLines(const QStringList& lines, const std::function<void()>& step = {});
 
     qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }
