@@ -222,7 +222,7 @@ void TConverter::KeepSource(bool hasText, QList<TIssue> notes)
 {
     // A command line that writes a file never shows its source or parses
     // it again.
-    Source = outputmode ? TSourceLines() : TSourceLines(lines);
+    Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
     SourceNotes = std::move(notes);
     StatementSource.clear();
     SourceHasText = hasText;
@@ -305,6 +305,7 @@ bool TConverter::ReverseAmountSign()
 
 TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 {
+    LoadStep();
     FileName = s;
     const QFileInfo info(s);
     if (info.exists() && !info.isFile()) {
@@ -340,7 +341,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         TTextLines read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error, [this] { LoadStep(); })) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
@@ -365,6 +366,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         }
         lines = std::move(tabbed);
     }
+    LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
     KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
     TraceTime(QStringLiteral("meSource assign done"));
@@ -494,6 +496,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         lines.clear();
         if (n > 0) {
             PostParse();
+            LoadStep();
             // The command line that writes a file runs its own check
             // on the list it writes.
             if (!outputmode)
@@ -511,6 +514,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 
 void TConverter::DoReloadLoadedCSVFile()
 {
+    LoadStep();
     DoClearListView();
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
@@ -531,6 +535,7 @@ bool TConverter::LoadFiles(const QStringList& files)
     if (Busy())
         return false;
     TBusyScope busy(*this);
+    LoadStep();  // the window shows that it is busy before anything is freed or read
     struct Refresh {
         TConverter* c;
         ~Refresh()

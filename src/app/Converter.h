@@ -63,9 +63,12 @@ public:
     std::function<void(const QString& text, const QString& detail)> OnMessage;
     // Called for every transaction as the row reader adds it.
     std::function<void(TParsedTransaction* T)> OnTransactionLoaded;
-    // Called at most about every 100 ms while rows are read, with the
-    // number of transactions so far (the window refreshes its caption and
-    // processes pending events).
+    // Called at most about every 100 ms while rows are read, and at the
+    // start of a load, during its long steps before the first row
+    // (reading and splitting the file, keeping its source) and before the
+    // journal check, with the number of transactions so far (the window
+    // refreshes its caption and processes pending events). Always called
+    // while Busy().
     std::function<void(int count)> OnProgress;
     // Called when the loaded transactions changed (the grid refreshes).
     std::function<void()> OnViewUpdate;
@@ -175,9 +178,11 @@ public:
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString& error);
-    // The same, split into lines (see TextLines).
+    // The same, split into lines (see TextLines). `step` (when set) runs
+    // once the file is read and then every few ten thousand lines split,
+    // so that a long read leaves the window room to repaint.
     static bool ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& lines,
-                              bool& readNothing, QString& error);
+                              bool& readNothing, QString& error, const std::function<void()>& step = {});
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
                               bool& readNothing, QString& error);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
@@ -320,6 +325,8 @@ private:
     void DoClearListView();
     void DoReverseAmountSign();
     void SourceChanged();
+    // A step of a load begins: OnProgress with the count so far.
+    void LoadStep();
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
     void KeepSource(bool hasText, QList<TIssue> notes = {});

@@ -145,10 +145,14 @@ QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
     return QString();
 }
 
+// Lines split between two calls of a read's step.
+constexpr qsizetype kLinesPerStep = 65536;
+
 // Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
 // each line on its own, straight into the lines' blocks (no copy of the
-// whole text, no text of its own per line).
-TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
+// whole text, no text of its own per line); `step` (when set) runs after
+// every kLinesPerStep lines.
+TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p, const std::function<void()>& step)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -176,6 +180,8 @@ TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
         }
         if ((result.size() & 4095) == 0)
             rtl::AdviseHeapGrowth();
+        if (step && result.size() % kLinesPerStep == 0)
+            step();
         start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;
@@ -211,7 +217,7 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
 }
 
 bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& result,
-                               bool& readNothing, QString& error)
+                               bool& readNothing, QString& error, const std::function<void()>& step)
 {
     QByteArray bytes;
     TDecodePlan plan;
@@ -220,8 +226,10 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (readNothing)
         return true;
+    if (step)
+        step();
     if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
-        result = SplitByteLines(bytes, plan);
+        result = SplitByteLines(bytes, plan, step);
     } else {
         const QString text = DecodeWhole(bytes, plan);
         bytes = QByteArray();

@@ -134,6 +134,12 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
     return true;
 }
 
+void TConverter::LoadStep()
+{
+    if (OnProgress)
+        OnProgress(transactions.Count());
+}
+
 void TConverter::DoClearListView()
 {
     lasttick = 0;

@@ -12,6 +12,8 @@ namespace {
 
 // A block is closed once its text reaches this size.
 constexpr qsizetype kBlockBytes = 64 * 1024;
+// Blocks packed between two calls of the step (about 4 MB of text).
+constexpr qsizetype kBlocksPerStep = 64;
 // Fast compression: the text is written once and read rarely.
 constexpr int kCompressionLevel = 1;
 // Raw deflate data: no header and no checksum (the data never leaves the
@@ -117,7 +119,7 @@ qsizetype EndAt(const QByteArray& open, qsizetype k)
 
 }  // namespace
 
-TSourceLines::TSourceLines(const TTextLines& lines)
+TSourceLines::TSourceLines(const TTextLines& lines, const std::function<void()>& step)
 {
     FCount = lines.size();
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -160,6 +162,8 @@ TSourceLines::TSourceLines(const TTextLines& lines)
         if (!b.Packed)  // too large to compress: kept as it is
             b.Data = QByteArray(block.constData(), block.size());
         FBlocks.append(b);
+        if (step && FBlocks.size() % kBlocksPerStep == 0)
+            step();
     }
 }
 

@@ -11,13 +11,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "model/TextLines.h"
 
 class TSourceLines {
 public:
     TSourceLines() = default;
-    explicit TSourceLines(const TTextLines& lines);
+    // `step` (when set) runs after every few megabytes of text packed, so
+    // that a long source leaves the window room to repaint.
+    explicit TSourceLines(const TTextLines& lines, const std::function<void()>& step = {});
 
     qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }

@@ -496,7 +496,8 @@ extern "C" const char* __asan_default_options()
     return "max_malloc_fill_size=0";
 }
 
-// While a load runs, pending events are processed (the window refreshes);
+// While a load runs, pending events are processed (the window refreshes),
+// also while the file is read and its source kept, before the first row;
 // every action that would touch the lists being filled is refused then.
 TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
 {
@@ -510,13 +511,17 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     TConverter c;
     c.OutputTab = 0;  // IIF
     c.SetToContext();
-    int started = 0, finished = 0, cleared = 0, progress = 0;
+    int started = 0, finished = 0, cleared = 0, progress = 0, whileReading = 0, whileKeeping = 0;
     c.OnLoadStarted = [&] { ++started; };
     c.OnLoadFinished = [&] { ++finished; };
     c.OnCleared = [&] { ++cleared; };
     c.OnProgress = [&](int) {
         ++progress;
         EXPECT_TRUE(c.Busy());
+        // Before the first row: the lines not read yet, or read and not
+        // kept as the source yet.
+        if (c.transactions.Count() == 0 && c.Source.IsEmpty())
+            ++(c.lines.isEmpty() ? whileReading : whileKeeping);
         // What the window does: pending events run, user input does not.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
@@ -551,6 +556,10 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     ASSERT_TRUE(c.LoadFiles({big}));
     EXPECT_FALSE(c.Busy());
     EXPECT_GE(progress, 1);
+    // Not only at the start and between the steps: also along the way
+    // through the 200,001 lines split and the 9 MB of source packed.
+    EXPECT_GT(whileReading, 3);
+    EXPECT_GT(whileKeeping, 1);
     ASSERT_EQ(ran.size(), actions.size()) << "the queued actions ran during the load";
     for (const auto& [name, result] : ran)
         EXPECT_FALSE(result) << name << " ran while the converter was busy";
