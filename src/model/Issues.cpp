@@ -44,7 +44,7 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used"},
     {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used"},
     {TIssueCheck::QuoteNotClosed, Warning,
-     u"%1: the quoted field opened on line %2 is never closed: the %3 lines after it were joined into its record"},
+     u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
     {TIssueCheck::RowLeftOut, Warning, u"%1: the row \"%2\" is left out: it has no date, and its %3 \"%4\" gives no amount"},
 };
 

@@ -425,8 +425,8 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
         {"a quote that never closes",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable\r\n1,03/01/2024,Fees,,5.00,b\r\n2,03/02/2024,Bank,1.00,,c\r\n",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable 1,03/01/2024,Fees,,5.00,b 2,03/02/2024,Bank,1.00,,c\r\n",
-         {"warning: Warning - bad.csv: the quoted field opened on line 2 is never closed: the 2 lines after it "
-          "were joined into its record"}},
+         {"warning: Warning - bad.csv: the quoted field opened on line 2 is never closed, so the lines after "
+          "it (2) were joined into its record"}},
     };
     for (const Case& c : cases) {
         WriteAll(Path("bad.csv"), c.bad);

@@ -221,8 +221,8 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     TConverter c;
     ASSERT_EQ(c.LoadSelectedFile(file), TLoadResult::Read);
     const QStringList expected{
-        "Warning - x.csv: the quoted field opened on line 5 is never closed: the 1 lines after it were joined "
-        "into its record",
+        "Warning - x.csv: the quoted field opened on line 5 is never closed, so the lines after it (1) were "
+        "joined into its record",
         "Warning - x.csv: the row \"1,notadate,Fees,,abc,z\" is left out: it has no date, and its Credit \"abc\" "
         "gives no amount",
         "Row 2: Warning - Credit \"abc\" does not read as an amount: 0 is used",
