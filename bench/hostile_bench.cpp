@@ -1,8 +1,10 @@
 // Hostile delimited-text files through the whole command-line road
-// (read, separator, joined records, width check, guess, rows, IIF written):
-// time, and the peak resident size next to the file's size. Files wider
-// than a table can be end with the refusal; the others load. The shapes at
-// the width limit show the guess over the widest table that is read.
+// (read, separator, joined records, width check, guess, rows, IIF or QBJ
+// written): time, and the peak resident size next to the file's size.
+// Files wider than a table can be end with the refusal; the others load.
+// The shapes at the width limit show the guess over the widest table that
+// is read; the long shapes show millions of rows that hold nothing to
+// write, and a journal where every line has an account of its own.
 #include "app/Converter.h"
 #include "app/settings_helper.h"
 #include "formats/CSVParser.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -62,12 +65,45 @@ QByteArray Cells(qsizetype count, const std::function<QByteArray(qsizetype)>& ce
     return out;
 }
 
+// `count` lines of "x" under a header that asks for a date and an amount.
+QByteArray LinesOfX(qsizetype count)
+{
+    QByteArray out("Date,Amount,Memo\n");
+    out.reserve(out.size() + 2 * count);
+    for (qsizetype i = 0; i < count; ++i)
+        out += "x\n";
+    return out;
+}
+
+// 200,000 balanced two-line entries; every line books to an account of its
+// own, three levels deep (400,000 accounts).
+QByteArray EveryLineItsOwnAccount()
+{
+    QByteArray out("Date,Num,Account,Debit,Credit,Memo\n");
+    out.reserve(24 * 1000 * 1000);
+    char line[160];
+    long n = 0;
+    for (long e = 0; e < 200000; ++e) {
+        const int day = int(e % 28 + 1);
+        const long amount = e % 1000 + 1;
+        std::snprintf(line, sizeof line, "01/%02d/2024,%ld,Assets%ld:Sub%ld:Leaf%ld,%ld.00,,m\n", day, e + 1,
+                      e % 97, e, n++, amount);
+        out += line;
+        std::snprintf(line, sizeof line, "01/%02d/2024,%ld,Expenses%ld:Sub%ld:Leaf%ld,,%ld.00,m\n", day, e + 1,
+                      e % 89, e, n++, amount);
+        out += line;
+    }
+    return out;
+}
+
 constexpr qsizetype kMB = 1024 * 1024;
 const QByteArray kKeywords[] = {"Date", "Amount", "Memo", "Account", "Debit", "Credit"};
+const QByteArray kOneRow = "Date,Amount,Memo\n01/15/2024,10.00,x\n";
 
 struct Shape {
     const char* name;
     std::function<QByteArray()> make;
+    const char* ext = ".iif";  // the output file's extension picks the writer
 };
 
 const Shape kShapes[] = {
@@ -104,14 +140,23 @@ const Shape kShapes[] = {
                     + '\n';
          return out;
      }},
+    // Long: read, with nothing or one row to write.
+    {"LinesOfX_2M", [] { return LinesOfX(2000000); }},
+    {"LinesOfX_8M", [] { return LinesOfX(8000000); }},
+    {"EmptyLines8M_Header_Row", [] { return QByteArray(8000000, '\n') + kOneRow; }},
+    {"Header_EmptyLines8M_Row",
+     [] { return "Date,Amount,Memo\n" + QByteArray(8000000, '\n') + "01/15/2024,10.00,x\n"; }},
+    // A new account on every line, into each writer.
+    {"Accounts400k", EveryLineItsOwnAccount, ".iif"},
+    {"Accounts400k", EveryLineItsOwnAccount, ".qbj"},
 };
 
 void BM_HostileFile(benchmark::State& state)
 {
     const Shape& shape = kShapes[state.range(0)];
-    state.SetLabel(shape.name);
+    state.SetLabel(std::string(shape.name) + shape.ext);
     const QString in = Folder().path() + QStringLiteral("/in.csv");
-    const QString out = Folder().path() + QStringLiteral("/out.iif");
+    const QString out = Folder().path() + QStringLiteral("/out") + QLatin1String(shape.ext);
     qsizetype size = 0;
     {
         const QByteArray bytes = shape.make();
@@ -142,6 +187,7 @@ void BM_HostileFile(benchmark::State& state)
     }
     state.counters["file_MB"] = double(size) / kMB;
     state.counters["peak_MB"] = double(peak) / kMB;
+    state.counters["peak_per_file"] = size ? double(peak) / double(size) : 0.0;
     state.counters["exit"] = exitCode;
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, int(std::size(kShapes)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,6 +9,8 @@
 #include "model/rtl.h"
 #include "model/utils_csv.h"
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -130,19 +132,66 @@ constexpr bool EveryKindHasRows()
 }
 static_assert(EveryKindHasRows(), "an output kind without its name or rows");
 
-const TKindInfo& Kind(uint8_t target)
+// A name as FindCSVTarget compares it: without spaces, letters upper case.
+// The names are ASCII, so this is the comparison of the QStrings too.
+constexpr char NameKeyChar(char c)
 {
-    return kKinds[target < ckCount ? target : uint8_t(ckRegular)];
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+constexpr bool SameKindName(const char* a, const char* b)
+{
+    for (;;) {
+        while (*a == ' ')
+            ++a;
+        while (*b == ' ')
+            ++b;
+        if (NameKeyChar(*a) != NameKeyChar(*b))
+            return false;
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+}
+
+// Every name is ASCII and found by FindCSVTarget as itself: no other kind
+// has it, spaces and letter case aside.
+constexpr bool KindNamesAreUnique()
+{
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        for (const char* c = kKinds[i].name; *c; ++c)
+            if (static_cast<unsigned char>(*c) >= 0x80)
+                return false;
+        for (std::size_t j = i + 1; j < std::size(kKinds); ++j)
+            if (SameKindName(kKinds[i].name, kKinds[j].name))
+                return false;
+    }
+    return true;
+}
+static_assert(KindNamesAreUnique(), "two output kinds have the same name (spaces and letter case aside)");
+
+// The kind of an index; nullptr for an index that is no kind.
+const TKindInfo* KindAt(uint8_t target)
+{
+    return target < ckCount ? &kKinds[target] : nullptr;
+}
+
+QString UnknownIndexMessage(uint8_t target)
+{
+    return QStringLiteral("There is no output kind number %1 (the kinds are numbered 0 to %2).")
+        .arg(target)
+        .arg(int(ckCount) - 1);
 }
 
 // Appends one transaction's rows, joined by `c`: quoted in the delimited
 // kinds (the split layouts among them), else with tabs and line breaks
 // made spaces.
-void AppendRows(uint8_t target, const TViewColumns& cols, const TParsedTransaction* T, QStringList& lines, QChar c)
+void AppendRows(const TKindInfo& kind, const TViewColumns& cols, const TParsedTransaction* T, QStringList& lines,
+                QChar c)
 {
     if (!T)
         return;
-    const TKindInfo& kind = Kind(target);
     for (const QStringList& row : kind.rows(cols, T)) {
         if (kind.isFile)
             lines.append(JoinStrings(QString(c), row, [c](const QString& f) { return QuoteCSVField(f, c); }));
@@ -186,25 +235,40 @@ void TCSVHelper::FillCSVTargets(QStringList* list)
         *list = CSVTargetNames();
 }
 
-uint8_t TCSVHelper::FindCSVTarget(const QString& s)
+bool TCSVHelper::FindCSVTarget(const QString& s, uint8_t& CSVTarget, QString& error)
 {
     auto key = [](QString t) { return t.remove(u' ').toUpper(); };
     const QString wanted = key(s);
     const QStringList& names = CSVTargetNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (key(names.at(i)) == wanted)
-            return uint8_t(i);
-    return 0;
+    for (int i = 0; i < names.size(); ++i) {
+        if (key(names.at(i)) == wanted) {
+            CSVTarget = uint8_t(i);
+            return true;
+        }
+    }
+    error = QStringLiteral("There is no output kind \"%1\". The kinds are: %2.")
+                .arg(s, names.join(QStringLiteral(", ")));
+    return false;
+}
+
+bool TCSVHelper::IsCSVTarget(uint8_t CSVTarget, QString& error)
+{
+    if (KindAt(CSVTarget))
+        return true;
+    error = UnknownIndexMessage(CSVTarget);
+    return false;
 }
 
 bool TCSVHelper::IsFile(uint8_t CSVTarget)
 {
-    return Kind(CSVTarget).isFile;
+    const TKindInfo* kind = KindAt(CSVTarget);
+    return kind && kind->isFile;
 }
 
 bool TCSVHelper::HasHeader(uint8_t CSVTarget)
 {
-    return Kind(CSVTarget).header != nullptr;
+    const TKindInfo* kind = KindAt(CSVTarget);
+    return kind && kind->header;
 }
 
 bool TCSVHelper::IsCSVFile(const QString& AFileName)
@@ -218,31 +282,45 @@ bool TCSVHelper::isExcelFile(const QString& AFileName)
     return rtl::ExtractFileExt(AFileName).toUpper().contains(FileExtensions::kWorkbook);
 }
 
-void TCSVHelper::TransactionToCSV(uint8_t CSVTarget, TConvertToContext context, const TParsedTransaction* T,
-                                  QStringList& lines, QChar c)
+bool TCSVHelper::TransactionToCSV(uint8_t CSVTarget, TConvertToContext context, const TParsedTransaction* T,
+                                  QStringList& lines, QChar c, QString& error)
 {
-    AppendRows(CSVTarget, View::ColumnsOf(context), T, lines, c);
+    const TKindInfo* kind = KindAt(CSVTarget);
+    if (!kind) {
+        error = UnknownIndexMessage(CSVTarget);
+        return false;
+    }
+    AppendRows(*kind, View::ColumnsOf(context), T, lines, c);
+    return true;
 }
 
-void TCSVHelper::CreateCSV(uint8_t CSVTarget, TConvertToContext context, const TTransactionRefs& tlist,
+bool TCSVHelper::CreateCSV(uint8_t CSVTarget, TConvertToContext context, const TTransactionRefs& tlist,
                            QStringList& output, const QString& DecimalsSeparator, const QString& ListSeparator,
-                           int DecimalsAmount, int DecimalsPrice, const QString& CSVDateFormat)
+                           int DecimalsAmount, int DecimalsPrice, const QString& CSVDateFormat, QString& error)
 {
+    const TKindInfo* kind = KindAt(CSVTarget);
+    if (!kind) {
+        error = UnknownIndexMessage(CSVTarget);
+        return false;
+    }
     OutputFormats formats(DecimalsSeparator, ListSeparator, DecimalsAmount, DecimalsPrice, CSVDateFormat);
-    const QChar sep = IsFile(CSVTarget) ? View::OutputFormatSettings().ListSeparator : QChar(u'\t');
+    const QChar sep = kind->isFile ? View::OutputFormatSettings().ListSeparator : QChar(u'\t');
     const TViewColumns cols = View::ColumnsOf(context);
-    if (HasHeader(CSVTarget))
-        output.append(JoinStrings(QString(sep), Kind(CSVTarget).header(cols),
+    if (kind->header)
+        output.append(JoinStrings(QString(sep), kind->header(cols),
                                   [sep](const QString& f) { return QuoteCSVField(f, sep); }));
     for (const TParsedTransaction* T : tlist)
-        AppendRows(CSVTarget, cols, T, output, sep);
+        AppendRows(*kind, cols, T, output, sep);
+    return true;
 }
 
-bool TCSVHelper::CreateExcelFile(uint8_t /*CSVTarget*/, TConvertToContext context, const TTransactionRefs& tlist,
+bool TCSVHelper::CreateExcelFile(uint8_t CSVTarget, TConvertToContext context, const TTransactionRefs& tlist,
                                  const QString& filename, const QString& DecimalsSeparator,
                                  const QString& ListSeparator, int DecimalsAmount, int DecimalsPrice,
                                  const QString& CSVDateFormat, QString& error)
 {
+    if (!IsCSVTarget(CSVTarget, error))
+        return false;
     OutputFormats formats(DecimalsSeparator, ListSeparator, DecimalsAmount, DecimalsPrice, CSVDateFormat);
     const TViewColumns cols = View::ColumnsOf(context);
     const QStringList header = View::CSVHeader(cols);

@@ -218,14 +218,24 @@ void TConverter::SourceChanged()
         OnSourceChanged();
 }
 
-void TConverter::KeepSource(bool hasText)
+void TConverter::KeepSource(bool hasText, QList<TIssue> notes)
 {
     // A command line that writes a file never shows its source or parses
     // it again.
-    Source = outputmode ? TSourceLines() : TSourceLines(lines);
+    Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
+    SourceNotes = std::move(notes);
     StatementSource.clear();
     SourceHasText = hasText;
     SourceChanged();
+}
+
+QList<TIssue> TConverter::UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName)
+{
+    if (!unclosed.Found())
+        return {};
+    return {TIssue{0, TIssueCheck::QuoteNotClosed,
+                   {rtl::ExtractFileName(fileName), QString::number(unclosed.Line + 1),
+                    QString::number(unclosed.LinesTaken)}}};
 }
 
 void TConverter::ClearSourceView()
@@ -295,6 +305,7 @@ bool TConverter::ReverseAmountSign()
 
 TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 {
+    LoadStep();
     FileName = s;
     const QFileInfo info(s);
     if (info.exists() && !info.isFile()) {
@@ -327,30 +338,37 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
     SourceHasText = false;
     {
-        QStringList read;
+        TTextLines read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error, [this] { LoadStep(); })) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
         // Text that no encoding reads leaves the current source to be read again.
-        lines = readNothing ? Source.Lines() : std::move(read);
+        lines = readNothing ? Source.TextLines() : std::move(read);
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
-    JoinMultilineRecords(lines, sep);
+    TUnclosedRecord unclosed;
+    JoinMultilineRecords(lines, sep, &unclosed);
     RemoveLeadingEmptyLines(lines);
     TraceTime(QStringLiteral("normalize done"));
 
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
     if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
-        for (QString& line : lines)
+        TTextLines tabbed;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
             if (!line.contains(u'\t'))
                 SpacesToTabs(line);
+            tabbed.append(line);
+        }
+        lines = std::move(tabbed);
     }
+    LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
-    KeepSource(!lines.isEmpty());
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -365,11 +383,12 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
         Report(SCannotOpenFile, aFileName + QStringLiteral(": ") + error);
         return false;
     }
-    lines = SplitTextLines(text);
+    lines = TextLines(text);
     text.clear();
-    JoinMultilineRecords(lines, sep);
+    TUnclosedRecord unclosed;
+    JoinMultilineRecords(lines, sep, &unclosed);
     RemoveLeadingEmptyLines(lines);
-    KeepSource(!lines.isEmpty());
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -380,7 +399,7 @@ bool TConverter::LoadFileFromSource(const QString& text)
     TBusyScope busy(*this);
     DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
-    lines = SplitTextLines(text);
+    lines = TextLines(text);
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
     RemoveLeadingEmptyLines(lines);
@@ -436,7 +455,7 @@ bool TConverter::LinesFitATable(QChar separator)
         return true;
     // Nothing of the source is kept: the window would show the wide line,
     // and a reload would refuse it again.
-    lines = QStringList();
+    lines.clear();
     Source = TSourceLines();
     SourceHasText = false;
     SourceChanged();
@@ -446,17 +465,18 @@ bool TConverter::LinesFitATable(QChar separator)
 
 int TConverter::DoParseCSV(int aParsedFileIndex)
 {
-    // The row reader empties each line once read (Source keeps the text);
+    // The row reader lets the lines go as it reads them (Source keeps the text);
     // what is left goes when the parse ends, however it ends.
     struct TDropLines {
-        QStringList& l;
-        ~TDropLines() { l = QStringList(); }
+        TTextLines& l;
+        ~TDropLines() { l.clear(); }
     } dropLines{lines};
     if (!getCSVConfig()) {
         if (OnViewUpdate)
             OnViewUpdate();
         return -1;
     }
+    LoadIssues += SourceNotes;
     if (aParsedFileIndex >= 0) {
         if (FNameSplit.size() <= size_t(aParsedFileIndex))
             FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
@@ -470,12 +490,13 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         n = ParseCSVRows(
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-            LastLabel, aParsedFileIndex, true);
-        // The list of emptied lines (24 bytes a line) goes before the
-        // post-parse pass, where a large load has its peak.
-        lines = QStringList();
+            LastLabel, aParsedFileIndex, true, &LoadIssues);
+        // What is left of the lines goes before the post-parse pass, where a
+        // large load has its peak.
+        lines.clear();
         if (n > 0) {
             PostParse();
+            LoadStep();
             // The command line that writes a file runs its own check
             // on the list it writes.
             if (!outputmode)
@@ -493,11 +514,12 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 
 void TConverter::DoReloadLoadedCSVFile()
 {
+    LoadStep();
     DoClearListView();
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
     IncludeFileType(LoadedFileTypes, ftCSV);
-    lines = Source.Lines();
+    lines = Source.TextLines();
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }
@@ -513,6 +535,7 @@ bool TConverter::LoadFiles(const QStringList& files)
     if (Busy())
         return false;
     TBusyScope busy(*this);
+    LoadStep();  // the window shows that it is busy before anything is freed or read
     struct Refresh {
         TConverter* c;
         ~Refresh()

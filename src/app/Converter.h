@@ -63,9 +63,12 @@ public:
     std::function<void(const QString& text, const QString& detail)> OnMessage;
     // Called for every transaction as the row reader adds it.
     std::function<void(TParsedTransaction* T)> OnTransactionLoaded;
-    // Called at most about every 100 ms while rows are read, with the
-    // number of transactions so far (the window refreshes its caption and
-    // processes pending events).
+    // Called at most about every 100 ms while rows are read, and at the
+    // start of a load, during its long steps before the first row
+    // (reading and splitting the file, keeping its source) and before the
+    // journal check, with the number of transactions so far (the window
+    // refreshes its caption and processes pending events). Always called
+    // while Busy().
     std::function<void(int count)> OnProgress;
     // Called when the loaded transactions changed (the grid refreshes).
     std::function<void()> OnViewUpdate;
@@ -94,9 +97,9 @@ public:
 
     // ----------------------------------------------------- state
     // The lines a parse reads: filled by a load (or from Source for a
-    // re-parse), emptied line by line as the row reader takes them, and
+    // re-parse), let go block by block as the row reader takes them, and
     // dropped when the parse ends.
-    QStringList lines;
+    TTextLines lines;
     // The current source text, normalized as it was parsed: what the Source
     // view shows and a re-parse reads (not kept by a command line that
     // writes a file).
@@ -113,6 +116,12 @@ public:
     // with the Source view.
     QStringList StatementSource;
     static constexpr qsizetype StatementSourceChars = 100000;
+    // Notes on the current source text (a quoted field left open where the
+    // text ends), added to LoadIssues by each parse of it.
+    QList<TIssue> SourceNotes;
+    // What the sources parsed since the last clear could not take as they
+    // stood; the check puts them before the journal's issues.
+    QList<TIssue> LoadIssues;
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
@@ -169,10 +178,15 @@ public:
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString& error);
-    // The same, split into lines (see SplitTextLines).
+    // The same, split into lines (see TextLines). `step` (when set) runs
+    // once the file is read and then every few ten thousand lines split,
+    // so that a long read leaves the window room to repaint.
+    static bool ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& lines,
+                              bool& readNothing, QString& error, const std::function<void()>& step = {});
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
                               bool& readNothing, QString& error);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
+    static TTextLines TextLines(const QString& text);
     static QStringList SplitTextLines(const QString& text);
     // In a tab-free line, turns the first space of each run of two spaces
     // and of each " $" into a tab.
@@ -311,9 +325,13 @@ private:
     void DoClearListView();
     void DoReverseAmountSign();
     void SourceChanged();
+    // A step of a load begins: OnProgress with the count so far.
+    void LoadStep();
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
-    void KeepSource(bool hasText);
+    void KeepSource(bool hasText, QList<TIssue> notes = {});
+    // The note on a record left open by the joining of a file's lines.
+    static QList<TIssue> UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName);
 
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;

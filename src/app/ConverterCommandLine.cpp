@@ -32,67 +32,33 @@
 
 void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
 {
-    // A journal that lacks something on every line would repeat the same
-    // issue once per line: each issue text (what follows the row number)
-    // is printed for its first lines only, then counted in one line. Only
-    // the lines to print are kept.
-    // The issue text after the row number is the level word and the text:
-    // an issue kind is a text with a level.
-    constexpr int kShownPerIssue = 20;
-    struct TKind {
-        uint8_t Level;
-        int Seen;
-        int Printed;
-    };
-    std::unordered_map<QString, std::vector<TKind>, TTextViewHash, TTextViewEqual> kinds;
-    // The kinds met last, looked at before the table: a journal that lacks
-    // something on every line names the same few issues over and over.
-    struct TRecent {
-        QString Text;
-        uint8_t Level = 0;
-        std::vector<TKind>* Kinds = nullptr;  // the table's nodes stay put
-        std::size_t Index = 0;
-    };
-    std::array<TRecent, 4> recent;
-    std::size_t nextRecent = 0;
-    auto kindOf = [&](uint8_t level, const QString& text) -> TKind& {
-        for (const TRecent& r : recent)
-            if (r.Kinds && r.Level == level && r.Text.size() == text.size() &&
-                (r.Text.constData() == text.constData() || r.Text == text))
-                return (*r.Kinds)[r.Index];
-        auto it = kinds.find(QStringView(text));
-        if (it == kinds.end())
-            it = kinds.emplace(text, std::vector<TKind>()).first;
-        std::vector<TKind>& list = it->second;
-        std::size_t i = 0;
-        while (i < list.size() && list[i].Level != level)
-            ++i;
-        if (i == list.size())
-            list.push_back(TKind{level, 0, 0});
-        recent[nextRecent] = TRecent{it->first, level, &list, i};
-        nextRecent = (nextRecent + 1) % recent.size();
-        return list[i];
-    };
-    struct TShown {
-        int Row;
-        uint8_t Level;
-        QString Text;
-    };
-    std::vector<TShown> shown;
-    IssueCount = ValidateJournal(
-        context, list,
-        TIssueSink(
-            [&](int row, uint8_t level, const QString& text) {
-                if (++kindOf(level, text).Seen <= kShownPerIssue)
-                    shown.push_back({row, level, text});
-            },
-            IssueLevel::Every));
-    for (const TShown& s : shown) {
-        TKind& k = kindOf(s.Level, s.Text);
-        Report(QStringLiteral("warning: ") + IssueLine(s.Row, s.Level, s.Text));
-        if (++k.Printed == kShownPerIssue && k.Seen > kShownPerIssue)
+    // A journal that lacks something on every line would repeat an issue
+    // once per line: the issues of each check are printed for their first
+    // lines only, then counted in one line, whatever values their texts
+    // hold. A value is cut to a length a terminal shows. Only the issues
+    // to print are kept.
+    constexpr int kShownPerCheck = 20;
+    constexpr qsizetype kValueChars = 100;
+    std::array<int, std::size_t(TIssueCheck::Count)> seen{};
+    std::vector<TIssue> shown;
+    const TIssueSink sink(
+        [&](const TIssue& issue) {
+            if (++seen[std::size_t(issue.Check)] <= kShownPerCheck)
+                shown.push_back(issue);
+        },
+        IssueLevel::Every);
+    int found = 0;
+    for (const TIssue& issue : LoadIssues)
+        if (sink.AddIssue(issue))
+            ++found;
+    IssueCount = found + ValidateJournal(context, list, sink);
+    std::array<int, std::size_t(TIssueCheck::Count)> printed{};
+    for (const TIssue& issue : shown) {
+        const std::size_t check = std::size_t(issue.Check);
+        Report(QStringLiteral("warning: ") + IssueLine(issue, kValueChars));
+        if (++printed[check] == kShownPerCheck && seen[check] > kShownPerCheck)
             Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
-                       .arg(k.Seen - kShownPerIssue));
+                       .arg(seen[check] - kShownPerCheck));
     }
     qsizetype unfilled = 0;
     for (const TParsedTransaction* T : list)
@@ -160,7 +126,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
         const TLoadResult r = LoadSelectedFile(f);
         // The source lines are only kept for a re-parse in the window.
         if (cl.OutputMode)
-            lines = QStringList();
+            lines.clear();
         if (r == TLoadResult::Read)
             ++read;
         else if (r == TLoadResult::NotRead && cl.OutputMode)

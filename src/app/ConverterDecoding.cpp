@@ -12,10 +12,8 @@
 
 namespace {
 
-bool HasHighBytes(const QByteArray& bytes)
+bool HasHighBytes(const char* p, qsizetype n)
 {
-    const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
@@ -37,27 +35,27 @@ QString DecodeUtf16(const QByteArray& bytes, bool bigEndian)
 
 }  // namespace
 
-QStringList TConverter::SplitTextLines(const QString& text)
+TTextLines TConverter::TextLines(const QString& text)
 {
-    QStringList result;
+    TTextLines result;
     const qsizetype n = text.size();
     const QChar* p = text.constData();
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        if (p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
-            ++count;
-    result.reserve(count + 1);
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
         while (end < n && p[end] != u'\r' && p[end] != u'\n')
             ++end;
-        result.append(QString(p + start, end - start));
+        result.append(QStringView(p + start, end - start));
         if (end < n && p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n')
             ++end;
         start = end + 1;
     }
     return result;
+}
+
+QStringList TConverter::SplitTextLines(const QString& text)
+{
+    return TextLines(text).ToStringList();
 }
 
 namespace {
@@ -94,7 +92,7 @@ TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
         } else if (bytes.startsWith("\xFE\xFF")) {
             p.kind = TDecodePlan::Utf16BE;
             p.skip = 2;
-        } else if (!HasHighBytes(bytes)) {
+        } else if (!HasHighBytes(bytes.constData(), bytes.size())) {
             p.kind = TDecodePlan::Latin1;
         } else if (rtl::IsValidUtf8(bytes)) {
             p.kind = TDecodePlan::Utf8;
@@ -106,7 +104,7 @@ TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
     if (e.contains(QStringLiteral("UTF8"))) {
         // UTF-8; bytes that are not UTF-8 are read in the ANSI code page.
         const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        if (!HasHighBytes(bytes)) {
+        if (!HasHighBytes(bytes.constData(), bytes.size())) {
             p.kind = TDecodePlan::Latin1;
         } else if (rtl::IsValidUtf8(skip ? bytes.mid(skip) : bytes)) {
             p.kind = TDecodePlan::Utf8;
@@ -147,9 +145,14 @@ QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
     return QString();
 }
 
+// Lines split between two calls of a read's step.
+constexpr qsizetype kLinesPerStep = 65536;
+
 // Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
-// each line on its own (no copy of the whole text).
-QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
+// each line on its own, straight into the lines' blocks (no copy of the
+// whole text, no text of its own per line); `step` (when set) runs after
+// every kLinesPerStep lines.
+TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p, const std::function<void()>& step)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -157,12 +160,7 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
         const void* hit = from < to ? std::memchr(d + from, c, size_t(to - from)) : nullptr;
         return hit ? static_cast<const char*>(hit) - d : to;
     };
-    // The number of line feeds is a good guess at the number of lines.
-    qsizetype count = 0;
-    for (qsizetype i = find('\n', p.skip, n); i < n; i = find('\n', i + 1, n))
-        ++count;
-    QStringList result;
-    result.reserve(count + 1);
+    TTextLines result;
     qsizetype start = p.skip;
     qsizetype nextLF = -1;  // the first line feed at or after start (n when none)
     while (start < n) {
@@ -170,10 +168,20 @@ QStringList SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
             nextLF = find('\n', start, n);
         const qsizetype end = find('\r', start, nextLF);  // a CR before the LF ends the line
         const char* lineStart = d + start;
-        result.append(p.kind == TDecodePlan::Utf8 ? QString::fromUtf8(lineStart, end - start)
-                                                  : QString::fromLatin1(lineStart, end - start));
+        const qsizetype length = end - start;
+        if (p.kind == TDecodePlan::Utf8 && HasHighBytes(lineStart, length)) {
+            result.append(QString::fromUtf8(lineStart, length));
+        } else {
+            // Latin-1, or UTF-8 that is plain ASCII: one character a byte.
+            QChar* out = result.BeginLine(length);
+            for (qsizetype k = 0; k < length; ++k)
+                out[k] = QChar(uchar(lineStart[k]));
+            result.EndLine(out + length);
+        }
         if ((result.size() & 4095) == 0)
             rtl::AdviseHeapGrowth();
+        if (step && result.size() % kLinesPerStep == 0)
+            step();
         start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;
@@ -208,8 +216,8 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
     return true;
 }
 
-bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
-                               bool& readNothing, QString& error)
+bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& result,
+                               bool& readNothing, QString& error, const std::function<void()>& step)
 {
     QByteArray bytes;
     TDecodePlan plan;
@@ -218,12 +226,25 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (readNothing)
         return true;
+    if (step)
+        step();
     if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
-        result = SplitByteLines(bytes, plan);
+        result = SplitByteLines(bytes, plan, step);
     } else {
         const QString text = DecodeWhole(bytes, plan);
         bytes = QByteArray();
-        result = SplitTextLines(text);
+        result = TextLines(text);
     }
+    return true;
+}
+
+bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, QStringList& result,
+                               bool& readNothing, QString& error)
+{
+    TTextLines lines;
+    if (!ReadTextLines(fileName, encoding, lines, readNothing, error))
+        return false;
+    if (!readNothing)
+        result = lines.ToStringList();
     return true;
 }

@@ -103,7 +103,15 @@ void TConverter::PostParse()
 int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
-    IssueCount = ValidateJournal(CurrentConvertToContext, list, &IssueLines, IssueLevel::Every);
+    // What the loads could not take comes first, then the journal's issues.
+    QStringList issueLines;
+    for (const TIssue& issue : LoadIssues)
+        issueLines.append(IssueLine(issue));
+    const int found = ValidateJournal(
+        CurrentConvertToContext, list,
+        TIssueSink([&issueLines](const TIssue& issue) { issueLines.append(IssueLine(issue)); }, IssueLevel::Every));
+    IssueLines = std::move(issueLines);
+    IssueCount = int(LoadIssues.size()) + found;
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
@@ -126,12 +134,19 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
     return true;
 }
 
+void TConverter::LoadStep()
+{
+    if (OnProgress)
+        OnProgress(transactions.Count());
+}
+
 void TConverter::DoClearListView()
 {
     lasttick = 0;
     transactions.Clear();
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
+    LoadIssues.clear();
     LoadedFileTypes = 0;
     ClearCSVConfig(conf);
     if (OnCleared)

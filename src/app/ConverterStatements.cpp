@@ -2,31 +2,12 @@
 // the statement readers.
 #include "app/Converter.h"
 
-#include "app/ParsedTransactionView.h"
-#include "app/app.h"
-#include "app/settings_helper.h"
-#include "formats/CSVRowReader.h"
-#include "formats/FileExtensions.h"
-#include "formats/IIFParser.h"
 #include "formats/ParserHelper.h"
-#include "formats/QBJParser.h"
-#include "formats/workbook/Workbook.h"
-#include "model/DateHelper.h"
-#include "model/MatchHelper.h"
-#include "model/TextHelper.h"
-#include "model/TimingTrace.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
-#include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 

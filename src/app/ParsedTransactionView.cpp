@@ -498,6 +498,7 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         if (c->role == crDate) {
             T->SetRawDate(sValue);
             T->SetDate(d);
+            T->DropReadNotes(TIssueCheck::DateNotRead);  // the cell now holds a date of its own
         } else {
             c->setNumber(*T, d);
         }
@@ -514,6 +515,12 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         if (!sValue.trimmed().isEmpty() && !TAmountHelper::TryConvertAmount(sValue, v, false))
             return;
         c->setNumber(*T, v);
+        // The amount is the user's now: what the row's amount cells held is
+        // no longer what the line writes.
+        if (c->role == crAmount || c->role == crMoneyOut || c->role == crMoneyIn) {
+            T->DropReadNotes(TIssueCheck::AmountNotRead);
+            T->DropReadNotes(TIssueCheck::AmountTooLarge);
+        }
         return;
     }
     case TCellKind::Text:

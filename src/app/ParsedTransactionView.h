@@ -167,8 +167,10 @@ public:
 
     // Captions the text output writes right-aligned.
     static const QStringList& RightColumns();
-    // A fresh copy of RightColumns (the date and amount columns of the
-    // workbook output).
+    // The captions the workbook output writes as numbers: RightColumns
+    // made anew from the current caption texts, so the row number, the
+    // amounts, price, rate, quantity, commission, fees, tax and balance.
+    // No date column is among them: dates are written as text.
     static const QStringList& DateAmountColumns();
 
     // Index of the column the grid is sorted by (-1: none) and direction.

@@ -12,6 +12,8 @@ namespace {
 
 // A block is closed once its text reaches this size.
 constexpr qsizetype kBlockBytes = 64 * 1024;
+// Blocks packed between two calls of the step (about 4 MB of text).
+constexpr qsizetype kBlocksPerStep = 64;
 // Fast compression: the text is written once and read rarely.
 constexpr int kCompressionLevel = 1;
 // Raw deflate data: no header and no checksum (the data never leaves the
@@ -117,7 +119,7 @@ qsizetype EndAt(const QByteArray& open, qsizetype k)
 
 }  // namespace
 
-TSourceLines::TSourceLines(const QStringList& lines)
+TSourceLines::TSourceLines(const TTextLines& lines, const std::function<void()>& step)
 {
     FCount = lines.size();
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -132,7 +134,7 @@ TSourceLines::TSourceLines(const QStringList& lines)
         sizes.clear();
         qsizetype text = 0;
         while (i < FCount && (i == first || text < kBlockBytes)) {
-            qsizetype size = Utf8Size(lines.at(i));
+            qsizetype size = Utf8Size(lines.view(i));
             if (size < 0) {
                 FOdd.insert(i, lines.at(i));
                 size = 0;
@@ -148,7 +150,7 @@ TSourceLines::TSourceLines(const QStringList& lines)
         char* out = data + head;
         for (qsizetype k = 0; k < count; ++k) {
             if (sizes[k] > 0)
-                out = encoder.appendToBuffer(out, lines.at(first + k));
+                out = encoder.appendToBuffer(out, lines.view(first + k));
             const qsizetype end = out - (data + head);
             std::memcpy(data + k * qsizetype(sizeof end), &end, sizeof end);
         }
@@ -160,6 +162,8 @@ TSourceLines::TSourceLines(const QStringList& lines)
         if (!b.Packed)  // too large to compress: kept as it is
             b.Data = QByteArray(block.constData(), block.size());
         FBlocks.append(b);
+        if (step && FBlocks.size() % kBlocksPerStep == 0)
+            step();
     }
 }
 
@@ -204,10 +208,9 @@ QString TSourceLines::Line(qsizetype i) const
     return LineIn(Open(block), LinesIn(block), i - FBlocks.at(block).First);
 }
 
-QStringList TSourceLines::Lines() const
+TTextLines TSourceLines::TextLines() const
 {
-    QStringList result;
-    result.reserve(FCount);
+    TTextLines result;
     for (qsizetype block = 0; block < FBlocks.size(); ++block) {
         const TBlock& b = FBlocks.at(block);
         const QByteArray open = b.Packed ? Unpack(b.Data, b.Size) : b.Data;
@@ -218,6 +221,11 @@ QStringList TSourceLines::Lines() const
         }
     }
     return result;
+}
+
+QStringList TSourceLines::Lines() const
+{
+    return TextLines().ToStringList();
 }
 
 bool TSourceLines::SharesWith(const TSourceLines& other) const

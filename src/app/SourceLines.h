@@ -11,17 +11,23 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "model/TextLines.h"
 
 class TSourceLines {
 public:
     TSourceLines() = default;
-    explicit TSourceLines(const QStringList& lines);
+    // `step` (when set) runs after every few megabytes of text packed, so
+    // that a long source leaves the window room to repaint.
+    explicit TSourceLines(const TTextLines& lines, const std::function<void()>& step = {});
 
     qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }
     // Line i (0 <= i < Count()).
     QString Line(qsizetype i) const;
     // Every line.
+    TTextLines TextLines() const;
     QStringList Lines() const;
     // True when both hold the same data (one is a copy of the other), or
     // both are empty.

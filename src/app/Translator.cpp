@@ -238,8 +238,8 @@ QString TVantrelTranslator::GetResourceLanguageName(const QString& aLang)
 QString TVantrelTranslator::GetDefaultAvailableLanguage() const
 {
     // The locale's language with its country, then without; an empty
-    // proposal stands for the current language. No code sets the locale,
-    // so both proposals are empty.
+    // proposal stands for the current language. Every proposal is empty
+    // (GetLanguageForLocale).
     const QString proposals[] = {GetLanguageForLocale(FCurrentLocale, true),
                                  GetLanguageForLocale(FCurrentLocale, false)};
     for (const QString& lang : proposals)

@@ -27,13 +27,14 @@ public:
 
 enum TTranlationLanguageFileType { tlftFile, tlftResource, tlftNotAvailable };
 
-// What a locale number stands for (see TVantrelTranslator::GetMyLocaleInfo).
+// A locale's codes and caption (TVantrelTranslator::GetMyLocaleInfo, which
+// gives the empty record).
 struct TMyLocaleInfo {
     quint32 LocaleID = 0;
     QString Language;         // ISO 639 code, "fr"
     QString Country;          // ISO 3166 code, "CA"
     QString CountryLanguage;  // the language file code with the country, "fr-ca"
-    QString Caption;          // the language's own name, "français" (+ " (Canada)")
+    QString Caption;          // the language's own name
 };
 
 // The kinds of locale text that MyGetLocaleStr looks up.
@@ -108,20 +109,19 @@ public:
 
     // Locales. A locale number holds a QLocale::Language in its low 16 bits
     // and a QLocale::Territory in its high 16 bits; 0 (or a number that
-    // names no language) is no locale and gives empty answers.
+    // names no language) is no locale.
     static quint32 LocaleNumber(const QLocale& locale);
-    // The system locale's language ("fr") and country ("CA") codes.
+    // The language proposals: the program proposes no language from a
+    // locale, so the default language and country, the language file code
+    // of any locale (with or without its country) are empty texts and a
+    // locale's information is the empty record. GetDefaultAvailableLanguage
+    // thus takes the current language.
     static QString GetDefaultLanguage();
     static QString GetDefaultCountry();
-    // The language file code proposed for a locale: the language ("fr"),
-    // with AddCountry its country after a "-" ("fr-ca"; the language alone
-    // when the locale names no country).
     static QString GetLanguageForLocale(int Locale, bool AddCountry);
-    // The codes and caption of a locale; CaptionCountry adds the country's
-    // own name in brackets to the caption. An empty record for no locale.
     static TMyLocaleInfo GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry);
-    // One text of a locale (a TLocaleStr); Default for no locale, an
-    // unknown kind or an empty answer.
+    // One text of a locale (a TLocaleStr) from Qt's locale data; Default
+    // for no locale, an unknown kind or an empty answer.
     static QString MyGetLocaleStr(int Locale, int LocaleType, const QString& Default);
 
     // One parsed line of a language file.

@@ -1,5 +1,5 @@
-// The translator's locale look-ups: which language file a locale proposes
-// and the names a language list can show, from Qt's locale data.
+// The translator's locale routines: the locale numbers, one locale text
+// from Qt's locale data, and the language proposals, which are empty.
 #include "app/Translator.h"
 
 namespace {
@@ -25,39 +25,27 @@ quint32 TVantrelTranslator::LocaleNumber(const QLocale& locale)
     return quint32(locale.language()) | (quint32(locale.territory()) << 16);
 }
 
+// The program proposes no language of its own: these answer nothing, so
+// the language chosen at creation is the current one (see
+// GetDefaultAvailableLanguage).
 QString TVantrelTranslator::GetDefaultLanguage()
 {
-    return MyGetLocaleStr(int(LocaleNumber(QLocale::system())), lsLanguageCode, QString());
+    return {};
 }
 
 QString TVantrelTranslator::GetDefaultCountry()
 {
-    return MyGetLocaleStr(int(LocaleNumber(QLocale::system())), lsCountryCode, QString());
+    return {};
 }
 
-QString TVantrelTranslator::GetLanguageForLocale(int Locale, bool AddCountry)
+QString TVantrelTranslator::GetLanguageForLocale(int /*Locale*/, bool /*AddCountry*/)
 {
-    const TMyLocaleInfo info = GetMyLocaleInfo(quint32(Locale), false);
-    return AddCountry ? info.CountryLanguage : info.Language;
+    return {};
 }
 
-TMyLocaleInfo TVantrelTranslator::GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry)
+TMyLocaleInfo TVantrelTranslator::GetMyLocaleInfo(quint32 /*LocaleID*/, bool /*CaptionCountry*/)
 {
-    TMyLocaleInfo info;
-    QLocale locale;
-    if (!LocaleOf(LocaleID, locale))
-        return info;
-    const int id = int(LocaleID);
-    info.LocaleID = LocaleID;
-    info.Language = MyGetLocaleStr(id, lsLanguageCode, QString()).toLower();
-    info.Country = MyGetLocaleStr(id, lsCountryCode, QString());
-    info.CountryLanguage = info.Country.isEmpty() ? info.Language
-                                                  : info.Language + u'-' + info.Country.toLower();
-    info.Caption = MyGetLocaleStr(id, lsNativeLanguage, QString());
-    const QString country = MyGetLocaleStr(id, lsNativeCountry, QString());
-    if (CaptionCountry && !country.isEmpty())
-        info.Caption += QStringLiteral(" (") + country + u')';
-    return info;
+    return {};
 }
 
 QString TVantrelTranslator::MyGetLocaleStr(int Locale, int LocaleType, const QString& Default)

@@ -36,7 +36,7 @@ const QString kCurrencies = QStringLiteral("EUR,USD,CAD,AUD,GBP,");
 // A line that mentions an opening balance. Normalising a whole line is the
 // dearest probe of a row, so lines without the letters B and G (which only
 // "b"/"B" and "g"/"G" upper-case to) are passed at once.
-bool IsOpeningBalanceLine(const QString& line, const QStringList& prepared)
+bool IsOpeningBalanceLine(QStringView line, const QStringList& prepared)
 {
     // Without a branch in the loop, so that it runs many characters at a
     // time; the letters are the same either case with bit 5 cleared. The
@@ -48,7 +48,7 @@ bool IsOpeningBalanceLine(const QString& line, const QStringList& prepared)
         b |= u == u'B';
         g |= u == u'G';
     }
-    return b && g && TMatchHelper::MatchPrepared(line, prepared, false, false);
+    return b && g && TMatchHelper::MatchPrepared(line.toString(), prepared, false, false);
 }
 
 // The first occurrence of c in s stands two characters before its end.
@@ -142,7 +142,7 @@ private:
 
 }  // namespace
 
-bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config)
+bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config)
 {
     bool result = false;
     if (Lines.isEmpty())
@@ -177,7 +177,7 @@ bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVC
     TCSVLineFields cells;
 
     for (qint64 line = first; line < Lines.size(); ++line) {
-        const QString& text = Lines.at(line);
+        const QStringView text = Lines.view(line);
         if (IsOpeningBalanceLine(text, lists.OpeningBalance))
             continue;
         cells.Split(text, Config.CFieldSeparator);

@@ -3,6 +3,7 @@
 
 #include "formats/CSVRowReader.h"
 
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -83,6 +84,18 @@ constexpr bool GridFieldsHaveRoles()
     return true;
 }
 static_assert(GridFieldsHaveRoles(), "a field of the grid lookup has no role");
+
+// A role names one field: the grid lookup takes the first field of a role,
+// so a second one would never be reached from its mapping row.
+constexpr bool NoRoleTwice()
+{
+    for (std::size_t i = 0; i < std::size(kFields); ++i)
+        for (std::size_t j = i + 1; j < std::size(kFields); ++j)
+            if (kFields[i].Role < crCount && kFields[i].Role == kFields[j].Role)
+                return false;
+    return true;
+}
+static_assert(NoRoleTwice(), "two fields have the same grid role");
 
 }  // namespace
 

@@ -28,8 +28,11 @@ struct TCSVFieldInfo {
     const char16_t* Key;      // profile key
     TProfileKeyPlace Place;
     bool Column;              // names an input column; else a setting
-    TColumnRole Role;         // the grid column that shows it; crCount when none
-    bool GridLookup;          // GetConfigFieldForColumn reaches it through Role
+    TColumnRole Role;         // the grid column that shows it; crCount when none;
+                              // no two fields have the same role
+    bool GridLookup;          // GetConfigFieldForColumn reaches it through Role;
+                              // without it the mapping row of Role's column
+                              // edits nothing
     // The column the row reader resolves it into; null when the row reader
     // does not read it, or reads it its own way (the amounts).
     int TCSVRowColumns::*RowColumn;

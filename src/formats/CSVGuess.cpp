@@ -75,14 +75,14 @@ void ResetCSVParserStateForTests()
                                       QStringLiteral("|")};
 }
 
-void DetectSeparatorForConfig(const QStringList& Lines, TCSVConfig& Config)
+void DetectSeparatorForConfig(const TTextLines& Lines, TCSVConfig& Config)
 {
     Config.CFieldSeparator = DetectFieldSeparator(Lines, PreferredSeparator());
 }
 
 // ------------------------------------------------------- header line
 
-int DetectHeaderLine(const QStringList& Lines, QChar Separator)
+int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
 {
     if (NoHeaderSwitch())
         return 0;
@@ -107,7 +107,13 @@ int DetectHeaderLine(const QStringList& Lines, QChar Separator)
     bool twoLineOpen = true;
     QStringList cells, previousCells;
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& line = Lines.at(i);
+        // An empty line has no cells: it changes nothing (nor does its
+        // turn to look at the line before, when that one is empty too or
+        // the two-line look is over). A file of millions of empty lines is
+        // passed over at once.
+        if (Lines.view(i).isEmpty() && (!twoLineOpen || i == 0 || Lines.view(i - 1).isEmpty()))
+            continue;
+        const QString line = Lines.at(i);
         if (isDetail(i) && (isDetail(i + 1) || isDetail(i - 1)))
             continue;
         if (StartsWithKeyword(line, lists.OpeningBalance))
@@ -165,11 +171,11 @@ int DetectHeaderLine(const QStringList& Lines, QChar Separator)
     return result;
 }
 
-bool HeaderLineIsHeader(const QStringList& Lines, QChar Separator, int StartLine)
+bool HeaderLineIsHeader(const TTextLines& Lines, QChar Separator, int StartLine)
 {
     if (StartLine < 1 || Lines.size() < static_cast<qint64>(StartLine))
         return false;
-    const QString& line = Lines.at(StartLine - 1);
+    const QString line = Lines.at(StartLine - 1);
     QString stripped = line;
     stripped.remove(Separator);
     if (rtl::Trim(stripped).isEmpty())
@@ -222,7 +228,7 @@ QString ClassifyFields(const QStringList& Fields, const QString& EmptyLetter)
 
 // ------------------------------------------------------ column headers
 
-bool BuildColumnHeaders(const QStringList& Lines, QStringList& Headers, const TCSVConfig& Config)
+bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCSVConfig& Config)
 {
     Headers.clear();
     const qint64 start = Config.StartLine;
@@ -278,7 +284,7 @@ bool BuildColumnHeaders(const QStringList& Lines, QStringList& Headers, const TC
 
 // ------------------------------------------------------------- guess
 
-TCSVConfig GuessCSVConfig(const QStringList& Lines, TConvertToContext Context,
+TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
                           const QString& DateFormat)
 {
     TCSVConfig result;

@@ -239,7 +239,7 @@ void RunPass(int pass, TMatchListIndex& index, TSlotIndexes& x)
 
 }  // namespace
 
-void MapColumnsByHeader(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config)
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config)
 {
     Config = ResetCSVConfigMapping(Config);
     if (Lines.isEmpty())

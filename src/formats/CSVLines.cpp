@@ -148,7 +148,7 @@ using namespace csvparser_internal;
 
 // ------------------------------------------------------------ splitting
 
-void TCSVLineFields::Split(const QString& Line, QChar Separator)
+void TCSVLineFields::Split(QStringView Line, QChar Separator)
 {
     FRanges.clear();
     if (!FCopies.isEmpty())
@@ -330,7 +330,7 @@ void TCSVLineFields::ToList(QStringList& Fields) const
         Fields.append(Field(i).toString());
 }
 
-qsizetype TCSVLineFields::CountFields(const QString& Line, QChar Separator, bool NoteDates)
+qsizetype TCSVLineFields::CountFields(QStringView Line, QChar Separator, bool NoteDates)
 {
     FKeepRanges = false;
     FNoteDates = NoteDates;
@@ -342,11 +342,11 @@ qsizetype TCSVLineFields::CountFields(const QString& Line, QChar Separator, bool
     return FCounted;
 }
 
-bool CheckLineWidths(const QStringList& Lines, QChar Separator, QString& Message)
+bool CheckLineWidths(const TTextLines& Lines, QChar Separator, QString& Message)
 {
     TCSVLineFields counter;
     for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString& line = Lines.at(i);
+        const QStringView line = Lines.view(i);
         // A line has at most one field more than it has separators.
         if (line.size() < kMaxFieldsPerLine || line.count(Separator) < kMaxFieldsPerLine)
             continue;
@@ -397,7 +397,7 @@ const QStringList& SeparatorCandidates(QChar Preferred)
     return list;
 }
 
-QChar DetectFieldSeparator(const QStringList& Lines, QChar Preferred)
+QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
 {
     QChar result = Preferred;
     if (Lines.isEmpty())
@@ -498,16 +498,17 @@ struct FirstIndex {
 
 }  // namespace
 
-void JoinMultilineRecords(QStringList& Lines, QChar Separator)
+void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed)
 {
-    // One pass over the list, in place: record w is written once lines up
-    // to i > w are read, so no second list of the file's length is made. A
+    if (Unclosed) *Unclosed = TUnclosedRecord();
+    // One pass that writes the records anew, letting the lines read go as
+    // it passes them, so that the two never both hold the whole text. A
     // record that runs on is grown in place; the quote state, and the
     // positions that decide the whole-line unwrapping, are carried along
     // instead of being found again on the whole joined text after every
     // line.
     const qsizetype n = Lines.size();
-    qsizetype w = 0;
+    TTextLines out;
 
     // A line wrapped as a whole is unwrapped only when the splitter would
     // unwrap it too: "Name","He said ""hi""" is a record of two fields.
@@ -525,14 +526,17 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
 
     qsizetype i = 0;
     while (i < n) {
-        QString line = std::move(Lines[i]);
+        const qsizetype first = i;
+        Lines.ReleaseBefore(i);
+        const QStringView plain = Lines.view(i);
         ++i;
         // Most lines have no quote and nothing to clean: such a line is a
         // record of its own, kept as it is.
-        if (!HasQuote(line.constData(), line.size()) && !HasReplacedControlChars(line)) {
-            Lines[w++] = std::move(line);
+        if (!HasQuote(plain.data(), plain.size()) && !HasReplacedControlChars(plain)) {
+            out.append(plain);
             continue;
         }
+        QString line = plain.toString();
         sep = FirstIndex();
         quote = FirstIndex();
         unwrap(line);
@@ -546,8 +550,7 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
             // part before the join is clean already.
             const qsizetype from = line.size();
             line += u' ';
-            line += Lines.at(i);
-            Lines[i] = QString();
+            line += Lines.view(i);
             ++i;
             if (unwrap(line)) {
                 line = ReplaceControlChars(line);
@@ -570,15 +573,32 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator)
             line += tail;
             scan.Feed(line, from, Separator);
         }
-        Lines[w++] = std::move(line);
+        if (scan.Open && Unclosed) *Unclosed = TUnclosedRecord{first, i - first - 1};
+        out.append(line);
     }
-    Lines.resize(w);
+    Lines = std::move(out);
+}
+
+void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed)
+{
+    TTextLines lines(Lines);
+    Lines = QStringList();
+    JoinMultilineRecords(lines, Separator, Unclosed);
+    Lines = lines.ToStringList();
+}
+
+void RemoveLeadingEmptyLines(TTextLines& Lines)
+{
+    qsizetype k = 0;
+    while (k < Lines.size() && TrimmedView(Lines.view(k)).isEmpty())
+        ++k;
+    Lines.removeFirst(k);
 }
 
 void RemoveLeadingEmptyLines(QStringList& Lines)
 {
     qsizetype k = 0;
-    while (k < Lines.size() && rtl::Trim(Lines.at(k)).isEmpty())
+    while (k < Lines.size() && TrimmedView(Lines.at(k)).isEmpty())
         ++k;
     if (k > 0)
         Lines.remove(0, k);

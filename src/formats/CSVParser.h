@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"  // TConvertToContext
+#include "model/TextLines.h"
 
 // ------------------------------------------------------ configuration
 
@@ -202,7 +203,7 @@ class TCSVLineFields {
 public:
     // Splits Line at Separator (the same fields, and the same effect on the
     // date reader's dot setting, as SplitDelimitedLine).
-    void Split(const QString& Line, QChar Separator);
+    void Split(QStringView Line, QChar Separator);
     qsizetype Count() const { return qsizetype(FRanges.size()); }
     // The field at Index (0-based); empty past the last field.
     QStringView Field(qsizetype Index) const
@@ -217,7 +218,7 @@ public:
     void ToList(QStringList& Fields) const;
     // The number of fields Split gives for Line, without keeping them.
     // NoteDates false leaves the date reader's dot setting alone.
-    qsizetype CountFields(const QString& Line, QChar Separator, bool NoteDates);
+    qsizetype CountFields(QStringView Line, QChar Separator, bool NoteDates);
 
 private:
     struct TRange {
@@ -247,7 +248,7 @@ private:
 constexpr qsizetype kMaxFieldsPerLine = 16384;
 // False, with Message naming the first line (1-based) that has more than
 // kMaxFieldsPerLine fields at Separator, its field count and what to do.
-bool CheckLineWidths(const QStringList& Lines, QChar Separator, QString& Message);
+bool CheckLineWidths(const TTextLines& Lines, QChar Separator, QString& Message);
 
 // The process-wide separator candidates (",", tab, ";", "|" at first use).
 QStringList& DefaultSeparators();
@@ -255,7 +256,7 @@ QStringList& DefaultSeparators();
 const QStringList& SeparatorCandidates(QChar Preferred);
 // The candidate that gives the most fields over the first 20 lines;
 // ties keep the earlier candidate, so Preferred wins them.
-QChar DetectFieldSeparator(const QStringList& Lines, QChar Preferred);
+QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred);
 
 // The user's separator choice ("" = automatic, ",", ";" or a tab).
 void SetSeparatorOverride(const QString& Separator);
@@ -268,17 +269,28 @@ QChar PreferredSeparator();
 QString UnquoteRecord(const QString& Line);
 // True when the line ends inside a quoted field.
 bool HasOpenQuote(const QString& Line, QChar Separator);
+// A record whose quoted field is still open where the text ends: every
+// line after the one it began on was joined into it.
+struct TUnclosedRecord {
+    qsizetype Line = -1;       // the line it began on (0-based, in the lines as given); -1: none
+    qsizetype LinesTaken = 0;  // the lines joined into it after that one
+    bool Found() const { return Line >= 0; }
+};
 // Cleans every line (control characters, whole-line quoting) and joins
-// physical lines whose quoted field runs on into the next, in place.
-void JoinMultilineRecords(QStringList& Lines, QChar Separator);
+// physical lines whose quoted field runs on into the next, in place. When
+// the text ends inside a quoted field, Unclosed (may be null) tells which
+// record that is.
+void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr);
+void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr);
 // Deletes the lines at the top that are empty after trimming, in place.
+void RemoveLeadingEmptyLines(TTextLines& Lines);
 void RemoveLeadingEmptyLines(QStringList& Lines);
 
 // --------------------------------------------------- configuration guess
 
 // A configuration made from the lines alone: separator, header line,
 // header test and the column mapping by header keywords and by data.
-TCSVConfig GuessCSVConfig(const QStringList& Lines, TConvertToContext Context,
+TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
                           const QString& DateFormat);
 
 // While set, the guess does not look for a header line.
@@ -286,19 +298,19 @@ void SetNoHeaderLine(bool Value);
 bool NoHeaderLine();
 
 // Config.CFieldSeparator := the detected separator (PreferredSeparator first).
-void DetectSeparatorForConfig(const QStringList& Lines, TCSVConfig& Config);
+void DetectSeparatorForConfig(const TTextLines& Lines, TCSVConfig& Config);
 // 0-based index of the header line; 0 when none scores or the no-header
 // switch is set.
-int DetectHeaderLine(const QStringList& Lines, QChar Separator);
+int DetectHeaderLine(const TTextLines& Lines, QChar Separator);
 // Whether line StartLine (1-based) is a header: false when missing, blank,
 // or holding both a date cell and an amount cell.
-bool HeaderLineIsHeader(const QStringList& Lines, QChar Separator, int StartLine);
+bool HeaderLineIsHeader(const TTextLines& Lines, QChar Separator, int StartLine);
 // One letter per field: "D" date, "F" amount with a fraction, "N" whole
 // number, "S" other text, EmptyLetter for an empty field.
 QString ClassifyFields(const QStringList& Fields, const QString& EmptyLetter);
 // The column names of the table (header cells, "Field<n>" for missing ones,
 // made unique). False, with Headers empty, when the table has no start line.
-bool BuildColumnHeaders(const QStringList& Lines, QStringList& Headers, const TCSVConfig& Config);
+bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCSVConfig& Config);
 
 // Column indexes of one split group found by header keywords (-1: absent).
 struct TSplitColumn {
@@ -309,11 +321,11 @@ struct TSplitColumn {
 
 // Assigns columns to fields by their header texts (three passes, strictest
 // first; each column serves at most one field). Context is not used.
-void MapColumnsByHeader(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config);
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config);
 // Gives still unused columns to the date, amount, cleared, currency and
 // marker fields by looking at the data rows. True when every column ended
 // up with a field.
-bool MapColumnsByData(const QStringList& Lines, TConvertToContext Context, TCSVConfig& Config);
+bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config);
 
 // Puts every process-wide setting of this unit back to its start value
 // (candidates, separator override, no-header switch, auto-profile label).

@@ -137,6 +137,21 @@ void SetSignedAmount(double a, TParsedTransaction& T)
         T.SetAmountOut(-a);
 }
 
+// Reads the amount cell of `Column` as ReadAmount does. A text that does
+// not read counts as 0, as an empty cell does, and leaves a note on T that
+// names the column and the text.
+template <class TRow>
+bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T)
+{
+    const QString value = Row.Text(Column);
+    if (value.isEmpty()) return false;
+    bool pastLimit = false;
+    if (TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) return true;
+    T.AddReadNote(TIssue{0, pastLimit ? TIssueCheck::AmountTooLarge : TIssueCheck::AmountNotRead,
+                         {C.Captions.value(Column), value}});
+    return false;
+}
+
 template <class TRow>
 void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
@@ -145,11 +160,11 @@ void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& 
     case TCSVRowColumns::TAmountMode::None:
         break;
     case TCSVRowColumns::TAmountMode::Separate:
-        if (ReadAmount(Row.Text(C.AmountIn), d)) T.SetAmountIn(d);
-        if (ReadAmount(Row.Text(C.AmountOut), d)) T.SetAmountOut(d);
+        if (ReadAmountCell(C, Row, C.AmountIn, d, T)) T.SetAmountIn(d);
+        if (ReadAmountCell(C, Row, C.AmountOut, d, T)) T.SetAmountOut(d);
         break;
     case TCSVRowColumns::TAmountMode::Single:
-        if (ReadAmount(Row.Text(C.Amount), d)) {
+        if (ReadAmountCell(C, Row, C.Amount, d, T)) {
             if (T.TransactionType() == 1)
                 d = -std::fabs(d);
             else if (T.TransactionType() == 2)
@@ -158,7 +173,7 @@ void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& 
         }
         break;
     case TCSVRowColumns::TAmountMode::SameColumn:
-        if (ReadAmount(Row.Text(C.Amount), d)) {
+        if (ReadAmountCell(C, Row, C.Amount, d, T)) {
             if (T.TransactionType() == 1) d = -std::fabs(d);
             SetSignedAmount(d, T);
         }
@@ -283,6 +298,7 @@ bool TryGetRowValue(const QString& Name, const QStringList& Header, const QStrin
 TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Config)
 {
     DateFormat = Config.CDateFormat;
+    Captions = Header;
     for (const TCSVFieldInfo& f : CSVFields())
         if (f.RowColumn)
             this->*f.RowColumn = Resolve(Config.*f.Member, Header);
@@ -559,10 +575,10 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const TCSVLineFields& Row, TPa
 
 // ------------------------------------------------------------ reading
 
-int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
+int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
-                 const QString& ALabel, int FileIndex, bool ReleaseLines)
+                 const QString& ALabel, int FileIndex, bool ReleaseLines, QList<TIssue>* LeftOut)
 {
     TDateHelper::ConsiderDotAsSeparator(true);
     TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
@@ -593,8 +609,9 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
     for (int i = FirstDataLine; i < LineCount; ++i) {
         // The line before is done with: nothing refers to its text.
-        if (ReleaseLines && i > FirstDataLine) Lines[i - 1] = QString();
-        const QString& Line = Lines.at(i);
+        // The lines before are done with: nothing refers to their text.
+        if (ReleaseLines) Lines.ReleaseBefore(i);
+        const QStringView Line = Lines.view(i);
         if (!Line.contains(Separator)) continue;
         Fields.Split(Line, Separator);
         bool AllEmpty = true;
@@ -623,7 +640,17 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
         auto NewT = std::make_unique<TParsedTransaction>();
         NewT->SetParsedFileIndex(FileIndex);
-        if (!MapRowToTransaction(Columns, Fields, *NewT)) continue;
+        if (!MapRowToTransaction(Columns, Fields, *NewT)) {
+            // Without a date, the amount that did not read was all the row had.
+            if (LeftOut)
+                for (const TIssue& note : NewT->ReadNotes())
+                    if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
+                        LeftOut->append(
+                            TIssue{0, TIssueCheck::RowLeftOut, {ALabel, Line.toString(), note.Values[0], note.Values[1]}});
+                        break;
+                    }
+            continue;
+        }
 
         TParsedTransaction* T = NewT.release();
         ++Count;
@@ -635,9 +662,13 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
             LastRawDate = T->RawDate();
             HasLastRawDate = true;
         } else if (HasLastRawDate) {
+            // A date cell that holds a text which does not read takes the
+            // date too, and the text is kept in a note of the line.
+            const QString own = T->RawDate();
             T->SetRawDate(LastRawDate);
             TDate d = 0;
             if (TDateHelper::ConvertDate(LastRawDate, d, 0)) T->SetTransDate(d);
+            if (!own.isEmpty()) T->AddReadNote(TIssue{0, TIssueCheck::DateNotRead, {own, LastRawDate}});
         }
 
         if (!T->TransType().isEmpty()) {
@@ -649,7 +680,7 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
         if (LoadCallback) LoadCallback(1, Count, T);
     }
-    if (ReleaseLines && FirstDataLine < LineCount) Lines[LineCount - 1] = QString();
+    if (ReleaseLines) Lines.ReleaseBefore(LineCount);
 
     if (Transactions) {
         // Only the transactions of this call: lines of files read earlier
@@ -682,4 +713,16 @@ int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
 
     if (LoadCallback) LoadCallback(2, 0, nullptr);
     return Count;
+}
+
+int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config, TParsedTransactionList* Transactions,
+                 const TCSVHeaderCallback& HeaderCallback, const TCSVRowCallback& RowCallback,
+                 const TLoadCallback& LoadCallback, const QString& ALabel, int FileIndex, bool ReleaseLines,
+                 QList<TIssue>* LeftOut)
+{
+    TTextLines lines(Lines);
+    const int n = ParseCSVRows(lines, Config, Transactions, HeaderCallback, RowCallback, LoadCallback, ALabel,
+                               FileIndex, ReleaseLines, LeftOut);
+    Lines = lines.ToStringList();
+    return n;
 }

@@ -56,6 +56,7 @@ public:
     };
 
     QString DateFormat;  // CDateFormat of the configuration
+    QStringList Captions;  // the header: a column's caption names it in a note
     int Date = NotMapped;
     int ColumnType = NotMapped;
     int Check = NotMapped;
@@ -179,10 +180,21 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // The passes after the rows (credit-only negation, the re-read of the
 // dates under the learned date order, the sign reversal of the
 // configuration) touch only the transactions this call added. With
-// ReleaseLines each data line is emptied once it has been read, so its
-// memory serves the transactions that follow (for a caller that never
-// reads the lines again); the list keeps its length, and no line is moved.
+// ReleaseLines the lines are let go as the rows are read (block by block,
+// TTextLines::ReleaseBefore), so that their memory serves the transactions
+// that follow: for a caller that never reads the lines again (they then
+// read as empty texts); the list keeps its length.
+// A row that is no transaction although an amount cell of it holds a text
+// (one that does not read) is told in LeftOut (may be null), named by
+// ALabel and its text.
+int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
+                 TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
+                 const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
+                 const QString& ALabel, int FileIndex, bool ReleaseLines = false,
+                 QList<TIssue>* LeftOut = nullptr);
+// The same on a list of texts.
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
-                 const QString& ALabel, int FileIndex, bool ReleaseLines = false);
+                 const QString& ALabel, int FileIndex, bool ReleaseLines = false,
+                 QList<TIssue>* LeftOut = nullptr);

@@ -53,6 +53,16 @@ inline const QString kOpenDialogFilter =
     QStringLiteral("CSV/Excel files (*.xls *.xlsx *.csv *.txt *.xlsm *.etx *.out);;All Files (*)");
 
 // ---- Statement readers (the statement-reader dispatch), matched exactly
+//
+// The QIF and MT940 readers read the files of the QIF and MT940 kinds
+// above. The two OFX lists differ on purpose, each as its own use needs
+// it: the OFX kind tells the window how to treat a chosen file (one of that
+// kind is never taken for delimited text), the reader list which files the
+// OFX reader reads. ".QBX" counts as the OFX kind although the OFX reader
+// does not read it; ".ASO" is read by the OFX reader although the window
+// does not count it as the OFX kind. No load reads statements yet, so
+// neither difference shows. FileExtensions_test holds both differences
+// to exactly these.
 inline constexpr std::array<QStringView, 5> kOFXStatement = {u".OFX", u".QFX", u".OFC", u".QBO", u".ASO"};
 inline constexpr std::array<QStringView, 3> kMT940Statement = {u".STA", u".940", u".MT940"};
 inline constexpr std::array<QStringView, 2> kQIFStatement = {u".QIF", u".QMTF"};

@@ -5,6 +5,8 @@
 
 #include "formats/JournalOrder.h"
 
+#include "formats/CentsTotal.h"
+
 #include "model/MatchHelper.h"
 #include "model/rtl.h"
 
@@ -280,29 +282,6 @@ void SortJournalLines(TTransactionRefs& lines)
 
 namespace {
 
-using IssueLevel::Critical;
-using IssueLevel::Warning;
-
-// Upper bound of one line's cents, far beyond any real amount; keeps the
-// totals clear of overflow.
-constexpr double kMaxCents = 9.0e15;
-
-// |amount| in whole cents, halves to even.
-qint64 Cents(double amount)
-{
-    if (std::isnan(amount)) return 0;
-    double v = std::nearbyint(std::fabs(amount) * 100.0);
-    if (!(v < kMaxCents)) v = kMaxCents;
-    return static_cast<qint64>(v);
-}
-
-qint64 AddCents(qint64 total, qint64 cents)
-{
-    qint64 r;
-    if (__builtin_add_overflow(total, cents, &r)) return std::numeric_limits<qint64>::max();
-    return r;
-}
-
 // The levels of a ":"-separated text, read as delimited text with ":" as
 // the only delimiter: "A:" has two levels, "" none.
 QStringList Levels(const QString& s)
@@ -396,11 +375,6 @@ bool IsKnownAccountType(const QString& type)
 
 const TDate kFirstOf1900 = 2.0;  // 1 January 1900
 
-QString Quoted(const QString& s)
-{
-    return u'"' + s + u'"';
-}
-
 }  // namespace
 
 namespace {
@@ -409,11 +383,7 @@ namespace {
 TIssueSink ListSink(QStringList* issues, uint8_t MinLevel)
 {
     if (!issues) return TIssueSink({}, MinLevel);
-    return TIssueSink(
-        [issues](int row, uint8_t level, const QString& text) {
-            issues->append(IssueLine(row, level, text));
-        },
-        MinLevel);
+    return TIssueSink([issues](const TIssue& issue) { issues->append(IssueLine(issue)); }, MinLevel);
 }
 
 }  // namespace
@@ -426,19 +396,19 @@ bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
 
 namespace {
 
-// An issue of a line: its level and its text.
-struct TFoundIssue {
-    uint8_t Level;
-    QString Text;
-    bool operator==(const TFoundIssue& o) const { return Level == o.Level && Text == o.Text; }
-};
-
 // The issues of a line that its account alone decides, in the two groups
 // that come before and after the entry number's issue.
 struct TAccountIssues {
-    std::vector<TFoundIssue> Names;  // name and number missing, their levels
-    std::vector<TFoundIssue> Type;   // the account type (QBJ)
-    bool operator==(const TAccountIssues& o) const { return Names == o.Names && Type == o.Type; }
+    std::vector<TIssue> Names;  // name and number missing, their levels
+    std::vector<TIssue> Type;   // the account type (QBJ)
+
+    static bool Same(const std::vector<TIssue>& a, const std::vector<TIssue>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TIssue& x, const TIssue& y) {
+            return x.Row == y.Row && x.Check == y.Check && x.Values == y.Values;
+        });
+    }
+    bool operator==(const TAccountIssues& o) const { return Same(Names, o.Names) && Same(Type, o.Type); }
 };
 
 // The hash of a set of issues, seeded like Qt's own tables (made-up
@@ -447,8 +417,11 @@ struct TAccountIssuesHash {
     size_t operator()(const TAccountIssues& issues) const
     {
         size_t h = issues.Names.size();
-        for (const TFoundIssue& i : issues.Names) h = h * 31 + qHash(i.Text, QHashSeed::globalSeed()) + i.Level;
-        for (const TFoundIssue& i : issues.Type) h = h * 31 + qHash(i.Text, QHashSeed::globalSeed()) + i.Level;
+        for (const auto* group : {&issues.Names, &issues.Type})
+            for (const TIssue& i : *group) {
+                h = h * 31 + size_t(i.Check);
+                for (const QString& v : i.Values) h = h * 31 + qHash(v, QHashSeed::globalSeed());
+            }
         return h;
     }
 };
@@ -456,80 +429,71 @@ struct TAccountIssuesHash {
 TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T)
 {
     TAccountIssues r;
-    auto add = [](std::vector<TFoundIssue>& to, uint8_t level, const QString& text) {
-        to.push_back({level, text});
+    auto add = [](std::vector<TIssue>& to, TIssueCheck check, QString v1 = QString(), QString v2 = QString(),
+                  QString v3 = QString(), QString v4 = QString()) {
+        to.push_back(TIssue{0, check, {std::move(v1), std::move(v2), std::move(v3), std::move(v4)}});
     };
     const bool qbj = context == toQBJ;
     const QString accountName = T->AccountName();
-    if (accountName.isEmpty()) add(r.Names, Critical, QStringLiteral("Account Name is missing"));
+    if (accountName.isEmpty()) add(r.Names, TIssueCheck::AccountNameMissing);
     if (qbj) {
         const QString accountID = T->AccountID();
-        if (accountID.isEmpty()) add(r.Names, Critical, QStringLiteral("Account Number is missing"));
+        if (accountID.isEmpty()) add(r.Names, TIssueCheck::AccountNumberMissing);
         const TLevelCheck names = CheckLevels(accountName, 31);
         const TLevelCheck numbers = CheckLevels(accountID, 7);
         if (names.Count != numbers.Count && names.Count > 0 && numbers.Count > 0) {
-            add(r.Names, Critical,
-                QStringLiteral("Subaccount level (") + QString::number(names.Count) + QStringLiteral(" vs ") +
-                    QString::number(numbers.Count) + QStringLiteral(") for the account name (") + accountName +
-                    QStringLiteral(") and the account number (") + accountID + QStringLiteral(") do not match. "));
+            add(r.Names, TIssueCheck::SubaccountLevels, QString::number(names.Count), QString::number(numbers.Count),
+                accountName, accountID);
         } else {
-            if (names.TooDeep())
-                add(r.Names, Critical,
-                    QStringLiteral("Account Name (") + accountName + QStringLiteral(") cannot have more than 100 levels"));
-            if (numbers.TooDeep())
-                add(r.Names, Critical,
-                    QStringLiteral("Account Number (") + accountID + QStringLiteral(") cannot have more than 100 levels"));
-            for (const QString& level : names.TooLong)
-                add(r.Names, Critical,
-                    QStringLiteral("Account Name (") + level + QStringLiteral(") cannot be longer than 31 characters"));
-            for (const QString& level : numbers.TooLong)
-                add(r.Names, Critical,
-                    QStringLiteral("Account Number (") + level + QStringLiteral(") cannot be longer than 7 characters"));
+            if (names.TooDeep()) add(r.Names, TIssueCheck::AccountNameTooDeep, accountName);
+            if (numbers.TooDeep()) add(r.Names, TIssueCheck::AccountNumberTooDeep, accountID);
+            for (const QString& level : names.TooLong) add(r.Names, TIssueCheck::AccountNameTooLong, level);
+            for (const QString& level : numbers.TooLong) add(r.Names, TIssueCheck::AccountNumberTooLong, level);
         }
         const QString type = T->Account() ? T->Account()->FinalAccountRawTypeIIF() : QString();
         if (type.isEmpty())
-            add(r.Type, Critical, QStringLiteral("Account Type (Bank, Income, Expense, etc.) is missing"));
+            add(r.Type, TIssueCheck::AccountTypeMissing);
         else if (!IsKnownAccountType(type))
-            add(r.Type, Critical, QStringLiteral("Account Type ") + Quoted(type) + QStringLiteral(" is not recognized"));
+            add(r.Type, TIssueCheck::AccountTypeUnknown, type);
     }
     return r;
 }
 
-// Checks one line, the issues of its account given.
+// Checks one line, the issues of its account given. What the reading of
+// its row could not take comes first.
 bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAccountIssues& account,
                const TIssueSink& issues)
 {
     bool found = false;
     const int row = T->Row();
-    auto add = [&](uint8_t level, const QString& text) {
-        if (issues.Add(row, level, text)) found = true;
+    auto add = [&](TIssueCheck check, auto&&... values) {
+        if (issues.Add(row, check, std::forward<decltype(values)>(values)...)) found = true;
+    };
+    auto addFound = [&](const TIssue& issue) {
+        TIssue i = issue;
+        i.Row = row;
+        if (issues.AddIssue(i)) found = true;
     };
     const bool qbj = context == toQBJ;
 
-    const TDate d = T->Date();
-    if (d == 0 || d < kFirstOf1900) add(Warning, QStringLiteral("Date does not look correct"));
+    for (const TIssue& note : T->ReadNotes()) addFound(note);
 
-    if (T->AmountOut() < 0) add(Critical, QStringLiteral("Debit amount cannot be negative."));
-    if (T->AmountIn() < 0) add(Critical, QStringLiteral("Credit amount cannot be negative."));
-    for (const TFoundIssue& i : account.Names) add(i.Level, i.Text);
-    if (T->Entry().size() > 11)
-        add(Critical, QStringLiteral("Entry number (") + T->Entry() +
-                          QStringLiteral(") cannot be longer than 11 characters"));
-    for (const TFoundIssue& i : account.Type) add(i.Level, i.Text);
+    const TDate d = T->Date();
+    if (d == 0 || d < kFirstOf1900) add(TIssueCheck::DateLooksWrong);
+
+    if (T->AmountOut() < 0) add(TIssueCheck::DebitNegative);
+    if (T->AmountIn() < 0) add(TIssueCheck::CreditNegative);
+    for (const TIssue& i : account.Names) addFound(i);
+    if (T->Entry().size() > 11) add(TIssueCheck::EntryTooLong, T->Entry());
+    for (const TIssue& i : account.Type) addFound(i);
     const TLevelCheck payee = CheckLevels(T->MappedPayee(), 41);
-    if (payee.TooDeep())
-        add(Critical, QStringLiteral("Name (") + T->MappedPayee() +
-                          QStringLiteral(") cannot have more than 100 levels"));
-    for (const QString& level : payee.TooLong)
-        add(Critical, QStringLiteral("Name (") + level +
-                          QStringLiteral(") cannot be longer than 41 characters"));
+    if (payee.TooDeep()) add(TIssueCheck::NameTooDeep, T->MappedPayee());
+    for (const QString& level : payee.TooLong) add(TIssueCheck::NameTooLong, level);
     if (qbj && !T->Payee().isEmpty()) {
         if (T->NameType().isEmpty())
-            add(Critical, QStringLiteral("Name Type for ") + Quoted(T->Payee()) +
-                              QStringLiteral(" is missing (is it Vendor, Customer, Employee, Other?)"));
+            add(TIssueCheck::NameTypeMissing, T->Payee());
         else if (!IsAllowedNameType(T->NameType()))
-            add(Critical, QStringLiteral("Invalid Name Type for ") + Quoted(T->Payee()) +
-                              QStringLiteral(" (allowed types are Vendor, Customer, Employee, Other)"));
+            add(TIssueCheck::NameTypeInvalid, T->Payee());
     }
     return found;
 }
@@ -597,23 +561,16 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
                     const TIssueSink& issues)
 {
     int problems = 0;
-    qint64 debit = 0;
-    qint64 credit = 0;
+    TCentsTotal debit;
+    TCentsTotal credit;
     const QString* prevEntry = nullptr;
     TDate prevDate = 0;
     TAccountChecks accounts(context, transactions.size());
 
     auto checkBalance = [&](const QString& entry) {
-        // Saturated totals stay far from the ends of the range, so the
-        // difference cannot overflow.
-        const qint64 diff = credit - debit;
-        if (diff > 1 || diff < -1) {
-            if (issues.Add(0, Critical,
-                           QStringLiteral("Entry #") + entry + QStringLiteral(" is not balanced (diff:") +
-                               rtl::FormatFloat(QStringLiteral(",0.00;-,0.00"), double(diff) / 100.0) +
-                               u')'))
-                ++problems;
-        }
+        const TCentsTotal::TDifference diff = TCentsTotal::Difference(credit, debit);
+        if (diff.MoreThanOneCent() && issues.Add(0, TIssueCheck::EntryNotBalanced, entry, diff.Text()))
+            ++problems;
     };
 
     for (std::size_t i = 0; i < transactions.size(); ++i) {
@@ -624,18 +581,16 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
             const bool sameEntry = T->Entry() == *prevEntry;
             const bool sameDate = T->Date() == prevDate;
             if (sameEntry && !sameDate) {
-                if (issues.Add(T->Row(), Critical,
-                               QStringLiteral("Dates must be the same within an entry.")))
-                    ++problems;
+                if (issues.Add(T->Row(), TIssueCheck::DatesDifferInEntry)) ++problems;
             }
             if (!sameEntry || !sameDate) {
                 checkBalance(*prevEntry);
-                debit = 0;
-                credit = 0;
+                debit.Clear();
+                credit.Clear();
             }
         }
-        debit = AddCents(debit, Cents(T->AmountOut()));
-        credit = AddCents(credit, Cents(T->AmountIn()));
+        debit.Add(T->AmountOut());
+        credit.Add(T->AmountIn());
         if (CheckLine(context, T, accounts.Of(T), issues)) ++problems;
         prevEntry = &T->Entry();
         prevDate = T->Date();

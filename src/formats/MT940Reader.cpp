@@ -151,9 +151,11 @@ void TMT940Reader::Information(const QString& s, bool appending)
     T.SetRawMemo(appending ? T.RawMemo() + s : s);
     const QString remi = QStringLiteral("/REMI/");
     if (T.RawName().isEmpty() && appending) {
+        // A continuation keeps the blanks it starts with (see Line); a name
+        // taken from it does not.
         const qsizetype r = s.indexOf(remi);
         if (r >= 0)
-            T.SetRawName(s.left(r));
+            T.SetRawName(rtl::Trim(s.left(r)));
         else if (!s.contains(u':') && !T.RawMemo().contains(QStringLiteral("//")))
             T.SetRawName(rtl::Trim(s));
     }
@@ -172,7 +174,7 @@ void TMT940Reader::Information(const QString& s, bool appending)
             const QStringView head = QStringView(memo).left(p);
             const QStringView rest = QStringView(memo).mid(p + 2);
             if ((rest.isEmpty() || rest.startsWith(remi)) && !head.contains(remi) && head.contains(u'/'))
-                T.SetRawName(head.mid(head.lastIndexOf(u'/') + 1).toString());
+                T.SetRawName(rtl::Trim(head.mid(head.lastIndexOf(u'/') + 1).toString()));
         }
     }
     if (T.RawName().isEmpty()) {

@@ -212,11 +212,12 @@ QString DecimalComma(const QString& s)
 }
 
 // The amount a cleaned-up text reads as, in `d`: false (d = 0) when it
-// does not read or goes past MaxAmount.
-bool ReadCleanAmount(const QString& s, double& d)
+// does not read or goes past MaxAmount (then `pastLimit` is set, when given).
+bool ReadCleanAmount(const QString& s, double& d, bool* pastLimit)
 {
     double v = 0;
     if (!TextToDouble(s, v) || v > TAmountHelper::MaxAmount) {
+        if (pastLimit && v > TAmountHelper::MaxAmount) *pastLimit = true;
         d = 0;
         return false;
     }
@@ -369,15 +370,16 @@ QString TAmountHelper::AmountCleanup(const QString& sAmount)
 
 // ------------------------------------------------------------- conversion
 
-bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas)
+bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas, bool* pastLimit)
 {
+    if (pastLimit) *pastLimit = false;
     // The conversion reads "." as the decimal point on its own (TextToDouble)
     // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
 
     // Shortcut for the common plain amount ("-" once at the front, digits,
     // at most one "." between digits): every rule below leaves it as it is.
-    if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d);
+    if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d, pastLimit);
 
     {
         const int h = int(sValue.indexOf(u'#')) + 1;
@@ -477,7 +479,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         d = 0;
         return false;
     }
-    return ReadCleanAmount(s, d);
+    return ReadCleanAmount(s, d, pastLimit);
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)

@@ -20,8 +20,9 @@ public:
     // and stray characters at both ends are dropped first; with True they
     // make the conversion fail. False when the text is not an amount (`d`
     // is then 0, except for the too-long and two-decimal-point exits, which
-    // leave it untouched).
-    static bool TryConvertAmount(const QString& sValue, double& d, bool keepalphas);
+    // leave it untouched). `pastLimit` (may be null) tells whether the text
+    // read as a number greater than MaxAmount.
+    static bool TryConvertAmount(const QString& sValue, double& d, bool keepalphas, bool* pastLimit = nullptr);
     // The amount of `s`, 0 when it is not one.
     static double ConvertAmount(const QString& s);
     // True when `s` is an amount as it stands (no stray letters allowed).

@@ -72,6 +72,7 @@ struct TParsedTransaction::TTexts {
     QString MappedPayee;  // while FOwnMappedPayee
     QString Memo;         // while FOwnMemo
     QString CheckNum;     // while FOwnCheckNum
+    std::unique_ptr<std::vector<TIssue>> ReadNotes;
 };
 
 namespace {
@@ -551,6 +552,32 @@ void TParsedTransaction::SetRawCheckNum(const QString& v)
 }
 
 TEXTS_GET(TransType)
+
+const std::vector<TIssue>& TParsedTransaction::ReadNotes() const
+{
+    static const std::vector<TIssue> none;
+    return FTexts && FTexts->ReadNotes ? *FTexts->ReadNotes : none;
+}
+
+void TParsedTransaction::AddReadNote(const TIssue& note)
+{
+    if (!FTexts)
+        FTexts = std::make_unique<TTexts>();
+    if (!FTexts->ReadNotes)
+        FTexts->ReadNotes = std::make_unique<std::vector<TIssue>>();
+    FTexts->ReadNotes->push_back(note);
+}
+
+void TParsedTransaction::DropReadNotes(TIssueCheck check)
+{
+    if (!FTexts || !FTexts->ReadNotes)
+        return;
+    std::vector<TIssue>& notes = *FTexts->ReadNotes;
+    notes.erase(std::remove_if(notes.begin(), notes.end(), [check](const TIssue& n) { return n.Check == check; }),
+                notes.end());
+    if (notes.empty())
+        FTexts->ReadNotes.reset();
+}
 
 void TParsedTransaction::SetTransType(const QString& v)
 {

@@ -18,6 +18,7 @@
 //   data, program exit).
 #pragma once
 
+#include "model/Issues.h"
 #include "model/rtl.h"
 
 #include <QHash>
@@ -125,71 +126,6 @@ struct TagValue {
     QString SubTag;
     QString Value;
     QString FullValue;
-};
-
-// Issue levels: how much an issue matters. An issue line shows the word of
-// its level; where issues are gathered, a lowest level (MinLevel) says
-// which of them are kept.
-namespace IssueLevel {
-inline constexpr uint8_t Warning = 5;    // "Warning": the line may be wrong
-inline constexpr uint8_t Critical = 10;  // "Critical": the line cannot go out as it is
-// MinLevel values: every issue (the Issues tab, the command line's
-// warnings), or the critical ones only (the gate before a QBJ file).
-inline constexpr uint8_t Every = 1;
-inline constexpr uint8_t CriticalOnly = 9;
-// The word an issue line shows for a level; empty for a level of no word.
-QString Word(uint8_t level);
-}  // namespace IssueLevel
-
-// Appends an issue line to `list` (nothing when list is nullptr):
-// "Row 12: Critical - text", or "Warning - text" for row <= 0, with the
-// level's word (IssueLevel::Word; empty for a level of no word).
-void AddIssue(QStringList* list, int row, uint8_t level, const QString& text);
-// The issue line AddIssue appends.
-QString IssueLine(int row, uint8_t level, const QString& text);
-
-// Where a check adds its issues, and the one place they are filtered by
-// level: an issue below the sink's MinLevel is dropped, and a check need
-// not test its level itself. The issues kept go to the receiver (none:
-// they are only counted, as when a journal is only tested), the parts of
-// each issue line handed over as it is found, so that a long journal's
-// lines need not all be made nor held at once.
-//
-// The text of an issue is its kind: the command line groups the warnings
-// of a file by level and exact text and shows the first lines of each
-// kind. A check keeps its kind stable by leaving the line's own values out
-// of its text: the row names the line (the row argument), and the text
-// says what is wrong, the same for every line. A value put in the text
-// (an entry number, a name, a count) makes each such line a kind of its
-// own, shown whatever the cap.
-class TIssueSink {
-public:
-    using TReceiver = std::function<void(int row, uint8_t level, const QString& text)>;
-
-    // Keeps nothing and receives nothing.
-    TIssueSink() = default;
-    // Keeps the issues of level MinLevel or above; `receiver` may be empty.
-    TIssueSink(TReceiver receiver, uint8_t MinLevel)
-        : FReceiver(std::move(receiver)), FMinLevel(MinLevel)
-    {
-    }
-
-    // True when an issue of `level` is kept.
-    bool Keeps(uint8_t level) const { return level >= FMinLevel; }
-    // Adds an issue: true when it is kept (handed to the receiver, when
-    // there is one), false when its level is below MinLevel.
-    bool Add(int row, uint8_t level, const QString& text) const
-    {
-        if (!Keeps(level))
-            return false;
-        if (FReceiver)
-            FReceiver(row, level, text);
-        return true;
-    }
-
-private:
-    TReceiver FReceiver;
-    uint8_t FMinLevel = UINT8_MAX;
 };
 
 // The system tick count in milliseconds (32 bits, wrapping).
@@ -546,6 +482,15 @@ public:
     bool HasMemo() const { return FHasMemo; }
     bool HasAmount() const { return FHasAmount; }
     bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
+
+    // --- what the reading of the line's row could not take as it stood
+    // (a date or an amount cell that does not read): kept beside the line
+    // for the journal check, which gives each note as an issue of the line
+    // (its Row is taken from the line then). Most lines have none.
+    const std::vector<TIssue>& ReadNotes() const;
+    void AddReadNote(const TIssue& note);
+    // Drops the notes of `check` (the cell was edited).
+    void DropReadNotes(TIssueCheck check);
 
     // --- splits
     // The split lines; the list owns them.

@@ -120,30 +120,6 @@ void TParsedTransactionList::Sort(const TParsedTransactionComparer& compare)
 
 TConvertToContext CurrentConvertToContext = toUnknown;
 
-QString IssueLevel::Word(uint8_t level)
-{
-    switch (level) {
-    case Warning: return QStringLiteral("Warning");
-    case Critical: return QStringLiteral("Critical");
-    default: return QString();
-    }
-}
-
-QString IssueLine(int row, uint8_t level, const QString& text)
-{
-    const QString word = IssueLevel::Word(level);
-    if (row > 0)
-        return QStringLiteral("Row ") + QString::number(row) + QStringLiteral(": ") + word +
-               QStringLiteral(" - ") + text;
-    return word + QStringLiteral(" - ") + text;
-}
-
-void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
-{
-    if (list)
-        list->append(IssueLine(row, level, text));
-}
-
 uint32_t CurrentTickCount()
 {
     return rtl::GetTickCount();

@@ -93,7 +93,9 @@ protected:
     QStringList Create(uint8_t kind, const QString& dec = QStringLiteral("."), const QString& sep = QStringLiteral(","))
     {
         QStringList out;
-        TCSVHelper::CreateCSV(kind, toCSV, list, out, dec, sep, 2, 4, QStringLiteral("mm/dd/yyyy"));
+        QString error;
+        EXPECT_TRUE(TCSVHelper::CreateCSV(kind, toCSV, list, out, dec, sep, 2, 4, QStringLiteral("mm/dd/yyyy"), error))
+            << error.toStdString();
         return out;
     }
 
@@ -128,9 +130,36 @@ TEST(CSVFields, QuotingRules)
 TEST(CSVFields, KindsTable)
 {
     EXPECT_EQ(TCSVHelper::CSVTargetNames().size(), 16);
-    EXPECT_EQ(TCSVHelper::FindCSVTarget(QStringLiteral("quickbooksbatchccard")), 10);
-    EXPECT_EQ(TCSVHelper::FindCSVTarget(QStringLiteral("Full CSV with Splits")), 15);
-    EXPECT_EQ(TCSVHelper::FindCSVTarget(QStringLiteral("no such kind")), 0);
+    // Names are found without regard to spaces and letter case; a name or
+    // an index that is no kind is refused, never taken for "Regular CSV".
+    const struct {
+        const char* name;
+        int kind;  // -1: refused
+    } names[] = {
+        {"quickbooksbatchccard", 10},
+        {"Full CSV with Splits", 15},
+        {" regular csv ", 0},
+        {"CSV Quickbooks Online (+Account)", 4},
+        {"no such kind", -1},
+        {"", -1},
+        {"Regular", -1},
+    };
+    for (const auto& c : names) {
+        uint8_t kind = 99;
+        QString error;
+        EXPECT_EQ(TCSVHelper::FindCSVTarget(QString::fromLatin1(c.name), kind, error), c.kind >= 0) << c.name;
+        EXPECT_EQ(kind, c.kind >= 0 ? c.kind : 99) << c.name;
+        if (c.kind < 0) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.name))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("Regular CSV, XLSX Excel,"))) << error.toStdString();
+        }
+    }
+    QString error;
+    EXPECT_TRUE(TCSVHelper::IsCSVTarget(15, error));
+    EXPECT_FALSE(TCSVHelper::IsCSVTarget(16, error));
+    EXPECT_EQ(error, QStringLiteral("There is no output kind number 16 (the kinds are numbered 0 to 15)."));
+    EXPECT_FALSE(TCSVHelper::IsFile(16));
+    EXPECT_FALSE(TCSVHelper::HasHeader(255));
     EXPECT_FALSE(TCSVHelper::IsFile(8));
     EXPECT_FALSE(TCSVHelper::HasHeader(11));
     EXPECT_TRUE(TCSVHelper::IsFile(11));
@@ -172,6 +201,33 @@ TEST(CSVFields, EveryGoldenFileHasItsKind)
     for (int kind = 0; kind < int(TCSVHelper::CSVTargetNames().size()); ++kind)
         expected.append(QFileInfo(GoldenPath(kind)).fileName());
     EXPECT_EQ(files, expected);
+}
+
+// An index that is no kind writes nothing and says so.
+TEST_F(CSVOutput, AnIndexThatIsNoKindIsRefused)
+{
+    QStringList out{QStringLiteral("kept")};
+    QString error;
+    EXPECT_FALSE(TCSVHelper::CreateCSV(16, toCSV, list, out, QStringLiteral("."), QStringLiteral(","), 2, 4,
+                                       QStringLiteral("mm/dd/yyyy"), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("number 16"))) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(TCSVHelper::TransactionToCSV(200, toCSV, list[0], out, u',', error));
+    EXPECT_TRUE(error.contains(QStringLiteral("number 200"))) << error.toStdString();
+    EXPECT_EQ(out, QStringList{QStringLiteral("kept")});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    error.clear();
+    EXPECT_FALSE(TCSVHelper::CreateExcelFile(16, toCSV, list, path, QString(), QString(), 2, 4,
+                                             QStringLiteral("mm/dd/yyyy"), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("number 16"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A known kind: one line per transaction.
+    error.clear();
+    EXPECT_TRUE(TCSVHelper::TransactionToCSV(8, toCSV, list[0], out, u'\t', error)) << error.toStdString();
+    EXPECT_EQ(out.size(), 2);
 }
 
 TEST_F(CSVOutput, SplitLayoutsAndFixedRows)

@@ -199,46 +199,56 @@ TEST_F(LanguageFiles, LanguageFileIntoAListAndTheFolderToWrite)
     QFile::remove(first.path() + "/../escape.lng");
 }
 
-TEST(Translator, LocalesProposeLanguageFiles)
+// No locale proposes a language: every answer is empty, whatever the
+// locale, and the language chosen at creation is the current one.
+TEST(Translator, LocalesProposeNoLanguage)
+{
+    const quint32 frCA = TVantrelTranslator::LocaleNumber(QLocale(QLocale::French, QLocale::Canada));
+    const struct {
+        const char* what;
+        quint32 locale;
+    } cases[] = {
+        {"French (Canada)", frCA},
+        {"German, no country", quint32(QLocale::German)},
+        {"the system's", TVantrelTranslator::LocaleNumber(QLocale::system())},
+        {"the C locale", TVantrelTranslator::LocaleNumber(QLocale::c())},
+        {"no locale", 0},
+        {"no language", 0xFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool withCountry : {true, false}) {
+            EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(c.locale), withCountry), "");
+            const TMyLocaleInfo info = TVantrelTranslator::GetMyLocaleInfo(c.locale, withCountry);
+            EXPECT_EQ(info.LocaleID, 0u);
+            EXPECT_EQ(info.Language, "");
+            EXPECT_EQ(info.Country, "");
+            EXPECT_EQ(info.CountryLanguage, "");
+            EXPECT_EQ(info.Caption, "");
+        }
+    }
+    EXPECT_EQ(TVantrelTranslator::GetDefaultLanguage(), "");
+    EXPECT_EQ(TVantrelTranslator::GetDefaultCountry(), "");
+    EXPECT_EQ(Translator().GetDefaultAvailableLanguage(), "default");
+    FreeTranslator();
+}
+
+// A locale number and the texts Qt's locale data gives for it.
+TEST(Translator, LocaleNumbersAndTheirTexts)
 {
     const quint32 frCA = TVantrelTranslator::LocaleNumber(QLocale(QLocale::French, QLocale::Canada));
     const quint32 de = quint32(QLocale::German);  // no country
     EXPECT_EQ(TVantrelTranslator::LocaleNumber(QLocale(QLocale::German, QLocale::Austria)),
               de | (quint32(QLocale::Austria) << 16));
-    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(frCA), true), "fr-ca");
-    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(frCA), false), "fr");
-
-    const TMyLocaleInfo info = TVantrelTranslator::GetMyLocaleInfo(frCA, true);
-    EXPECT_EQ(info.LocaleID, frCA);
-    EXPECT_EQ(info.Language, "fr");
-    EXPECT_EQ(info.Country, "CA");
-    EXPECT_EQ(info.CountryLanguage, "fr-ca");
-    EXPECT_EQ(info.Caption, "français canadien (Canada)");
-    EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(frCA, false).Caption, "français canadien");
-    // A locale without a country proposes the language alone.
-    EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(de), true), "de");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), lsLanguageCode, "?"), "fr");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), lsCountryCode, "?"), "CA");
+    EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), lsNativeCountry, "?"), "Canada");
     EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(de), lsEnglishLanguage, "?"), "German");
     EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(de), lsCountryCode, "?"), "?");
     EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), lsEnglishCountry, "?"), "Canada");
     EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(frCA), 12345, "?"), "?");
-
-    // No locale (0, the C locale, a number that names no language): empty
-    // answers and the caller's default.
-    for (quint32 none : {0u, TVantrelTranslator::LocaleNumber(QLocale::c()), 0xFFFFu}) {
-        EXPECT_EQ(TVantrelTranslator::GetLanguageForLocale(int(none), true), "") << none;
-        EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(none, true).Caption, "") << none;
-        EXPECT_EQ(TVantrelTranslator::GetMyLocaleInfo(none, true).LocaleID, 0u) << none;
+    // No locale (0, the C locale, a number that names no language): the
+    // caller's default.
+    for (quint32 none : {0u, TVantrelTranslator::LocaleNumber(QLocale::c()), 0xFFFFu})
         EXPECT_EQ(TVantrelTranslator::MyGetLocaleStr(int(none), lsLanguageCode, "dflt"), "dflt") << none;
-    }
-    // The system's language and country follow its locale (the tests run
-    // in C.UTF-8, which names none).
-    const QLocale sys = QLocale::system();
-    EXPECT_EQ(TVantrelTranslator::GetDefaultLanguage(),
-              sys.language() == QLocale::C ? QString() : QLocale::languageToCode(sys.language()));
-    if (sys.language() == QLocale::C) {
-        EXPECT_EQ(TVantrelTranslator::GetDefaultCountry(), "");
-    }
-    // No locale is set at creation: the language proposed is the current one.
-    EXPECT_EQ(Translator().GetDefaultAvailableLanguage(), "default");
-    FreeTranslator();
 }

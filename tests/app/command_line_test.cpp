@@ -388,6 +388,96 @@ TEST_F(CommandLineTest, RepeatedIssueLinesAreCappedWithACount)
     EXPECT_EQ(lines.size(), 20 + 1 + 20 + 1 + 1) << r.err.toStdString();
 }
 
+// A cell that does not read, or a quoted field that never closes, is told
+// on standard error, and the file written is the one the source gives with
+// those cells emptied (dates) or zeroed (amounts), or with the joined
+// record written on one line: the report changes nothing that is written.
+TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
+{
+    const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bad, clean;
+        std::vector<const char*> told;
+    };
+    const Case cases[] = {
+        {"a day past the month's end",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,13/45/2024,Fees,,5.00,b\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n",
+         {"warning: Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
+          "\"03/01/2024\", is used"}},
+        {"the 30th of February and a word",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,02/30/2024,Fees,,5.00,b\r\n2,notadate,Fees,,1.00,c\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n2,,Fees,,1.00,c\r\n",
+         {"warning: Row 2: Warning - Date \"02/30/2024\" does not read as a date",
+          "warning: Row 3: Warning - Date \"notadate\" does not read as a date: the date of the row before, "
+          "\"03/01/2024\", is used"}},
+        {"an amount that does not read",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,five,b\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
+         {"warning: Row 2: Warning - Credit \"five\" does not read as an amount: 0 is used",
+          "warning: Critical - Entry #1 is not balanced (diff:-5.00)"}},
+        {"both sides past the largest amount",
+         head + "1,03/01/2024,Bank,1000000000000.00,,a\r\n1,03/01/2024,Fees,,1000000000000.00,b\r\n",
+         head + "1,03/01/2024,Bank,0,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
+         {"warning: Row 1: Warning - Debit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used",
+          "warning: Row 2: Warning - Credit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used"}},
+        {"a quote that never closes",
+         head + "1,03/01/2024,Bank,5.00,,\"6 ft cable\r\n1,03/01/2024,Fees,,5.00,b\r\n2,03/02/2024,Bank,1.00,,c\r\n",
+         head + "1,03/01/2024,Bank,5.00,,\"6 ft cable 1,03/01/2024,Fees,,5.00,b 2,03/02/2024,Bank,1.00,,c\r\n",
+         {"warning: Warning - bad.csv: the quoted field opened on line 2 is never closed, so the lines after "
+          "it (2) were joined into its record"}},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("bad.csv"), c.bad);
+        WriteAll(Path("clean.csv"), c.clean);
+        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
+        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
+        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
+        EXPECT_EQ(clean.code, 0) << c.what << ": " << clean.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
+        for (const char* line : c.told) {
+            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
+            EXPECT_FALSE(clean.err.contains(QByteArray(line).left(40)) && !QByteArray(line).contains("balanced"))
+                << c.what << "\n" << clean.err.toStdString();
+        }
+    }
+}
+
+// Each check is capped on its own, whatever value its texts name: 30
+// distinct names over 41 characters print 20 lines and a count. A value
+// is cut to a length a terminal shows.
+TEST_F(CommandLineTest, TheCapCountsEachCheckWhateverItsValues)
+{
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Name\r\n";
+    for (int e = 1; e <= 15; ++e) {
+        const QByteArray n = QByteArray::number(e);
+        const QByteArray name = "A name that is much too long to be a name for number " + n;
+        csv += n + ",03/01/2024,Bank,5.00,," + name + " x\r\n" + n + ",03/01/2024,Fees,,5.00," + name + " y\r\n";
+    }
+    // Entry 0 comes first in journal order: its name is printed, cut.
+    const QByteArray huge(200000, 'Z');
+    csv += "0,03/01/2024,Bank,5.00,," + huge + "\r\n0,03/01/2024,Fees,,5.00,b\r\n";
+    WriteAll(Path("names.csv"), csv);
+    const RunResult r = Run({"/OUTPUT", Path("names.csv"), Path("names.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.left(2000).toStdString();
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    int named = 0;
+    for (const QByteArray& line : lines) {
+        EXPECT_LT(line.size(), 300) << line.left(200).toStdString();
+        if (line.contains("cannot be longer than 41 characters")) ++named;
+    }
+    EXPECT_EQ(named, 20) << r.err.left(4000).toStdString();
+    EXPECT_EQ(r.err.count("warning: ... and 11 more lines with the same issue"), 1) << r.err.left(4000).toStdString();
+    EXPECT_EQ(lines.size(), 21) << r.err.left(4000).toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Row 31: Critical - Name (ZZZZ"));
+    EXPECT_TRUE(lines.value(0).endsWith(QString(QChar(0x2026)).toUtf8() + ") cannot be longer than 41 characters"))
+        << lines.value(0).toStdString();
+    EXPECT_TRUE(r.err.contains("talvo: warning: Row 1: Critical - Name (A name that is much too long to be a name for "
+                               "number 1 x) cannot be longer than 41 characters"))
+        << r.err.left(4000).toStdString();
+}
+
 TEST_F(CommandLineTest, InputsThatAreNotRegularFiles)
 {
     ASSERT_TRUE(QDir().mkpath(Path("folder.csv")));

@@ -1,6 +1,7 @@
 // The load-and-convert class in process: reading rules, the post-parse
 // pass, pasted text, the command-line split and the busy state.
 #include "app/Converter.h"
+#include "app/ParsedTransactionView.h"
 #include "app/StoredList.h"
 #include "app/settings_helper.h"
 #include "model/DateHelper.h"
@@ -203,6 +204,52 @@ TEST_F(ConverterTest, IssuesOfTheSelectedLines)
         T->SetSelected(false);
     EXPECT_EQ(c.CheckForIssues(), 0);
     EXPECT_TRUE(c.IssueLines.isEmpty());
+}
+
+// What a load could not take as the file gave it is listed with the
+// journal's issues: a record left open at the end of the file first, then
+// the notes of each line. A re-parse lists them again; an edit of the cell
+// a note is about drops that note.
+TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
+{
+    const QString file = Write("x.csv", "Entry,Date,Account,Debit,Credit,Memo\n"
+                                        "1,01/02/2024,Bank,3.00,,a\n"
+                                        "1,13/45/2024,Fees,2.00,abc,b\n"
+                                        "1,notadate,Fees,,abc,z\n"
+                                        "2,01/03/2024,Bank,1.00,,\"6 ft cable\n"
+                                        "2,01/03/2024,Fees,,1.00,c\n");
+    TConverter c;
+    ASSERT_EQ(c.LoadSelectedFile(file), TLoadResult::Read);
+    const QStringList expected{
+        "Warning - x.csv: the quoted field opened on line 5 is never closed, so the lines after it (1) were "
+        "joined into its record",
+        "Warning - x.csv: the row \"1,notadate,Fees,,abc,z\" is left out: it has no date, and its Credit \"abc\" "
+        "gives no amount",
+        "Row 2: Warning - Credit \"abc\" does not read as an amount: 0 is used",
+        "Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
+        "\"01/02/2024\", is used",
+        "Critical - Entry #1 is not balanced (diff:-5.00)",
+        "Critical - Entry #2 is not balanced (diff:-1.00)",
+    };
+    EXPECT_EQ(c.IssueLines, expected);
+    EXPECT_EQ(c.IssueCount, 5);
+
+    ASSERT_TRUE(c.ReloadLoadedCSVFile());
+    EXPECT_EQ(c.IssueLines, expected);
+
+    TParsedTransaction* T = c.transactions[1];
+    ASSERT_EQ(T->RawMemo(), "b");
+    CurrentConvertToContext = toQBJIIF;
+    TParsedTransactionView::Header();
+    TParsedTransactionView::SetColumnValueFromString(T, TransactionColumnIndexes[crDate], "01/02/2024");
+    TParsedTransactionView::SetColumnValueFromString(T, TransactionColumnIndexes[crMoneyIn], "3.00");
+    c.CheckForIssues();
+    EXPECT_EQ(c.IssueLines, (QStringList{expected[0], expected[1], expected[5]}));
+
+    // A new load starts a new list.
+    ASSERT_TRUE(c.LoadFiles({Write("y.csv", "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
+                                            "1,01/02/2024,Fees,,3.00\n")}));
+    EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
 }
 
 TEST_F(ConverterTest, SettingsThatChangeALoad)
@@ -449,7 +496,8 @@ extern "C" const char* __asan_default_options()
     return "max_malloc_fill_size=0";
 }
 
-// While a load runs, pending events are processed (the window refreshes);
+// While a load runs, pending events are processed (the window refreshes),
+// also while the file is read and its source kept, before the first row;
 // every action that would touch the lists being filled is refused then.
 TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
 {
@@ -463,13 +511,17 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     TConverter c;
     c.OutputTab = 0;  // IIF
     c.SetToContext();
-    int started = 0, finished = 0, cleared = 0, progress = 0;
+    int started = 0, finished = 0, cleared = 0, progress = 0, whileReading = 0, whileKeeping = 0;
     c.OnLoadStarted = [&] { ++started; };
     c.OnLoadFinished = [&] { ++finished; };
     c.OnCleared = [&] { ++cleared; };
     c.OnProgress = [&](int) {
         ++progress;
         EXPECT_TRUE(c.Busy());
+        // Before the first row: the lines not read yet, or read and not
+        // kept as the source yet.
+        if (c.transactions.Count() == 0 && c.Source.IsEmpty())
+            ++(c.lines.isEmpty() ? whileReading : whileKeeping);
         // What the window does: pending events run, user input does not.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
@@ -504,6 +556,10 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     ASSERT_TRUE(c.LoadFiles({big}));
     EXPECT_FALSE(c.Busy());
     EXPECT_GE(progress, 1);
+    // Not only at the start and between the steps: also along the way
+    // through the 200,001 lines split and the 9 MB of source packed.
+    EXPECT_GT(whileReading, 3);
+    EXPECT_GT(whileKeeping, 1);
     ASSERT_EQ(ran.size(), actions.size()) << "the queued actions ran during the load";
     for (const auto& [name, result] : ran)
         EXPECT_FALSE(result) << name << " ran while the converter was busy";

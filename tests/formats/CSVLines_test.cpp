@@ -200,14 +200,18 @@ TEST_F(CSVLines, UnquoteRecordAndHasOpenQuote)
 
 TEST_F(CSVLines, JoinsRecordsThatSpanLines)
 {
+    // A record still open where the text ends is told: the line it began
+    // on and the lines joined into it.
     struct Case {
         QStringList in, out;
+        qsizetype openLine = -1, taken = 0;
     };
     const Case cases[] = {
         {{"1,\"a", "b\",3"}, {"1,\"a b\",3"}},
         {{"h1,h2", "1,\"a", "b", "c\",3", "x,y"}, {"h1,h2", "1,\"a b c\",3", "x,y"}},
-        {{"x,\"abc"}, {"x,\"abc"}},                        // last line stays open
-        {{"x,\"a", "b"}, {"x,\"a b"}},
+        {{"x,\"abc"}, {"x,\"abc"}, 0, 0},                  // last line stays open
+        {{"x,\"a", "b"}, {"x,\"a b"}, 0, 1},
+        {{"h", "1,2", "3,\"6 ft cable", "4,5", "6,7"}, {"h", "1,2", "3,\"6 ft cable 4,5 6,7"}, 2, 2},
         // An escaped quote does not close the field that runs on.
         {{"1,\"He said \"\"hi\"\"", "and left\",3", "x"}, {"1,\"He said \"\"hi\"\" and left\",3", "x"}},
         {{"a\x01" "b,c"}, {"a b,c"}},                      // control characters cleaned
@@ -218,8 +222,11 @@ TEST_F(CSVLines, JoinsRecordsThatSpanLines)
     };
     for (const Case& c : cases) {
         QStringList lines = c.in;
-        JoinMultilineRecords(lines, u',');
+        TUnclosedRecord open{7, 7};
+        JoinMultilineRecords(lines, u',', &open);
         EXPECT_EQ(lines, c.out) << c.in.join(u'|').toStdString();
+        EXPECT_EQ(open.Line, c.openLine) << c.in.join(u'|').toStdString();
+        EXPECT_EQ(open.LinesTaken, c.taken) << c.in.join(u'|').toStdString();
     }
 
     // NUL characters vanish from joined parts too.
@@ -243,8 +250,11 @@ TEST_F(CSVLines, AnUnclosedQuoteEarlyInAHugeFileCostsOneReading)
     for (int i = 0; i < n; ++i)
         lines << QStringLiteral("1,2");
     // A quadratic join takes hours here and runs into the test's time-out.
-    JoinMultilineRecords(lines, u',');
+    TUnclosedRecord open;
+    JoinMultilineRecords(lines, u',', &open);
     ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(open.Line, 1);
+    EXPECT_EQ(open.LinesTaken, n);
     EXPECT_EQ(lines.at(1).size(), QStringLiteral("x,\"open").size() + n * 4);
 }
 

@@ -674,42 +674,44 @@ TEST_F(RowReaderTest, ReadsRowsWithRowNumbersAndSourceIndex)
     }
 }
 
-TEST_F(RowReaderTest, ReleasedLinesAreEmptiedInPlaceAndEveryRowKeepsItsLine)
+TEST_F(RowReaderTest, ReleasedLinesGoBlockByBlockAndEveryRowKeepsItsLine)
 {
     TCSVConfig c = Config();
     c.DateField = "Date";
     c.AmountField = "Amount";
     c.MemoField = "Memo";
-    // Rows among lines that are no rows (empty, no separator), and a
-    // closing line that is no row: each row reaches the row event with its
-    // own line's index, and every line read is emptied where it stands.
-    QStringList lines{"Date,Amount,Memo"};
+    // Rows over several blocks of lines, among lines that are no rows
+    // (empty, no separator), and a closing line that is no row: each row
+    // reaches the row event with its own line's index and text while the
+    // lines before it are let go, and every line is let go at the end.
+    TTextLines lines{"Date,Amount,Memo"};
     std::vector<uint32_t> rowLines;
-    for (int k = 1; k <= 3000; ++k) {
+    const int rows = 10000;
+    for (int k = 1; k <= rows; ++k) {
         if (k % 7 == 0) lines.append(QString());
-        if (k % 11 == 0) lines.append(QStringLiteral("no separator here"));
+        if (k % 11 == 0) lines.append(u"no separator here");
         rowLines.push_back(uint32_t(lines.size()));
         lines.append(QStringLiteral("01/02/2024,%1,m%1").arg(k));
     }
-    lines.append(QStringLiteral("no separator here"));
+    lines.append(u"no separator here");
     const qsizetype count = lines.size();
     std::vector<uint32_t> seen;
     TCSVRowCallback row = [&](uint32_t RowNumber, const QStringList&, const QStringList& Row,
                               const TCSVConfig&, const QString&) {
         EXPECT_EQ(Row.value(2), QStringLiteral("m%1").arg(seen.size() + 1));
+        EXPECT_EQ(lines.at(RowNumber), QStringLiteral("01/02/2024,%1,m%1").arg(seen.size() + 1));
         seen.push_back(RowNumber);
         return true;
     };
-    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, row, {}, QString(), 0, true), 3000);
+    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, row, {}, QString(), 0, true), rows);
     EXPECT_EQ(seen, rowLines);
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < rows; ++k) {
         ASSERT_EQ(list[k]->RawMemo(), QStringLiteral("m%1").arg(k + 1));
         ASSERT_EQ(list[k]->Row(), k + 1);
         ASSERT_DOUBLE_EQ(list[k]->Amount(), k + 1);
     }
     ASSERT_EQ(lines.size(), count);
-    EXPECT_EQ(lines.first(), "Date,Amount,Memo");
-    for (qsizetype k = 1; k < count; ++k) ASSERT_TRUE(lines.at(k).isEmpty()) << k;
+    for (qsizetype k = 0; k < count; ++k) ASSERT_TRUE(lines.view(k).isEmpty()) << k;
 }
 
 TEST_F(RowReaderTest, DateCarryOver)
@@ -726,6 +728,54 @@ TEST_F(RowReaderTest, DateCarryOver)
     EXPECT_EQ(list[3]->Date(), Day(2024, 1, 21));
     EXPECT_EQ(list[4]->RawDate(), "01/21/2024");
     EXPECT_EQ(list[4]->TransDate(), Day(2024, 1, 21));
+    // The text that did not read is kept for a note; an empty cell, and a
+    // row with nothing to carry, leave none.
+    ASSERT_EQ(list[4]->ReadNotes().size(), 1u);
+    const TIssue& note = list[4]->ReadNotes().front();
+    EXPECT_EQ(note.Check, TIssueCheck::DateNotRead);
+    EXPECT_EQ(note.Values[0], "n/a");
+    EXPECT_EQ(note.Values[1], "01/21/2024");
+    for (int k : {0, 1, 2, 3}) EXPECT_TRUE(list[k]->ReadNotes().empty()) << k;
+}
+
+// An amount cell whose text does not read, or reads past the largest
+// amount, counts as 0 as the reader gives it, and leaves a note naming the
+// column and the text; an empty cell leaves none.
+TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountInField = "Credit";
+    c.AmountOutField = "Debit";
+    ASSERT_EQ(Parse({"Date,Debit,Credit",
+                     "01/02/2024,abc,",
+                     "01/02/2024,,1000000000000.00",
+                     "01/02/2024,999999999999.99,",
+                     "01/02/2024,-1000000000000,",
+                     "01/02/2024,1e3,5"},
+                    c),
+              5);
+    struct Expect {
+        double debit, credit;
+        std::vector<std::pair<TIssueCheck, QString>> notes;  // check, "column text"
+    };
+    const Expect expect[] = {
+        {0, 0, {{TIssueCheck::AmountNotRead, "Debit abc"}}},
+        {0, 0, {{TIssueCheck::AmountTooLarge, "Credit 1000000000000.00"}}},
+        {999999999999.99, 0, {}},
+        {0, 0, {}},  // negative: no lower limit, read as -10^12 into the debit column
+        {0, 5, {{TIssueCheck::AmountNotRead, "Debit 1e3"}}},
+    };
+    for (int k = 0; k < 5; ++k) {
+        const TParsedTransaction* T = list[k];
+        std::vector<std::pair<TIssueCheck, QString>> notes;
+        for (const TIssue& n : T->ReadNotes()) notes.push_back({n.Check, n.Values[0] + u' ' + n.Values[1]});
+        EXPECT_EQ(notes, expect[k].notes) << k;
+        if (k == 3) continue;
+        EXPECT_DOUBLE_EQ(T->AmountOut(), expect[k].debit) << k;
+        EXPECT_DOUBLE_EQ(T->AmountIn(), expect[k].credit) << k;
+    }
+    EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
 }
 
 TEST_F(RowReaderTest, TotalLine)

@@ -1,4 +1,5 @@
-// The extension lists agree where one list stands for another's files.
+// The extension lists agree where one list stands for another's files,
+// and differ only where they are meant to.
 #include "formats/FileExtensions.h"
 
 #include <QRegularExpression>
@@ -18,7 +19,28 @@ QSet<QString> KindSet(QStringView list)
     return set;
 }
 
+template <std::size_t N>
+QSet<QString> ListSet(const std::array<QStringView, N>& list)
+{
+    QSet<QString> set;
+    for (QStringView e : list)
+        set.insert(e.toString());
+    return set;
+}
+
 }  // namespace
+
+// The statement readers read the files of the kinds of the same name:
+// the QIF and MT940 lists agree, and the OFX lists differ by one extension
+// each way (FileExtensions.h says why); any other difference is an
+// extension added to one list only.
+TEST(FileExtensions, StatementReadersAndFileKindsAgree)
+{
+    EXPECT_EQ(ListSet(kQIFStatement), KindSet(kQIFKind));
+    EXPECT_EQ(ListSet(kMT940Statement), KindSet(kMT940Kind));
+    EXPECT_EQ(KindSet(kOFXKind) - ListSet(kOFXStatement), QSet<QString>{QStringLiteral(".QBX")});
+    EXPECT_EQ(ListSet(kOFXStatement) - KindSet(kOFXKind), QSet<QString>{QStringLiteral(".ASO")});
+}
 
 // The open dialog offers exactly the files a load counts as delimited text
 // or workbooks, and every file a load reads is of that kind.

@@ -210,6 +210,38 @@ TEST_F(JournalValidation, HugeAmountsDoNotOverflowTheTotals)
     EXPECT_TRUE(issues[0].startsWith("Critical - Entry #1 is not balanced (diff:-")) << issues[0].toStdString();
 }
 
+// Debits and credits are summed in whole cents without bound: amounts far
+// past any the reader gives still balance to the cent, and a difference is
+// shown with every digit.
+TEST_F(JournalValidation, TotalsAreExactWhateverTheAmounts)
+{
+    // Sums past 2^64 cents, in 128 bits.
+    for (int i = 0; i < 4; ++i) Add({"1", Day(2024, 1, 1), 9e16, 0, "A", "1", "Bank"});
+    Add({"1", Day(2024, 1, 1), 0, 3.6e17, "B", "2", "Bank"});
+    // Terms past 2^64 cents, with cents beside them.
+    Add({"2", Day(2024, 1, 1), 1e18, 0, "A", "1", "Bank"});
+    Add({"2", Day(2024, 1, 1), 0.02, 0, "A", "1", "Bank"});
+    Add({"2", Day(2024, 1, 1), 0, 1e18, "B", "2", "Bank"});
+    // A debit of 10^20 against the largest credit the reader gives.
+    Add({"3", Day(2024, 1, 1), 1e20, 0, "A", "1", "Bank"});
+    Add({"3", Day(2024, 1, 1), 0, 999999999999.99, "B", "2", "Bank"});
+    // Far past the doubles' whole numbers, and back within them.
+    Add({"4", Day(2024, 1, 1), 1e300, 0, "A", "1", "Bank"});
+    Add({"4", Day(2024, 1, 1), 0, 1e300, "B", "2", "Bank"});
+    Add({"5", Day(2024, 1, 1), 1.5e307, 0, "A", "1", "Bank"});
+    Add({"5", Day(2024, 1, 1), 0, 1.5e307, "B", "2", "Bank"});
+    Add({"5", Day(2024, 1, 1), 0, 2.5, "B", "2", "Bank"});
+    QStringList issues;
+    EXPECT_EQ(ValidateJournal(toQBJIIF, Refs(), &issues, 1), 3);
+    EXPECT_EQ(issues, (QStringList{"Critical - Entry #2 is not balanced (diff:-0.02)",
+                                   "Critical - Entry #3 is not balanced (diff:-99,999,999,000,000,000,000.01)",
+                                   "Critical - Entry #5 is not balanced (diff:2.50)"}));
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    ValidateJournal(toQBJIIF, Refs(), &issues, 1);
+    EXPECT_EQ(issues.value(1), "Critical - Entry #3 is not balanced (diff:-99.999.999.000.000.000.000,01)");
+}
+
 // ------------------------------------------------------- line checks
 
 TEST_F(JournalValidation, MinLevelChoosesTheChecks)

@@ -194,6 +194,44 @@ TEST_F(MT940ReaderTest, ContinuationLinesKeepTheirOwnSpaces)
         << list[2]->RawMemo().toStdString();
 }
 
+// A name taken from a continuation line loses the blanks around it; the
+// memo keeps every continuation as it stands.
+TEST_F(MT940ReaderTest, NamesFromContinuationLinesAreTrimmed)
+{
+    const struct {
+        const char* what;
+        QStringList information;  // the ":86:" line and its continuations
+        QString name;
+        QString memo;
+    } cases[] = {
+        {"a name before /REMI/",
+         {":86:ORDER 12", "  ACME SHOP /REMI/INVOICE 42"},
+         "ACME SHOP",
+         "ORDER 12  ACME SHOP /REMI/INVOICE 42"},
+        {"a name without /REMI/", {":86:ORDER 12", "  ACME SHOP  "}, "ACME SHOP", "ORDER 12  ACME SHOP  "},
+        {"/NAME/ on the first line",
+         {":86:/NAME/ ACME SHOP /REMI/INVOICE 42", "  PAID IN STORE"},
+         "ACME SHOP",
+         "/NAME/ ACME SHOP /REMI/INVOICE 42  PAID IN STORE"},
+        {"a name before \"//\"", {":86:/ORDP/", "  ACME SHOP//"}, "ACME SHOP", "/ORDP/  ACME SHOP//"},
+        // Blanks alone before "/REMI/" are no name: a later line gives it.
+        {"only blanks before /REMI/",
+         {":86:ORDER 12", "   /REMI/INVOICE 42", " ACME SHOP"},
+         "ACME SHOP",
+         "ORDER 12   /REMI/INVOICE 42 ACME SHOP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.Clear();
+        QStringList lines = {QStringLiteral(":25:1"), QStringLiteral(":61:240105C10,00NTRF")};
+        lines += c.information;
+        lines += QStringLiteral(":62F:C240105EUR10,00");
+        ASSERT_EQ(TMT940Parser::ParseStrings(lines, list, {}, QString(), QString()), 1);
+        EXPECT_EQ(list[0]->RawName(), c.name);
+        EXPECT_EQ(list[0]->RawMemo(), c.memo);
+    }
+}
+
 TEST_F(MT940ReaderTest, BalancesOfEveryAccount)
 {
     const QStringList lines = {

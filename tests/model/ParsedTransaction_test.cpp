@@ -514,25 +514,67 @@ TEST_F(TransactionTest, IssueLines)
 
 // The sink is where issues are filtered by level: below MinLevel an issue
 // is neither received nor counted; at or above it, it counts even when no
-// receiver takes it (a journal only tested).
+// receiver takes it (a journal only tested). Each issue comes with its
+// check, and its text is the check's text with the values put in.
 TEST_F(TransactionTest, IssueSinkKeepsTheLevelsFromMinLevelUp)
 {
     QStringList got;
-    auto receiver = [&](int row, uint8_t level, const QString& text) { got.append(IssueLine(row, level, text)); };
+    std::vector<TIssueCheck> checks;
+    auto receiver = [&](const TIssue& issue) {
+        got.append(IssueLine(issue));
+        checks.push_back(issue.Check);
+    };
     const TIssueSink critical(receiver, IssueLevel::CriticalOnly);
-    EXPECT_FALSE(critical.Add(3, IssueLevel::Warning, "Date does not look correct"));
-    EXPECT_TRUE(critical.Add(3, IssueLevel::Critical, "Account Name is missing"));
+    EXPECT_FALSE(critical.Add(3, TIssueCheck::DateLooksWrong));
+    EXPECT_TRUE(critical.Add(3, TIssueCheck::AccountNameMissing));
     EXPECT_EQ(got, QStringList{"Row 3: Critical - Account Name is missing"});
 
     got.clear();
+    checks.clear();
     const TIssueSink every(receiver, IssueLevel::Every);
-    EXPECT_TRUE(every.Add(0, IssueLevel::Warning, "Date does not look correct"));
-    EXPECT_EQ(got, QStringList{"Warning - Date does not look correct"});
+    EXPECT_TRUE(every.Add(0, TIssueCheck::DateLooksWrong));
+    EXPECT_TRUE(every.Add(7, TIssueCheck::SubaccountLevels, QStringLiteral("2"), QStringLiteral("1"),
+                          QStringLiteral("Assets:Bank"), QStringLiteral("1000")));
+    EXPECT_TRUE(every.AddIssue(TIssue{0, TIssueCheck::EntryNotBalanced, {QStringLiteral("7"), QStringLiteral("-0.02")}}));
+    EXPECT_EQ(got, (QStringList{"Warning - Date does not look correct",
+                                "Row 7: Critical - Subaccount level (2 vs 1) for the account name (Assets:Bank) "
+                                "and the account number (1000) do not match. ",
+                                "Critical - Entry #7 is not balanced (diff:-0.02)"}));
+    EXPECT_EQ(checks, (std::vector<TIssueCheck>{TIssueCheck::DateLooksWrong, TIssueCheck::SubaccountLevels,
+                                                TIssueCheck::EntryNotBalanced}));
 
-    EXPECT_TRUE(TIssueSink({}, IssueLevel::Every).Add(1, IssueLevel::Critical, "counted"));
-    EXPECT_FALSE(TIssueSink(receiver, IssueLevel::Critical + 1).Add(1, IssueLevel::Critical, "dropped"));
-    EXPECT_FALSE(TIssueSink().Add(1, IssueLevel::Critical, "dropped"));
-    EXPECT_EQ(got.size(), 1);
+    EXPECT_TRUE(TIssueSink({}, IssueLevel::Every).Add(1, TIssueCheck::AccountNameMissing));
+    EXPECT_FALSE(TIssueSink(receiver, IssueLevel::Critical + 1).Add(1, TIssueCheck::AccountNameMissing));
+    EXPECT_FALSE(TIssueSink().Add(1, TIssueCheck::AccountNameMissing));
+    EXPECT_EQ(got.size(), 3);
+}
+
+// A value is put in as it stands, even one that holds "%1"; cut to a
+// length, it keeps its first characters and ends with an ellipsis, never
+// parting a pair of surrogates.
+TEST_F(TransactionTest, IssueTextsPutValuesInWholeOrCut)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one pair of surrogates
+    struct Case {
+        QString value;
+        qsizetype max;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Acme %1 %2", -1, "Acme %1 %2"},
+        {"ABCDEFGHIJ", -1, "ABCDEFGHIJ"},
+        {"ABCDEFGHIJ", 10, "ABCDEFGHIJ"},
+        {"ABCDEFGHIJ", 6, QStringLiteral("ABCDE") + QChar(0x2026)},
+        {"ABCD" + emoji + "XYZ", 6, QStringLiteral("ABCD") + QChar(0x2026)},
+        {"ABCD" + emoji + "XYZ", 7, "ABCD" + emoji + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        const TIssue issue{4, TIssueCheck::NameTooLong, {c.value}};
+        EXPECT_EQ(IssueText(issue, c.max), "Name (" + c.shown + ") cannot be longer than 41 characters")
+            << c.value.toStdString() << " " << c.max;
+    }
+    EXPECT_EQ(IssueLevel::Word(IssueCheckLevel(TIssueCheck::DateNotRead)), "Warning");
+    EXPECT_EQ(IssueLevel::Word(IssueCheckLevel(TIssueCheck::EntryNotBalanced)), "Critical");
 }
 
 TEST_F(TransactionTest, SecurityRegistry)

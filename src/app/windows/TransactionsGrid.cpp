@@ -82,7 +82,9 @@ QVariant TTransactionsModel::data(const QModelIndex& index, int role) const
 
 bool TTransactionsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    TParsedTransaction* T = Transaction(index.row());
+    // An editor that commits while the lines are being read or converted
+    // changes nothing.
+    TParsedTransaction* T = FConverter.Busy() ? nullptr : Transaction(index.row());
     if (!T)
         return false;
     const int c = index.column();

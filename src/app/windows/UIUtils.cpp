@@ -3,10 +3,48 @@
 #include "app/settings_helper.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
+
+namespace {
+
+// The window property that keeps the frame offset of the window when not
+// maximised, and the name of the object that notes it.
+constexpr char kNormalOffsetProperty[] = "talvoNormalFrameOffset";
+const QString kNormalFrameWatchName = QStringLiteral("talvoNormalFrameWatch");
+
+// Notes where the inside stands in the frame each time the window moves
+// or resizes while it is neither maximised, full screen nor minimised,
+// and the window manager has drawn its frame.
+class TNormalFrameWatch : public QObject {
+public:
+    explicit TNormalFrameWatch(QWidget* w) : QObject(w), FWindow(w)
+    {
+        setObjectName(kNormalFrameWatchName);
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            !(FWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            const QRect frame = FWindow->frameGeometry(), inner = FWindow->geometry();
+            if (frame != inner)
+                FWindow->setProperty(kNormalOffsetProperty, inner.topLeft() - frame.topLeft());
+        }
+        return false;
+    }
+
+private:
+    QWidget* FWindow;
+};
+
+}  // namespace
 
 void TUIUtils::SetComboBox(QComboBox* box, const QString& value)
 {
@@ -33,18 +71,19 @@ void TUIUtils::AddEntry(QComboBox* box)
         box->removeItem(box->count() - 1);
 }
 
-QRect TUIUtils::StoredBounds(const QRect& frame, const QRect& inner, const QRect& normal, bool maximized)
+QRect TUIUtils::StoredBounds(const QRect& frame, const QRect& inner, const QRect& normal, bool maximized,
+                             const std::optional<QPoint>& normalOffset)
 {
-    if (maximized && normal.isValid()) {
-        // The frame's offset around the inside is taken as it is now.
-        return QRect(normal.topLeft() - (inner.topLeft() - frame.topLeft()), normal.size());
-    }
+    if (maximized && normal.isValid())
+        return QRect(normal.topLeft() - normalOffset.value_or(inner.topLeft() - frame.topLeft()), normal.size());
     return QRect(frame.topLeft(), inner.size());
 }
 
 void TUIUtils::SaveWindowBounds(const QWidget* w, TStorage& storage, const TWindowBoundsKeys& keys)
 {
-    const QRect r = StoredBounds(w->frameGeometry(), w->geometry(), w->normalGeometry(), w->isMaximized());
+    const QVariant offset = w->property(kNormalOffsetProperty);
+    const QRect r = StoredBounds(w->frameGeometry(), w->geometry(), w->normalGeometry(), w->isMaximized(),
+                                 offset.isValid() ? std::optional<QPoint>(offset.toPoint()) : std::nullopt);
     storage.WriteInteger(keys.Left, r.x());
     storage.WriteInteger(keys.Top, r.y());
     storage.WriteInteger(keys.Width, r.width());
@@ -56,6 +95,8 @@ void TUIUtils::SaveWindowBounds(const QWidget* w, TStorage& storage, const TWind
 bool TUIUtils::RestoreWindowBounds(QWidget* w, const TStorage& storage, const TWindowBoundsKeys& keys,
                                    const QSize& minSize)
 {
+    if (!w->findChild<QObject*>(kNormalFrameWatchName, Qt::FindDirectChildrenOnly))
+        new TNormalFrameWatch(w);
     const int width = storage.ReadInteger(keys.Width, 0);
     if (width == 0)
         return false;

@@ -181,7 +181,7 @@ QString TfmMain::GetCaption() const
 
 bool TfmMain::Busy() const
 {
-    return FConverter->Busy();
+    return FConverter->Busy() || FEndingWork;
 }
 
 void TfmMain::ConnectControls()
@@ -195,18 +195,41 @@ void TfmMain::ConnectControls()
     connect(btReviewMapping, &QPushButton::clicked, this, cmd(&TfmMain::btReviewMappingClick));
     connect(ApplyCSVInputSettings, &QPushButton::clicked, this, cmd(&TfmMain::ApplyCSVInputSettingsClick));
     connect(PDFSettingsApply, &QPushButton::clicked, this, cmd(&TfmMain::PDFSettingsApplyClick));
-    connect(PDFLoadStop, &QPushButton::clicked, this, cmd(&TfmMain::PDFLoadStopClick));
+    // Stop is meant for the time a statement is read: it is no command.
+    connect(PDFLoadStop, &QPushButton::clicked, this, [this] { PDFLoadStopClick(); });
     connect(btAddTransaction, &QPushButton::clicked, this, cmd(&TfmMain::btAddTransactionClick));
     connect(meAbout, &QAction::triggered, this, cmd(&TfmMain::meAboutClick));
     connect(mnWelcomeNote, &QAction::triggered, this, cmd(&TfmMain::mnWelcomeNoteClick));
     ConnectMenuCommands();
     connect(mnCheckForUpdates, &QAction::triggered, this, cmd(&TfmMain::mnCheckForUpdatesClick));
-    connect(CSVMappings, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::CSVMappingsChange));
+    // A choice made while busy is refused like any command; its control
+    // shows the one in force again.
+    connect(CSVMappings, &QComboBox::currentIndexChanged, this, [this] {
+        if (Busy())
+            UpdateProfileBox();
+        else
+            RunCommand([this] { CSVMappingsChange(); });
+    });
     connect(ShowDates, &QComboBox::currentIndexChanged, this, cmd(&TfmMain::ShowDatesChange));
-    connect(tsOutput, &QTabWidget::currentChanged, this, cmd(&TfmMain::tsOutputChange));
+    connect(tsOutput, &QTabWidget::currentChanged, this, [this] {
+        if (Busy())
+            ShowOutputTab();
+        else
+            RunCommand([this] { tsOutputChange(); });
+    });
     connect(edYear, &QSpinBox::valueChanged, this, cmd(&TfmMain::edYearChange));
-    connect(Timer1, &QTimer::timeout, this, cmd(&TfmMain::Timer1Timer));
-    connect(Timer2, &QTimer::timeout, this, cmd(&TfmMain::Timer2Timer));
+    // The start's timers wait for the end of any work: what they open (the
+    // notice, the open dialog) never comes up in the middle of a load.
+    auto timed = [this](QTimer* timer, void (TfmMain::*member)()) {
+        connect(timer, &QTimer::timeout, this, [this, timer, member] {
+            if (Busy())
+                timer->start();
+            else
+                RunCommand([this, member] { (this->*member)(); });
+        });
+    };
+    timed(Timer1, &TfmMain::Timer1Timer);
+    timed(Timer2, &TfmMain::Timer2Timer);
     connect(GridHeader, &QHeaderView::sectionClicked, this,
             [this](int section) { RunCommand([this, section] { SortByColumn(section); }); });
     connect(GridHeader, &TCheckHeader::Toggled, this,
@@ -404,10 +427,23 @@ void TfmMain::CheckIssuesIfStale()
 
 void TfmMain::OnProgress(int count)
 {
+    ShowTransactionCount(count);
+    ProcessEventsWhileBusy();
+}
+
+void TfmMain::ShowTransactionCount(int count)
+{
     tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions() + QStringLiteral(" (%1)").arg(count));
-    // Paint and timers only: the controls are disabled while loading and
-    // no user input is taken.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfmMain::ProcessEventsWhileBusy()
+{
+    // Input held back here would be carried out once the work ends: a
+    // Ctrl+O or a click on Browse would open the open dialog after the
+    // load, a Convert would write a file. Taken now, it meets disabled
+    // controls and actions, and every command refuses to run while busy
+    // (RunCommand), so it is ignored at once; a close waits for the end.
+    QCoreApplication::processEvents();
 }
 
 // ------------------------------------------------------------------ start and views
@@ -529,8 +565,7 @@ void TfmMain::ApplicationIdle()
         return;
     }
     FFirstTime = false;
-    if (FCommandLineLoadPending && isVisible())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The load paints the window, busy, before it reads (OnProgress).
     LoadCommandLineFiles();
     if (!FCloseRequested && !FClosed)
         Timer2->start();
@@ -588,6 +623,9 @@ void TfmMain::Timer1Timer()
 
 void TfmMain::ShowDatesChange()
 {
+    // A refresh in the middle of a load would show rows still being read.
+    if (Busy())
+        return;
     if (ShowDates->currentIndex() >= 0)
         TParsedTransactionView::SetViewDateFormat(ShowDates->currentText());
     UpdateTransactionsView();
@@ -597,6 +635,11 @@ void TfmMain::tsOutputChange()
 {
     if (!FAppReady)
         return;
+    if (Busy()) {
+        // The lines being read are neither checked nor shown anew.
+        ShowOutputTab();
+        return;
+    }
     ColumnWidthsSave();
     SetToContext();
     TParsedTransactionView::ClearHeader();
@@ -604,6 +647,12 @@ void TfmMain::tsOutputChange()
     ColumnWidthsRestore();
     FConverter->CheckForIssues();
     UpdateTransactionsView();
+}
+
+void TfmMain::ShowOutputTab()
+{
+    const QSignalBlocker block(tsOutput);
+    tsOutput->setCurrentIndex(FConverter->OutputTab);
 }
 
 void TfmMain::PopulateGridColumns()

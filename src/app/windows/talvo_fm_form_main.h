@@ -63,6 +63,9 @@ public:
     bool CommandLineDone() const { return FCommandLineDone; }
     int CommandLineExitCode() const { return FConverter->ExitCode; }
     bool AppReady() const { return FAppReady; }
+    // True while the converter works (a load, a re-parse, a conversion),
+    // and while the window takes the input given during that work as it
+    // ends. Every command is refused then (RunCommand).
     bool Busy() const;
 
     // The first-run notice and the about window; tests put their own
@@ -118,7 +121,8 @@ public:
     void SetAllSelected(bool selected);
 
     // Runs one command: an exception ends it, the grid is refreshed, the
-    // busy state cleared and the text shown in an information box.
+    // busy state cleared and the text shown in an information box. While
+    // the window is busy the command is refused at once (not run later).
     void RunCommand(const std::function<void()>& command);
 
     // ---- steps of the start and the views
@@ -191,6 +195,8 @@ private:
     void ShowInputPanels();
     void FinishPDFProgress();
     void SetToContext();
+    // The output tab of the converter's context, without a change event.
+    void ShowOutputTab();
     void ResetGridSort();
     void ReadControls();
     void SetBusy(bool busy);
@@ -201,6 +207,12 @@ private:
     void UpdateSourceView();
     void UpdateIssuesView(int count);
     void OnProgress(int count);
+    // The Transactions tab's caption with the number of lines.
+    void ShowTransactionCount(int count);
+    // Lets the window repaint while it is busy. User input is taken too,
+    // not held back: it meets the busy window and is ignored at once,
+    // instead of being carried out once the work ends.
+    void ProcessEventsWhileBusy();
     void AdjustColumnWidths(TParsedTransaction* T);
     void ShowMessage(const QString& text);
     bool ConfirmPerFileTargets(const TTransactionRefs& list);
@@ -224,6 +236,7 @@ private:
     bool FCommandLineLoadPending = false;
     int FExposeWaits = 0;
     bool FCloseRequested = false;  // asked for during a load; done when it ends
+    bool FEndingWork = false;  // the input given during the work is being taken
     bool FClosed = false;
     // The lines changed (edit, tick, popup command) since the last journal
     // check: the Issues tab and Convert check them again.

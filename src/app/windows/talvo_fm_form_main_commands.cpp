@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
@@ -59,6 +60,11 @@ const QString kClipboard = QStringLiteral("clipboard");
 
 void TfmMain::RunCommand(const std::function<void()>& command)
 {
+    // A click, key or menu command that comes while a load or conversion
+    // runs (its progress processes events) is ignored, never kept for
+    // later.
+    if (Busy())
+        return;
     QString failure;
     ++FCommandDepth;
     try {
@@ -88,24 +94,38 @@ void TfmMain::SetBusy(bool busy)
 {
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
+    // Their shortcuts (Ctrl+O, Ctrl+S) too.
+    MenuItem5->setEnabled(!busy);
+    MenuItem6->setEnabled(!busy);
 }
 
 void TfmMain::OnCleared()
 {
-    tcMain->setTabText(tcMain->indexOf(tsTransactions), sTransactions());
+    // Only work clears the lines: the caption counts from 0 until it ends.
+    ShowTransactionCount(0);
     meIssues->clear();
     ResetGridSort();
 }
 
 void TfmMain::OnLoadStarted()
 {
-    // Nothing but paint and timers runs until the load ends.
+    // Greyed and counting until the work ends; the converter lets the
+    // window paint that before its first long step (OnProgress).
     SetBusy(true);
+    ShowTransactionCount(FConverter->transactions.Count());
     AdjustColumnWidthsInit();
 }
 
 void TfmMain::OnLoadFinished()
 {
+    // What was clicked or typed since the last progress waits in the
+    // queue: it is taken while the controls are still disabled and the
+    // window still counts as busy, so that it is ignored rather than
+    // carried out on the controls enabled again.
+    if (isVisible()) {
+        const QScopedValueRollback<bool> ending(FEndingWork, true);
+        ProcessEventsWhileBusy();
+    }
     SetBusy(false);
     ShowInputPanels();
     // The hidden "Reverse +/-" box shows whether the mapping reverses the
@@ -117,8 +137,7 @@ void TfmMain::OnLoadFinished()
                 close();
         });
     AdjustColumnWidthsDone();
-    tcMain->setTabText(tcMain->indexOf(tsTransactions),
-                       sTransactions() + QStringLiteral(" (%1)").arg(FConverter->transactions.Count()));
+    ShowTransactionCount(FConverter->transactions.Count());
     UpdateTransactionsView();
 }
 
@@ -211,8 +230,10 @@ void TfmMain::ApplyCSVInputSettingsClick()
 
 void TfmMain::CSVMappingsChange()
 {
-    if (Busy())
+    if (Busy()) {
+        UpdateProfileBox();  // the box shows the profile that stays
         return;
+    }
     ReadControls();
     const QString name = CSVMappings->currentIndex() > 0 ? CSVMappings->currentText() : QString();
     FConverter->SelectProfile(name);
@@ -250,7 +271,7 @@ void TfmMain::PDFParseCallback(int stage, const QString& stext, int progress, bo
     }
     if (T)
         FConverter->LoadingProgress(stage, progress, T);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsWhileBusy();
 }
 
 void TfmMain::btReviewMappingClick()
@@ -395,12 +416,17 @@ void TfmMain::btAddTransactionClick()
 
 void TfmMain::meAboutClick()
 {
+    // No modal window opens in the middle of a load.
+    if (Busy())
+        return;
     if (ShowAboutForm)
         ShowAboutForm();
 }
 
 void TfmMain::ShowFirstTimeNotice()
 {
+    if (Busy())
+        return;
     const bool again = ShowFirstNoticeForm ? ShowFirstNoticeForm() : true;
     AppStorage().WriteBoolean(QStringLiteral("showstartnotice"), again);
     QString unwritten;  // written again with the other settings at the close

@@ -251,6 +251,9 @@ void TRenamingsPage::RenamingProfilesChange()
 
 void TRenamingsPage::SaveAsRenamingProfileClick()
 {
+    // No question comes up in the middle of a load.
+    if (FWindow.Busy())
+        return;
     QString name;
     if (!UIServices().PromptText(MesBoxTitle(), QStringLiteral("Profile name:"), name))
         return;
@@ -277,6 +280,8 @@ void TRenamingsPage::SaveRenamings()
 
 void TRenamingsPage::mnSaveRenamingsClick()
 {
+    if (FWindow.Busy())
+        return;
     SaveRenamings();
 }
 

@@ -272,8 +272,12 @@ void TfmMain::mnLanguageClick()
         item->setStatusTip(code);
         item->setCheckable(true);
         item->setChecked(code.compare(current, Qt::CaseInsensitive) == 0);
-        connect(item, &QAction::triggered, this,
-                [this, item] { RunCommand([this, item] { mnLanguageItemClick(item); }); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            if (Busy())
+                item->setChecked(!item->isChecked());  // refused: the mark stays where it was
+            else
+                RunCommand([this, item] { mnLanguageItemClick(item); });
+        });
     }
 }
 
@@ -281,8 +285,9 @@ void TfmMain::mnLanguageItemClick(QAction* item)
 {
     const QString code = item->data().toString();
     TVantrelTranslator& tr = Translator();
-    if (code == tr.Language()) {
-        // The click has toggled the item; the current language stays.
+    if (code == tr.Language() || Busy()) {
+        // The click has toggled the item; the current language stays (a
+        // change during a load would rebuild the grid it fills).
         item->setChecked(!item->isChecked());
         return;
     }

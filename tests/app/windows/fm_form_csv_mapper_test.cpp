@@ -8,6 +8,7 @@
 #include "app/ParsedTransactionView.h"
 #include "app/FakeUIServices.h"
 #include "app/settings_helper.h"
+#include "formats/CSVFields.h"
 #include "formats/CSVParser.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/rtl.h"
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -99,6 +101,46 @@ QStringList Labels(TfmCSVMapper& form)
     for (const TRowView& r : Rows(form))
         l.append(r.Label);
     return l;
+}
+
+// The drop-downs of the rows that map a grid column (the rows of the other
+// settings have tags from mtReverseSign on).
+struct TColumnRow {
+    int Tag;
+    QString Label;
+    QComboBox* Box;
+};
+std::vector<TColumnRow> ColumnRows(TfmCSVMapper& form)
+{
+    std::vector<TColumnRow> rows;
+    QLayout* l = form.findChild<QScrollArea*>(QStringLiteral("ScrollBox1"))->widget()->layout();
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget* w = l->itemAt(i)->widget();
+        const int tag = w ? w->property("tag").toInt() : mtReverseSign;
+        if (tag >= mtReverseSign)
+            continue;
+        if (auto* box = qobject_cast<QComboBox*>(form.MappingControl(tag)))
+            rows.push_back({tag, w->findChild<QLabel*>()->text(), box});
+    }
+    return rows;
+}
+
+// The profile key of the field the grid lookup reaches by `role`.
+QString FieldKeyOf(TColumnRole role)
+{
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.GridLookup && f.Role == role)
+            return QString::fromUtf16(f.Key);
+    return QStringLiteral("(no field in the grid lookup)");
+}
+
+// The role whose column index is `index`; crCount when none.
+TColumnRole RoleAt(int index)
+{
+    for (int r = 0; r < crCount; ++r)
+        if (TransactionColumnIndexes[r] == index)
+            return TColumnRole(r);
+    return crCount;
 }
 
 QComboBox* Box(TfmCSVMapper& form, int tag)
@@ -221,6 +263,43 @@ TEST_F(MapperWindow, DropDownsEditTheConfiguration)
     EXPECT_EQ(form->Config().Memo2Field, "Name");
     SelectText(Box(*form, TransactionColumnIndexes[crName2]), "Memo");
     EXPECT_EQ(form->Config().Name2Field, "Memo");
+}
+
+// In every output context each drop-down of a grid column edits exactly
+// one field, the one of its column's role; a row that edits nothing means
+// a field row left out of the grid lookup (or never added). The roles
+// below are shown by some grids although no field stores them: their rows
+// edit nothing, and the contexts the main window converts to show none.
+TEST_F(MapperWindow, EveryColumnRowEditsItsOwnField)
+{
+    const TColumnRole withoutField[] = {crRate,       crAddress2,  crFees,  crInitiatedDate,
+                                        crSettleDate, crTradeDate, crTicker};
+    const QStringList lines = {"First,Second", "x,y"};
+    for (int c = toCSV; c <= toMT940; ++c) {
+        const auto context = TConvertToContext(c);
+        SCOPED_TRACE(int(context));
+        auto form = Open(lines, context);
+        const std::vector<TColumnRow> rows = ColumnRows(*form);
+        EXPECT_GE(rows.size(), 8u);
+        for (const TColumnRow& r : rows) {
+            SCOPED_TRACE(r.Label.toStdString());
+            const TColumnRole role = RoleAt(r.Tag);
+            ASSERT_LT(role, crCount);
+            const bool noField = std::ranges::find(withoutField, role) != std::end(withoutField);
+            EXPECT_FALSE(noField && (context == toQBJ || context == toQBJIIF));
+
+            const TCSVConfig before = form->Config();
+            SelectText(r.Box, r.Box->currentText() == "First" ? "Second" : "First");
+            QStringList changed;
+            for (const TCSVFieldInfo& f : CSVFields())
+                if (before.*f.Member != form->Config().*f.Member)
+                    changed.append(QString::fromUtf16(f.Key) + u'=' + form->Config().*f.Member);
+            if (noField)
+                EXPECT_EQ(changed, QStringList());
+            else
+                EXPECT_EQ(changed, QStringList{FieldKeyOf(role) + u'=' + r.Box->currentText()});
+        }
+    }
 }
 
 TEST_F(MapperWindow, StoredColumnMissingFromTheSourceShowsDoNotUse)

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -118,13 +119,38 @@ TEST_F(MainWindowUse, TheInputPanelStaysAfterEveryReparse)
 
 TEST_F(MainWindowUse, StoredBoundsAreTheFramePlaceAndTheInsideSize)
 {
-    // A frame with a 4-pixel border and a 24-pixel title bar around the
-    // inside at 104,124.
-    const QRect frame(100, 100, 508, 428), inner(104, 124, 500, 400);
-    EXPECT_EQ(TUIUtils::StoredBounds(frame, inner, inner, false), QRect(100, 100, 500, 400));
-    // Maximised: the normal inside, moved back by the same frame offset.
-    EXPECT_EQ(TUIUtils::StoredBounds(QRect(0, 0, 1024, 768), QRect(4, 24, 1016, 740), QRect(64, 84, 500, 400), true),
-              QRect(60, 60, 500, 400));
+    struct Case {
+        const char* what;
+        QRect frame, inner, normal;
+        bool maximized;
+        std::optional<QPoint> normalOffset;
+        QRect stored;
+    };
+    const Case cases[] = {
+        // A frame with a 4-pixel border and a 24-pixel title bar around
+        // the inside at 104,124 (an offset seen before changes nothing).
+        {"normal", QRect(100, 100, 508, 428), QRect(104, 124, 500, 400), QRect(104, 124, 500, 400), false,
+         std::nullopt, QRect(100, 100, 500, 400)},
+        {"normal, offset known", QRect(100, 100, 508, 428), QRect(104, 124, 500, 400), QRect(104, 124, 500, 400),
+         false, QPoint(4, 24), QRect(100, 100, 500, 400)},
+        // Maximised with the borders kept: the normal inside, moved back
+        // by the same offset.
+        {"maximised, same borders", QRect(0, 0, 1024, 768), QRect(4, 24, 1016, 740), QRect(64, 84, 500, 400), true,
+         QPoint(4, 24), QRect(60, 60, 500, 400)},
+        {"maximised, offset unknown", QRect(0, 0, 1024, 768), QRect(4, 24, 1016, 740), QRect(64, 84, 500, 400), true,
+         std::nullopt, QRect(60, 60, 500, 400)},
+        // The window manager drops the 1-pixel border of a maximised
+        // window (title bar 19 high): its offset 0,19 would store 61,61
+        // for a frame at 60,60, one pixel further at every such close.
+        {"maximised, borders dropped", QRect(0, 0, 1280, 1024), QRect(0, 19, 1280, 1005), QRect(61, 80, 500, 400),
+         true, QPoint(1, 20), QRect(60, 60, 500, 400)},
+        // No normal place known: where it stands now.
+        {"maximised, no normal place", QRect(0, 0, 1280, 1024), QRect(0, 19, 1280, 1005), QRect(), true,
+         QPoint(1, 20), QRect(0, 0, 1280, 1005)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TUIUtils::StoredBounds(c.frame, c.inner, c.normal, c.maximized, c.normalOffset), c.stored)
+            << c.what;
 
     // Closed and opened again three times, the window stands where it
     // stood: the place stored is the one that moving puts back.
@@ -143,6 +169,22 @@ TEST_F(MainWindowUse, StoredBoundsAreTheFramePlaceAndTheInsideSize)
         const QString ini = QString::fromUtf8(ReadFileBytes(SettingsFile()));
         EXPECT_TRUE(ini.contains("formtop=70\n")) << ini.toStdString();
         EXPECT_TRUE(ini.contains("formleft=30\n")) << ini.toStdString();
+    }
+    // Closed maximised, it stores what a close of the restored window
+    // would, however often.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        FreeStorages();
+        auto w = MakeWindow();
+        w->show();
+        ASSERT_TRUE(WaitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+        w->showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return w->isMaximized() && w->size() != QSize(700, 450); }));
+        w->close();
+        const QString ini = QString::fromUtf8(ReadFileBytes(SettingsFile()));
+        for (const char* line : {"formleft=30\n", "formtop=70\n", "formwidth=700\n", "formheight=450\n",
+                                 "formmaximized=1\n"})
+            EXPECT_TRUE(ini.contains(line)) << line << ini.toStdString();
     }
 }
 

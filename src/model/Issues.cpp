@@ -1,0 +1,125 @@
+#include "model/Issues.h"
+
+#include "model/EnumTable.h"
+
+#include <QChar>
+
+namespace {
+
+using IssueLevel::Critical;
+using IssueLevel::Warning;
+
+struct TCheckInfo {
+    TIssueCheck Check;
+    uint8_t Level;
+    const char16_t* Text;  // "%1" to "%4" take the values
+};
+
+// Every check: its level and its text, one row per check in enum order.
+constexpr TCheckInfo kIssueChecks[] = {
+    {TIssueCheck::DateLooksWrong, Warning, u"Date does not look correct"},
+    {TIssueCheck::DebitNegative, Critical, u"Debit amount cannot be negative."},
+    {TIssueCheck::CreditNegative, Critical, u"Credit amount cannot be negative."},
+    {TIssueCheck::AccountNameMissing, Critical, u"Account Name is missing"},
+    {TIssueCheck::AccountNumberMissing, Critical, u"Account Number is missing"},
+    {TIssueCheck::SubaccountLevels, Critical,
+     u"Subaccount level (%1 vs %2) for the account name (%3) and the account number (%4) do not match. "},
+    {TIssueCheck::AccountNameTooDeep, Critical, u"Account Name (%1) cannot have more than 100 levels"},
+    {TIssueCheck::AccountNumberTooDeep, Critical, u"Account Number (%1) cannot have more than 100 levels"},
+    {TIssueCheck::AccountNameTooLong, Critical, u"Account Name (%1) cannot be longer than 31 characters"},
+    {TIssueCheck::AccountNumberTooLong, Critical, u"Account Number (%1) cannot be longer than 7 characters"},
+    {TIssueCheck::EntryTooLong, Critical, u"Entry number (%1) cannot be longer than 11 characters"},
+    {TIssueCheck::AccountTypeMissing, Critical, u"Account Type (Bank, Income, Expense, etc.) is missing"},
+    {TIssueCheck::AccountTypeUnknown, Critical, u"Account Type \"%1\" is not recognized"},
+    {TIssueCheck::NameTooDeep, Critical, u"Name (%1) cannot have more than 100 levels"},
+    {TIssueCheck::NameTooLong, Critical, u"Name (%1) cannot be longer than 41 characters"},
+    {TIssueCheck::NameTypeMissing, Critical,
+     u"Name Type for \"%1\" is missing (is it Vendor, Customer, Employee, Other?)"},
+    {TIssueCheck::NameTypeInvalid, Critical,
+     u"Invalid Name Type for \"%1\" (allowed types are Vendor, Customer, Employee, Other)"},
+    {TIssueCheck::DatesDifferInEntry, Critical, u"Dates must be the same within an entry."},
+    {TIssueCheck::EntryNotBalanced, Critical, u"Entry #%1 is not balanced (diff:%2)"},
+    {TIssueCheck::DateNotRead, Warning,
+     u"Date \"%1\" does not read as a date: the date of the row before, \"%2\", is used"},
+    {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used"},
+    {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used"},
+    {TIssueCheck::QuoteNotClosed, Warning,
+     u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
+    {TIssueCheck::RowLeftOut, Warning, u"%1: the row \"%2\" is left out: it has no date, and its %3 \"%4\" gives no amount"},
+};
+
+static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),
+                          [](const TCheckInfo& c) { return c.Check; }),
+              "one row per check, in enum order");
+
+const TCheckInfo& Info(TIssueCheck check)
+{
+    const auto i = std::size_t(check);
+    return kIssueChecks[i < std::size(kIssueChecks) ? i : 0];
+}
+
+// `value`, or its first MaxValue - 1 characters and "…" when it is longer
+// than MaxValue (a pair of surrogates is not parted).
+QString CutValue(const QString& value, qsizetype MaxValue)
+{
+    if (MaxValue < 1 || value.size() <= MaxValue)
+        return value;
+    qsizetype keep = MaxValue - 1;
+    if (keep > 0 && value.at(keep - 1).isHighSurrogate())
+        --keep;
+    return value.left(keep) + QChar(0x2026);
+}
+
+}  // namespace
+
+QString IssueLevel::Word(uint8_t level)
+{
+    switch (level) {
+    case Warning: return QStringLiteral("Warning");
+    case Critical: return QStringLiteral("Critical");
+    default: return QString();
+    }
+}
+
+uint8_t IssueCheckLevel(TIssueCheck check)
+{
+    return Info(check).Level;
+}
+
+QString IssueText(const TIssue& issue, qsizetype MaxValue)
+{
+    const std::u16string_view text(Info(issue.Check).Text);
+    QString out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char16_t d = text[i + 1];
+        if (text[i] != u'%' || d < u'1' || d > u'0' + kMaxIssueValues)
+            continue;
+        out.append(QStringView(text.substr(from, i - from)));
+        out.append(CutValue(issue.Values[std::size_t(d - u'1')], MaxValue));
+        from = i + 2;
+        ++i;
+    }
+    out.append(QStringView(text.substr(from)));
+    return out;
+}
+
+QString IssueLine(int row, uint8_t level, const QString& text)
+{
+    const QString word = IssueLevel::Word(level);
+    if (row > 0)
+        return QStringLiteral("Row ") + QString::number(row) + QStringLiteral(": ") + word + QStringLiteral(" - ") +
+               text;
+    return word + QStringLiteral(" - ") + text;
+}
+
+QString IssueLine(const TIssue& issue, qsizetype MaxValue)
+{
+    return IssueLine(issue.Row, IssueCheckLevel(issue.Check), IssueText(issue, MaxValue));
+}
+
+void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
+{
+    if (list)
+        list->append(IssueLine(row, level, text));
+}

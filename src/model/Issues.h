@@ -1,0 +1,134 @@
+// Issue lines: the checks that raise them (one table gives each check its
+// level and its text), an issue as the check that raised it with its row
+// and the values its text names, and the sink where checks add issues.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+// Issue levels: how much an issue matters. An issue line shows the word of
+// its level; where issues are gathered, a lowest level (MinLevel) says
+// which of them are kept.
+namespace IssueLevel {
+inline constexpr uint8_t Warning = 5;    // "Warning": the line may be wrong
+inline constexpr uint8_t Critical = 10;  // "Critical": the line cannot go out as it is
+// MinLevel values: every issue (the Issues tab, the command line's
+// warnings), or the critical ones only (the gate before a QBJ file).
+inline constexpr uint8_t Every = 1;
+inline constexpr uint8_t CriticalOnly = 9;
+// The word an issue line shows for a level; empty for a level of no word.
+QString Word(uint8_t level);
+}  // namespace IssueLevel
+
+// The checks that raise issues. Each has one level and one text, whose
+// "%1" to "%4" take the issue's values (kIssueChecks in Issues.cpp, one row
+// per check in this order).
+enum class TIssueCheck : uint8_t {
+    // The journal check, line by line.
+    DateLooksWrong,
+    DebitNegative,
+    CreditNegative,
+    AccountNameMissing,
+    AccountNumberMissing,
+    SubaccountLevels,      // %1 name levels, %2 number levels, %3 name, %4 number
+    AccountNameTooDeep,    // %1 the account name
+    AccountNumberTooDeep,  // %1 the account number
+    AccountNameTooLong,    // %1 the level
+    AccountNumberTooLong,  // %1 the level
+    EntryTooLong,          // %1 the entry number
+    AccountTypeMissing,
+    AccountTypeUnknown,    // %1 the type text
+    NameTooDeep,           // %1 the name
+    NameTooLong,           // %1 the level
+    NameTypeMissing,       // %1 the name
+    NameTypeInvalid,       // %1 the name
+    // The journal check, entry by entry.
+    DatesDifferInEntry,
+    EntryNotBalanced,      // %1 the entry number, %2 the difference
+    // What a load could not take as the source gave it.
+    DateNotRead,           // %1 the cell's text, %2 the date text used instead
+    AmountNotRead,         // %1 the column, %2 the cell's text
+    AmountTooLarge,        // %1 the column, %2 the cell's text
+    QuoteNotClosed,        // %1 the source, %2 the line, %3 the lines taken in
+    RowLeftOut,            // %1 the source, %2 the row's text, %3 the column, %4 the cell's text
+    Count
+};
+
+inline constexpr int kMaxIssueValues = 4;
+
+// One issue: the check that raised it, the row of its line (0: none) and
+// the values its text names.
+struct TIssue {
+    int Row = 0;
+    TIssueCheck Check = TIssueCheck::DateLooksWrong;
+    std::array<QString, kMaxIssueValues> Values;
+};
+
+// The level of a check.
+uint8_t IssueCheckLevel(TIssueCheck check);
+// The text of an issue: its check's text with the values put in. A value
+// longer than MaxValue characters (MaxValue >= 1) is cut and ends with "…";
+// a negative MaxValue keeps every value whole.
+QString IssueText(const TIssue& issue, qsizetype MaxValue = -1);
+// "Row 12: Critical - text", or "Warning - text" for a row <= 0, with the
+// level's word (IssueLevel::Word; empty for a level of no word).
+QString IssueLine(int row, uint8_t level, const QString& text);
+// The line of an issue (IssueText with MaxValue).
+QString IssueLine(const TIssue& issue, qsizetype MaxValue = -1);
+// Appends IssueLine(row, level, text) to `list` (nothing when list is nullptr).
+void AddIssue(QStringList* list, int row, uint8_t level, const QString& text);
+
+// Where a check adds its issues, and the one place they are filtered by
+// level: an issue below the sink's MinLevel is dropped, and a check need
+// not test its level itself. The issues kept go to the receiver (none:
+// they are only counted, as when a journal is only tested), each handed
+// over as it is found, so that a long journal's lines need not all be
+// made nor held at once. An issue names its check, so that a receiver can
+// tell the issues of one check from those of another whatever values
+// their texts hold.
+class TIssueSink {
+public:
+    using TReceiver = std::function<void(const TIssue& issue)>;
+
+    // Keeps nothing and receives nothing.
+    TIssueSink() = default;
+    // Keeps the issues of level MinLevel or above; `receiver` may be empty.
+    TIssueSink(TReceiver receiver, uint8_t MinLevel) : FReceiver(std::move(receiver)), FMinLevel(MinLevel) {}
+
+    // True when an issue of `level` is kept.
+    bool Keeps(uint8_t level) const { return level >= FMinLevel; }
+    bool Keeps(TIssueCheck check) const { return Keeps(IssueCheckLevel(check)); }
+    // Adds an issue of `check` at `row` with its values: true when it is
+    // kept (handed to the receiver, when there is one), false when its
+    // check's level is below MinLevel.
+    template <class... TValues>
+    bool Add(int row, TIssueCheck check, TValues&&... values) const
+    {
+        static_assert(sizeof...(TValues) <= kMaxIssueValues, "an issue text takes at most four values");
+        if (!Keeps(check))
+            return false;
+        if (FReceiver) {
+            TIssue issue{row, check, {QString(std::forward<TValues>(values))...}};
+            FReceiver(issue);
+        }
+        return true;
+    }
+    // Adds an issue made beforehand (as Add above).
+    bool AddIssue(const TIssue& issue) const
+    {
+        if (!Keeps(issue.Check))
+            return false;
+        if (FReceiver)
+            FReceiver(issue);
+        return true;
+    }
+
+private:
+    TReceiver FReceiver;
+    uint8_t FMinLevel = UINT8_MAX;
+};
