@@ -20,6 +20,7 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 // ====================================================================
 // Journal order
@@ -400,6 +401,29 @@ namespace {
 struct TAccountIssues {
     std::vector<TIssue> Names;  // name and number missing, their levels
     std::vector<TIssue> Type;   // the account type (QBJ)
+
+    static bool Same(const std::vector<TIssue>& a, const std::vector<TIssue>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TIssue& x, const TIssue& y) {
+            return x.Row == y.Row && x.Check == y.Check && x.Values == y.Values;
+        });
+    }
+    bool operator==(const TAccountIssues& o) const { return Same(Names, o.Names) && Same(Type, o.Type); }
+};
+
+// The hash of a set of issues, seeded like Qt's own tables (made-up
+// account texts cannot crowd one bucket).
+struct TAccountIssuesHash {
+    size_t operator()(const TAccountIssues& issues) const
+    {
+        size_t h = issues.Names.size();
+        for (const auto* group : {&issues.Names, &issues.Type})
+            for (const TIssue& i : *group) {
+                h = h * 31 + size_t(i.Check);
+                for (const QString& v : i.Values) h = h * 31 + qHash(v, QHashSeed::globalSeed());
+            }
+        return h;
+    }
 };
 
 TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T)
@@ -476,10 +500,17 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
 
 // The issues of each account met, found once per check of a QBJ journal:
 // its lines name a few accounts over and over. (Elsewhere an account only
-// needs a name, which is quicker to look at than to look up.)
+// needs a name, which is quicker to look at than to look up.) Accounts
+// mostly share their issues: each set of issues is kept once, and each
+// account points to its set, so that a chart of many accounts costs
+// little more than its table.
 class TAccountChecks {
 public:
-    explicit TAccountChecks(TConvertToContext context) : FContext(context) {}
+    // `lines`: the number of lines to check, an upper bound of the accounts.
+    TAccountChecks(TConvertToContext context, std::size_t lines) : FContext(context)
+    {
+        if (context == toQBJ) FFound.Reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
+    }
     const TAccountIssues& Of(const TParsedTransaction* T)
     {
         if (FContext != toQBJ) {
@@ -491,10 +522,11 @@ public:
         }
         const TParsedAccount* a = T->Account();
         if (FLast && a == FLastAccount) return *FLast;
-        auto it = FFound.find(a);
-        if (it == FFound.end()) it = FFound.emplace(a, CheckAccount(FContext, T)).first;
+        bool added = !FNoAccount;
+        const TAccountIssues*& issues = a ? FFound.Place(a, added) : FNoAccount;
+        if (added) issues = &*FDistinct.insert(CheckAccount(FContext, T)).first;  // the sets' nodes stay put
         FLastAccount = a;
-        FLast = &it->second;  // the table's nodes stay put
+        FLast = issues;
         return *FLast;
     }
 
@@ -502,7 +534,9 @@ private:
     const TConvertToContext FContext;
     const TAccountIssues FNone;
     TAccountIssues FNoName;  // outside QBJ: an account without a name
-    std::unordered_map<const TParsedAccount*, TAccountIssues> FFound;
+    std::unordered_set<TAccountIssues, TAccountIssuesHash> FDistinct;
+    TAccountTable<const TAccountIssues*> FFound;
+    const TAccountIssues* FNoAccount = nullptr;  // of a line without an account
     const TParsedAccount* FLastAccount = nullptr;
     const TAccountIssues* FLast = nullptr;
 };
@@ -531,7 +565,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
     TCentsTotal credit;
     const QString* prevEntry = nullptr;
     TDate prevDate = 0;
-    TAccountChecks accounts(context);
+    TAccountChecks accounts(context, transactions.size());
 
     auto checkBalance = [&](const QString& entry) {
         const TCentsTotal::TDifference diff = TCentsTotal::Difference(credit, debit);

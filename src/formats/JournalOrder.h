@@ -8,10 +8,12 @@
 
 #include "model/ParsedTransaction.h"
 
+#include <QHashSeed>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ------------------------------------------------------------------------
 // Journal order
@@ -54,6 +56,65 @@ inline void PrefetchJournalLines(const TTransactionRefs& lines, std::size_t i)
         }
     }
 }
+
+// A value for each journal account met, found by the account: open
+// addressing over one table of accounts and values, at most half full, so
+// that a chart of many accounts is looked up in about one step.
+template <class V>
+class TAccountTable {
+public:
+    // Room for `n` accounts.
+    void Reserve(std::size_t n) { MakeRoom(n); }
+    // The place of the value of `account` (not null); `added` when it is
+    // met for the first time (its value is then V()).
+    V& Place(const TParsedAccount* account, bool& added)
+    {
+        MakeRoom(FCount + 1);
+        TSlot& slot = FSlots[SlotOf(account)];
+        added = !slot.Account;
+        if (added) {
+            slot.Account = account;
+            ++FCount;
+        }
+        return slot.Value;
+    }
+    // The value of `account`, V() when it has none.
+    V Find(const TParsedAccount* account) const
+    {
+        return FSlots.empty() ? V() : FSlots[SlotOf(account)].Value;
+    }
+    void Clear()
+    {
+        FSlots = {};
+        FCount = 0;
+    }
+
+private:
+    struct TSlot {
+        const TParsedAccount* Account = nullptr;
+        V Value{};
+    };
+    std::size_t SlotOf(const TParsedAccount* account) const
+    {
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t s = qHash(account, QHashSeed::globalSeed()) & mask;
+        while (FSlots[s].Account && FSlots[s].Account != account) s = (s + 1) & mask;
+        return s;
+    }
+    void MakeRoom(std::size_t n)
+    {
+        std::size_t size = FSlots.empty() ? 16 : FSlots.size();
+        while (size < 2 * n) size *= 2;
+        if (size == FSlots.size()) return;
+        std::vector<TSlot> old(size);
+        old.swap(FSlots);
+        for (TSlot& slot : old)
+            if (slot.Account) FSlots[SlotOf(slot.Account)] = std::move(slot);
+    }
+
+    std::vector<TSlot> FSlots;
+    std::size_t FCount = 0;
+};
 
 // The most levels an account, customer or class path is split into; the
 // levels past the 99th stay in the last level's name.

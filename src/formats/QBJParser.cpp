@@ -1,4 +1,5 @@
-// The QBJ journal writer.
+// The QBJ journal writer: the text of the file, made item by item into
+// the file writer's pieces (its lists and hierarchies: QBJLists.cpp).
 
 // Texts joined with "+" are built in one allocation.
 #define QT_USE_QSTRINGBUILDER
@@ -9,6 +10,7 @@
 #include "model/MatchHelper.h"
 #include "model/TimingTrace.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/rtl_numberformat.h"
 #include "model/utils_file.h"
 
@@ -22,187 +24,9 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
-
-// ====================================================================
-// QBJ writer: list entities
-
-TParsedName::TParsedName(int Prefix, int Count, const QString& aName)
-    : FPrefix(Prefix), FName(aName)
-{
-    FListID = QString::number(qint64(Count) + qint64(Prefix) * 1000000 + 1) + u'-' +
-              QString::number(CurrentTickCount());
-}
-
-void TParsedName::SetName(const QString& v)
-{
-    FName = rtl::Trim(v);
-    const qsizetype p = FName.indexOf(u' ');
-    if (p < 0) {
-        FFirstName = v;
-        FLastName.clear();
-    } else {
-        FFirstName = FName.left(p);
-        FLastName = FName.mid(p + 1);
-    }
-}
-
-QString EscapeXML(const QString& s)
-{
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && !qbjtext::NeedsXMLEscape(s.at(i).unicode())) ++i;
-    if (i == n) return s;
-    std::u16string r;
-    r.reserve(std::size_t(n) + 16);
-    qbjtext::EscapeXMLTo(s, [&r](const char16_t* p, std::size_t k) { r.append(p, k); });
-    return QString(reinterpret_cast<const QChar*>(r.data()), qsizetype(r.size()));
-}
-
-// ====================================================================
-// QBJ writer: hierarchies
-
-QString TQBJParser::FullAccountName(const TQBJAccount* A)
-{
-    QStringList parts;
-    for (const TQBJAccount* a = A; a; a = a->ParentAccount) parts.prepend(a->AccountName);
-    return parts.join(u':');
-}
-
-QString TQBJParser::FullParsedName(const TParsedName* P)
-{
-    QStringList parts;
-    for (const TParsedName* p = P; p; p = p->ParentName()) parts.prepend(p->Name());
-    return parts.join(u':');
-}
-
-namespace {
-
-// The ":" before the last level of a path: the last ":" when the path has
-// at most MaxPathLevels levels, else the one after level MaxPathLevels - 1,
-// so that a path of thousands of levels makes at most MaxPathLevels items
-// (and each item's parent chain and full name stay bounded). -1 when the
-// path has one level.
-qsizetype LastLevelColon(const QString& path)
-{
-    qsizetype colon = -1;
-    int seen = 0;
-    for (qsizetype i = path.indexOf(u':'); i >= 0 && seen < MaxPathLevels - 1; i = path.indexOf(u':', i + 1)) {
-        colon = i;
-        ++seen;
-    }
-    return colon;
-}
-
-}  // namespace
-
-void TQBJParser::ProcessAccountList(TQBJAccountList& AccList)
-{
-    // Each entry is followed by the parents made for it, in the order they
-    // are made, so a made parent is split right after its child.
-    const std::vector<std::pair<QString, TQBJAccount*>> original = AccList.Items();
-    std::vector<std::pair<QString, TQBJAccount*>> ordered;
-    ordered.reserve(original.size());
-    const qint64 listBase = qint64(ParsedAccounts().Count()) + 10000000;
-    qint64 made = 0;
-
-    for (const auto& entry : original) {
-        ordered.push_back(entry);
-        TQBJAccount* cur = entry.second;
-        while (cur) {
-            QString parentNumber;
-            const qsizetype p = LastLevelColon(cur->AccountID);
-            if (p >= 0) {
-                parentNumber = cur->AccountID.left(p);
-                cur->AccountID = cur->AccountID.mid(p + 1);
-            }
-            const qsizetype q = LastLevelColon(cur->AccountName);
-            if (q < 0) break;
-            const QString parentName = cur->AccountName.left(q);
-            cur->AccountName = cur->AccountName.mid(q + 1);
-            const QString key = parentName + u'#' + parentNumber;
-            const int found = AccList.IndexOf(key);
-            if (found >= 0) {
-                cur->ParentAccount = AccList.Objects(found);
-                break;
-            }
-            auto* parent = new TQBJAccount;
-            parent->AccountName = parentName;
-            parent->AccountID = parentNumber;
-            parent->AccountRawType = cur->AccountRawType;
-            parent->ListID = QString::number(listBase + ++made) + u'-' +
-                             QString::number(CurrentTickCount());
-            AccList.AddObject(key, parent);
-            ordered.emplace_back(key, parent);
-            cur->ParentAccount = parent;
-            cur = parent;
-        }
-    }
-    AccList.Reorder(std::move(ordered));
-}
-
-void TQBJParser::ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList, int prefix)
-{
-    const std::vector<std::pair<QString, TParsedName*>> original = NameList.Items();
-    std::vector<std::pair<QString, TParsedName*>> ordered;
-    ordered.reserve(original.size());
-
-    for (const auto& entry : original) {
-        ordered.push_back(entry);
-        TParsedName* cur = entry.second;
-        while (cur) {
-            const qsizetype q = LastLevelColon(cur->Name());
-            if (q < 0) break;
-            const QString rest = cur->Name().left(q);
-            cur->SetName(cur->Name().mid(q + 1));
-            const int found = EntityList.IndexOf(rest);
-            if (found >= 0) {
-                cur->SetParentName(EntityList.Objects(found));
-                break;
-            }
-            auto* parent = new TParsedName(prefix, EntityList.Count(), rest);
-            // Added to the entity list at once so that later children find
-            // it; Reorder below places it right after its child.
-            EntityList.AddObject(rest, parent);
-            ordered.emplace_back(rest, parent);
-            cur->SetParentName(parent);
-            cur = parent;
-        }
-    }
-    NameList.Reorder(std::move(ordered));
-}
-
-namespace {
-
-void AppendDependency(QString& dependencies, const QString& ownID, QStringList ancestorIDs)
-{
-    dependencies += QStringLiteral("<ParentRefDependency><ListIDInRequest>") + ownID +
-                    QStringLiteral("</ListIDInRequest>");
-    for (const QString& id : ancestorIDs)
-        dependencies += QStringLiteral("<listIDDependency>") + id + QStringLiteral("</listIDDependency>");
-    dependencies += QStringLiteral("</ParentRefDependency>");
-}
-
-void AppendParentRef(QStringList& lines, const QString& parentID, const QString& parentFullName)
-{
-    lines << QStringLiteral("<ParentRef>");
-    lines << QStringLiteral("<ListID>") + parentID + QStringLiteral("</ListID>");
-    lines << QStringLiteral("<FullName>") + EscapeXML(parentFullName) + QStringLiteral("</FullName>");
-    lines << QStringLiteral("</ParentRef>");
-}
-
-}  // namespace
-
-void TQBJParser::ParentRefName(QStringList& lines, const TParsedName* ParsedName,
-                               QString& dependencies)
-{
-    if (!ParsedName || !ParsedName->ParentName()) return;
-    const TParsedName* parent = ParsedName->ParentName();
-    AppendParentRef(lines, parent->ListID(), FullParsedName(parent));
-    QStringList ancestors;
-    for (const TParsedName* p = parent; p; p = p->ParentName()) ancestors.prepend(p->ListID());
-    AppendDependency(dependencies, ParsedName->ListID(), ancestors);
-}
 
 // ====================================================================
 // QBJ writer: the file
@@ -212,12 +36,6 @@ namespace {
 using qbjtext::TLineSink;
 
 const QString kMsgSetOpen = QStringLiteral("<QBXMLMsgsRq onError=\"continueOnError\">");
-
-QString RequestOpen(const QString& element, uint32_t id)
-{
-    return u'<' + element + QStringLiteral(" requestID=\"") + QString::number(id) +
-           QStringLiteral("\">");
-}
 
 // Kind code of a name type: vendor, customer, employee, other name, or
 // none of these.
@@ -290,17 +108,25 @@ public:
         FDotSettings.DecimalSeparator = u'.';
         FDotSettings.ThousandSeparator = u',';
     }
+    ~TQBJBuilder()
+    {
+        if (FRelease.joinable()) FRelease.join();
+    }
+    TQBJBuilder(const TQBJBuilder&) = delete;
+    TQBJBuilder& operator=(const TQBJBuilder&) = delete;
 
-    // Appends the next lines of the file to `lines`: the list requests and
-    // company settings at once, then journal entries until `lines` holds at
-    // least `maxLines`; false once the file is complete.
+    // Appends the next lines of the file to `lines`: the list requests, the
+    // company settings, the parent-reference dependencies and the journal
+    // entries, item by item, until `lines` holds at least `maxLines`; false
+    // once the file is complete.
     bool Next(QStringList& lines, qsizetype maxLines)
     {
         FLines.Set(&lines);
         return Fill(maxLines);
     }
     // The same into the file writer's text, until it holds at least
-    // `maxChars` characters.
+    // `maxChars` characters. The text ends after a whole line, or within the
+    // dependencies line after a whole dependency element.
     bool Next(std::u16string& text, qsizetype maxChars)
     {
         FLines.Set(&text);
@@ -310,9 +136,10 @@ public:
 private:
     bool Fill(qsizetype max)
     {
-        if (!FStarted) {
-            FStarted = true;
-            WriteLists();
+        rtl::AdviseHeapGrowth();
+        if (!WriteLists(max)) {
+            FLines.Flush();
+            return true;
         }
         const std::size_t n = FTransactions.size();
         while (FPos < n && FLines.Size() < max) {
@@ -327,41 +154,139 @@ private:
             FFinished = true;
             if (FOpen) CloseEntry();
             FLines << u"</SGJEChangeList>";
+            StartRelease();
         }
         FLines.Flush();
         return false;
     }
 
-    void WriteLists()
+    // Frees the lists and the lines kept for the journal once the text is
+    // complete: on a second thread, while the file's last piece is written
+    // and flushed to disk (at once when no thread is to be had). Nothing
+    // reads them after; the builder's end waits for the thread.
+    void StartRelease()
+    {
+        try {
+            FRelease = std::thread([this] { Release(); });
+        } catch (const std::system_error&) {
+            Release();
+        }
+    }
+    void Release()
+    {
+        FAccountRefLines = {};
+        FRefLines = {};
+        FAccountOf.Clear();
+        FPayeeRef.ByPlace = {};
+        FClassRef.ByPlace = {};
+        for (TParsedNameList* list : {&FVendors, &FCustomers, &FEmployees, &FOtherNames, &FNames, &FClasses})
+            list->Clear();
+        FAccounts.Clear();
+    }
+
+    // The parts of the file before its journal entries, in their order.
+    // Each is written item by item (one request, one dependency), so that a
+    // block may end after any item and the next one goes on from there.
+    enum class TListPart : uint8_t {
+        Head,  // the root, the additional-info block
+        Accounts,
+        Classes,
+        Vendors,
+        Customers,
+        Employees,
+        OtherNames,
+        Settings,  // the company settings; the additional-info block ends
+        DependenciesOpen,  // one line of dependencies: accounts, classes,
+        AccountDependencies,  // customers, each item that has a parent
+        ClassDependencies,
+        CustomerDependencies,
+        DependenciesClose,
+        Done,
+    };
+
+    int PartItems(TListPart part) const
+    {
+        switch (part) {
+        case TListPart::Accounts:
+        case TListPart::AccountDependencies: return FAccounts.Count();
+        case TListPart::Classes:
+        case TListPart::ClassDependencies: return FClasses.Count();
+        case TListPart::Vendors: return FVendors.Count();
+        case TListPart::Customers:
+        case TListPart::CustomerDependencies: return FCustomers.Count();
+        case TListPart::Employees: return FEmployees.Count();
+        case TListPart::OtherNames: return FOtherNames.Count();
+        case TListPart::Done: return 0;
+        default: return 1;
+        }
+    }
+
+    void WritePartItem(TListPart part, int i)
+    {
+        switch (part) {
+        case TListPart::Head:
+            Prepare();
+            FLines << u"<SGJEChangeList>" << u"<AdditionalInfo>";
+            break;
+        case TListPart::Accounts: WriteAccount(i); break;
+        case TListPart::Classes: WriteClass(FClasses.Objects(i)); break;
+        case TListPart::Vendors: WriteVendor(FVendors.Objects(i)); break;
+        case TListPart::Customers: WriteCustomer(FCustomers.Objects(i)); break;
+        case TListPart::Employees: WriteEmployee(FEmployees.Objects(i)); break;
+        case TListPart::OtherNames: WriteOtherName(FOtherNames.Objects(i)); break;
+        case TListPart::Settings: WriteSettings(); break;
+        case TListPart::DependenciesOpen: FLines.Put(u"<ParentRefDependencies>"); break;
+        case TListPart::AccountDependencies:
+            if (const TQBJAccount* a = FAccounts.Objects(i)) WriteDependency(a);
+            break;
+        case TListPart::ClassDependencies: WriteDependency(FClasses.Objects(i)); break;
+        case TListPart::CustomerDependencies: WriteDependency(FCustomers.Objects(i)); break;
+        case TListPart::DependenciesClose: FLines.Put(u"</ParentRefDependencies>").End(); break;
+        case TListPart::Done: break;
+        }
+    }
+
+    // Writes the parts before the journal entries from where the last block
+    // stopped; false when the block is full first.
+    bool WriteLists(qsizetype max)
+    {
+        while (FPart != TListPart::Done) {
+            const int items = PartItems(FPart);
+            while (FItem < items) {
+                if (FLines.Size() >= max) return false;
+                WritePartItem(FPart, FItem++);
+            }
+            FPart = TListPart(int(FPart) + 1);
+            FItem = 0;
+        }
+        return true;
+    }
+
+    // The lists of the file, their hierarchies split.
+    void Prepare()
     {
         Collect();
         TQBJParser::ProcessAccountList(FAccounts);
-        FNumbers = TRequestNumbers(CurrentTickCount());
-        TRequestNumbers& numbers = FNumbers;
-
-        FLines << QStringLiteral("<SGJEChangeList>") << QStringLiteral("<AdditionalInfo>");
-        WriteAccounts(numbers);
         TQBJParser::ProcessNameList(FClasses, FClasses, qbjClass);
-        WriteClasses(numbers);
-        WriteVendors(numbers);
         TQBJParser::ProcessNameList(FCustomers, FNames, qbjCustomer);
-        WriteCustomers(numbers);
-        WriteEmployees(numbers);
-        WriteOtherNames(numbers);
-        FLines << QStringLiteral("<ClientCanSelectGJE>true</ClientCanSelectGJE>");
+        FNumbers = TRequestNumbers(CurrentTickCount());
+    }
+
+    void WriteSettings()
+    {
+        FLines << u"<ClientCanSelectGJE>true</ClientCanSelectGJE>";
         QString uuid = FCompanyID;
         if (uuid.isEmpty()) {
             uuid = rtl::NewGuidString();
             uuid.remove(u'{');
             uuid.remove(u'}');
         }
-        FLines << QStringLiteral("<UUID>") + EscapeXML(uuid) + QStringLiteral("</UUID>");
-        FLines << QStringLiteral("<CompanyName>") +
-                      EscapeXML(FCompanyName.isEmpty() ? QStringLiteral("Company1") : FCompanyName) +
-                      QStringLiteral("</CompanyName>");
-        FLines << QStringLiteral("</AdditionalInfo>");
-        FLines << QStringLiteral("<ParentRefDependencies>") + FDependencies +
-                      QStringLiteral("</ParentRefDependencies>");
+        FLines.Put(u"<UUID>").PutEscaped(uuid).Put(u"</UUID>").End();
+        FLines.Put(u"<CompanyName>")
+            .PutEscaped(FCompanyName.isEmpty() ? QStringLiteral("Company1") : FCompanyName)
+            .Put(u"</CompanyName>")
+            .End();
+        FLines << u"</AdditionalInfo>";
     }
 
     TParsedNameList* KindList(int kind)
@@ -377,7 +302,6 @@ private:
 
     void Collect()
     {
-        QSet<const TParsedAccount*> seenAccounts;
         bool seenNoAccount = false;
         QHash<QString, int> kinds;  // by name type: a few, over and over
         // The names and classes met so far, by where their characters are.
@@ -388,30 +312,36 @@ private:
             met.Put(text, true);
             return true;
         };
+        // At most one working copy per journal account, and room for a
+        // parent made for each (the hierarchy step adds them).
+        const int accounts = int(std::min<std::size_t>(std::size_t(ParsedAccounts().Count()), FTransactions.size()));
+        FAccounts.Reserve(2 * accounts);
+        FAccountOf.Reserve(std::size_t(accounts));
         for (std::size_t i = 0; i < FTransactions.size(); ++i) {
             PrefetchJournalLines(FTransactions, i);
+            if ((i & 4095) == 0) rtl::AdviseHeapGrowth();
             const TParsedTransaction* T = FTransactions[i];
             if (!T) continue;
             TParsedAccount* acc = T->Account();
-            const bool seen = acc ? seenAccounts.contains(acc) : seenNoAccount;
-            if (!seen) {
-                if (acc) seenAccounts.insert(acc);
-                else seenNoAccount = true;
+            // Each journal account is met once: FAccountOf holds every one
+            // met, with its working copy or null (another account under the
+            // same name and number).
+            bool added = !seenNoAccount;
+            TQBJAccount** copy = acc ? &FAccountOf.Place(acc, added) : nullptr;
+            if (added) {
+                if (!acc) seenNoAccount = true;
                 const QString key = T->AccountName() + u'#' + T->AccountID();
                 TraceTime(key);
-                if (FAccounts.IndexOf(key) < 0) {
-                    TQBJAccount* a = nullptr;
-                    if (acc) {
-                        a = new TQBJAccount;
-                        a->Source = acc;
-                        a->AccountName = acc->AccountName();
-                        a->AccountID = acc->AccountID();
-                        a->AccountRawType = acc->AccountRawType();
-                        a->ListID = acc->ListID();
-                        FAccountOf.insert(acc, a);
-                    }
-                    FAccounts.AddObject(key, a);
-                }
+                FAccounts.FindOrAdd(key, [&]() -> TQBJAccount* {
+                    if (!acc) return nullptr;
+                    auto* a = new TQBJAccount;
+                    a->AccountName = acc->AccountName();
+                    a->AccountID = acc->AccountID();
+                    a->AccountRawType = acc->AccountRawType();
+                    a->ListID = acc->ListID();
+                    *copy = a;
+                    return a;
+                });
             }
 
             const QString& payee = T->MappedPayee();
@@ -432,137 +362,143 @@ private:
         }
     }
 
-    const QString& AccountFullName(const TQBJAccount* a)
-    {
-        auto it = FAccountFullNames.find(a);
-        if (it == FAccountFullNames.end())
-            it = FAccountFullNames.insert(a, TQBJParser::FullAccountName(a));
-        return it.value();
-    }
+    // The hierarchy of accounts and of classes and names alike.
+    static TQBJAccount* ParentOf(const TQBJAccount* a) { return a->ParentAccount; }
+    static TParsedName* ParentOf(const TParsedName* e) { return e->ParentName(); }
+    static const QString& NameOf(const TQBJAccount* a) { return a->AccountName; }
+    static const QString& NameOf(const TParsedName* e) { return e->Name(); }
+    static const QString& IDOf(const TQBJAccount* a) { return a->ListID; }
+    static const QString& IDOf(const TParsedName* e) { return e->ListID(); }
 
-    const QString& EntityFullName(const TParsedName* p)
+    // Writes the full name of an item through `out` (the sink or a
+    // TTextPieces): the names of its ancestors and its own joined with ":",
+    // root first. Each name is escaped on its own, which gives the text the
+    // whole name escaped would (":" stays as it is, and no surrogate pair
+    // spans it).
+    template <class TOut, class TItem>
+    void PutFullName(TOut& out, const TItem* item)
     {
-        auto it = FEntityFullNames.find(p);
-        if (it == FEntityFullNames.end())
-            it = FEntityFullNames.insert(p, TQBJParser::FullParsedName(p));
-        return it.value();
-    }
-
-    void OpenRequest(const QString& request, uint32_t id)
-    {
-        FLines << QStringLiteral("<QBXML>") << kMsgSetOpen << RequestOpen(request, id);
-    }
-
-    void WriteAccounts(TRequestNumbers& numbers)
-    {
-        for (int i = 0; i < FAccounts.Count(); ++i) {
-            const TQBJAccount* a = FAccounts.Objects(i);
-            if (!a) continue;
-            const QString number = a->AccountID.isEmpty() ? QString::number(10000 + i)
-                                                          : EscapeXML(a->AccountID);
-            OpenRequest(QStringLiteral("AccountAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<AccountAdd>") << QStringLiteral("<AFXInfo>")
-                   << QStringLiteral("<ListID>") + a->ListID + QStringLiteral("</ListID>")
-                   << QStringLiteral("<AccountNumber>") + number + QStringLiteral("</AccountNumber>")
-                   << QStringLiteral("</AFXInfo>")
-                   << QStringLiteral("<Name>") + EscapeXML(a->AccountName) + QStringLiteral("</Name>")
-                   << QStringLiteral("<IsActive>true</IsActive>");
-            if (const TQBJAccount* parent = a->ParentAccount) {
-                QStringList parentRef;
-                AppendParentRef(parentRef, parent->ListID, AccountFullName(parent));
-                FLines.Lines(parentRef);
-                QStringList ancestors;
-                for (const TQBJAccount* p = parent; p; p = p->ParentAccount) ancestors.prepend(p->ListID);
-                AppendDependency(FDependencies, a->ListID, ancestors);
-            }
-            FLines << QStringLiteral("<AccountType>") + QBJAccountType(a->AccountRawType, QString()) +
-                          QStringLiteral("</AccountType>")
-                   << QStringLiteral("<AccountNumber>") + number + QStringLiteral("</AccountNumber>")
-                   << QStringLiteral("</AccountAdd>") << QStringLiteral("</AccountAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
+        if (const TItem* parent = ParentOf(item)) {
+            PutFullName(out, parent);
+            out.Put(u":");
         }
+        out.PutEscaped(NameOf(item));
     }
 
-    void WriteParentRef(const TParsedName* e)
+    void OpenRequest(QStringView request)
     {
-        QStringList parentRef;
-        TQBJParser::ParentRefName(parentRef, e, FDependencies);
-        FLines.Lines(parentRef);
+        FLines << u"<QBXML>" << kMsgSetOpen;
+        FLines.Put(u"<").Put(request).Put(u" requestID=\"").PutNumber(FNumbers.NextListRequest())
+            .Put(u"\">")
+            .End();
+    }
+
+    template <class TItem>
+    void WriteParentRef(const TItem* item)
+    {
+        const TItem* parent = ParentOf(item);
+        if (!parent) return;
+        FLines << u"<ParentRef>";
+        FLines.Put(u"<ListID>").Put(IDOf(parent)).Put(u"</ListID>").End();
+        FLines.Put(u"<FullName>");
+        PutFullName(FLines, parent);
+        FLines.Put(u"</FullName>").End();
+        FLines << u"</ParentRef>";
+    }
+
+    // The account at position `i` of the list (an account without a number
+    // is given 10000 + i).
+    void WriteAccount(int i)
+    {
+        const TQBJAccount* a = FAccounts.Objects(i);
+        if (!a) return;
+        const auto number = [&] {
+            FLines.Put(u"<AccountNumber>");
+            if (a->AccountID.isEmpty()) FLines.PutNumber(10000 + i);
+            else FLines.PutEscaped(a->AccountID);
+            FLines.Put(u"</AccountNumber>").End();
+        };
+        OpenRequest(u"AccountAddRq");
+        FLines << u"<AccountAdd>" << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(a->ListID).Put(u"</ListID>").End();
+        number();
+        FLines << u"</AFXInfo>";
+        FLines.Put(u"<Name>").PutEscaped(a->AccountName).Put(u"</Name>").End();
+        FLines << u"<IsActive>true</IsActive>";
+        WriteParentRef(a);
+        FLines.Put(u"<AccountType>").Put(QBJAccountType(a->AccountRawType, QString())).Put(u"</AccountType>").End();
+        number();
+        FLines << u"</AccountAdd>" << u"</AccountAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
     void WriteListIDAndName(const TParsedName* e)
     {
-        FLines << QStringLiteral("<AFXInfo>")
-               << QStringLiteral("<ListID>") + e->ListID() + QStringLiteral("</ListID>")
-               << QStringLiteral("</AFXInfo>")
-               << QStringLiteral("<Name>") + EscapeXML(e->Name()) + QStringLiteral("</Name>");
+        FLines << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(e->ListID()).Put(u"</ListID>").End();
+        FLines << u"</AFXInfo>";
+        FLines.Put(u"<Name>").PutEscaped(e->Name()).Put(u"</Name>").End();
     }
 
-    void WriteClasses(TRequestNumbers& numbers)
+    void WriteClass(const TParsedName* e)
     {
-        for (int i = 0; i < FClasses.Count(); ++i) {
-            const TParsedName* e = FClasses.Objects(i);
-            OpenRequest(QStringLiteral("ClassAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<ClassAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsActive>true</IsActive>");
-            WriteParentRef(e);
-            FLines << QStringLiteral("</ClassAdd>")
-                   << QStringLiteral("</ClassAddRq></QBXMLMsgsRq></QBXML>");
-        }
+        OpenRequest(u"ClassAddRq");
+        FLines << u"<ClassAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsActive>true</IsActive>";
+        WriteParentRef(e);
+        FLines << u"</ClassAdd>" << u"</ClassAddRq></QBXMLMsgsRq></QBXML>";
     }
 
-    void WriteVendors(TRequestNumbers& numbers)
+    void WriteVendor(const TParsedName* e)
     {
-        for (int i = 0; i < FVendors.Count(); ++i) {
-            const TParsedName* e = FVendors.Objects(i);
-            OpenRequest(QStringLiteral("VendorAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<VendorAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsVendorEligibleFor1099>false</IsVendorEligibleFor1099>")
-                   << QStringLiteral("</VendorAdd>")
-                   << QStringLiteral("</VendorAddRq></QBXMLMsgsRq></QBXML>");
-        }
+        OpenRequest(u"VendorAddRq");
+        FLines << u"<VendorAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsVendorEligibleFor1099>false</IsVendorEligibleFor1099>" << u"</VendorAdd>"
+               << u"</VendorAddRq></QBXMLMsgsRq></QBXML>";
     }
 
-    void WriteCustomers(TRequestNumbers& numbers)
+    void WriteCustomer(const TParsedName* e)
     {
-        for (int i = 0; i < FCustomers.Count(); ++i) {
-            const TParsedName* e = FCustomers.Objects(i);
-            OpenRequest(QStringLiteral("CustomerAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<CustomerAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("<IsActive>true</IsActive>");
-            WriteParentRef(e);
-            FLines << QStringLiteral("</CustomerAdd>") << QStringLiteral("</CustomerAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"CustomerAddRq");
+        FLines << u"<CustomerAdd>";
+        WriteListIDAndName(e);
+        FLines << u"<IsActive>true</IsActive>";
+        WriteParentRef(e);
+        FLines << u"</CustomerAdd>" << u"</CustomerAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
     }
 
-    void WriteEmployees(TRequestNumbers& numbers)
+    void WriteEmployee(const TParsedName* e)
     {
-        for (int i = 0; i < FEmployees.Count(); ++i) {
-            const TParsedName* e = FEmployees.Objects(i);
-            OpenRequest(QStringLiteral("EmployeeAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<EmployeeAdd>") << QStringLiteral("<AFXInfo>")
-                   << QStringLiteral("<ListID>") + e->ListID() + QStringLiteral("</ListID>")
-                   << QStringLiteral("<Name>") + EscapeXML(e->Name()) + QStringLiteral("</Name>")
-                   << QStringLiteral("</AFXInfo>") << QStringLiteral("</EmployeeAdd>")
-                   << QStringLiteral("</EmployeeAddRq>") << QStringLiteral("</QBXMLMsgsRq>")
-                   << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"EmployeeAddRq");
+        FLines << u"<EmployeeAdd>" << u"<AFXInfo>";
+        FLines.Put(u"<ListID>").Put(e->ListID()).Put(u"</ListID>").End();
+        FLines.Put(u"<Name>").PutEscaped(e->Name()).Put(u"</Name>").End();
+        FLines << u"</AFXInfo>" << u"</EmployeeAdd>" << u"</EmployeeAddRq>" << u"</QBXMLMsgsRq>"
+               << u"</QBXML>";
     }
 
-    void WriteOtherNames(TRequestNumbers& numbers)
+    void WriteOtherName(const TParsedName* e)
     {
-        for (int i = 0; i < FOtherNames.Count(); ++i) {
-            const TParsedName* e = FOtherNames.Objects(i);
-            OpenRequest(QStringLiteral("OtherNameAddRq"), numbers.NextListRequest());
-            FLines << QStringLiteral("<OtherNameAdd>");
-            WriteListIDAndName(e);
-            FLines << QStringLiteral("</OtherNameAdd>") << QStringLiteral("</OtherNameAddRq>")
-                   << QStringLiteral("</QBXMLMsgsRq>") << QStringLiteral("</QBXML>");
-        }
+        OpenRequest(u"OtherNameAddRq");
+        FLines << u"<OtherNameAdd>";
+        WriteListIDAndName(e);
+        FLines << u"</OtherNameAdd>" << u"</OtherNameAddRq>" << u"</QBXMLMsgsRq>" << u"</QBXML>";
+    }
+
+    // The dependency element of an item that has a parent: its own list ID,
+    // then its ancestors' from the root down. (It is written after the
+    // requests, on one line, without a line break of its own.)
+    template <class TItem>
+    void WriteDependency(const TItem* item)
+    {
+        if (!ParentOf(item)) return;
+        FAncestorIDs.clear();
+        for (const TItem* p = ParentOf(item); p; p = ParentOf(p)) FAncestorIDs.push_back(&IDOf(p));
+        FLines.Put(u"<ParentRefDependency><ListIDInRequest>").Put(IDOf(item)).Put(u"</ListIDInRequest>");
+        for (auto id = FAncestorIDs.rbegin(); id != FAncestorIDs.rend(); ++id)
+            FLines.Put(u"<listIDDependency>").Put(**id).Put(u"</listIDDependency>");
+        FLines.Put(u"</ParentRefDependency>");
     }
 
     void CloseEntry()
@@ -589,14 +525,35 @@ private:
         }
     };
 
+    // The pieces of a line gathered in a text, as the sink takes them.
+    struct TTextPieces {
+        QString& Text;
+        TTextPieces& Put(QStringView piece)
+        {
+            Text += piece;
+            return *this;
+        }
+        TTextPieces& PutEscaped(QStringView piece)
+        {
+            qbjtext::EscapeXMLTo(piece, [this](const char16_t* p, std::size_t k) {
+                Text.append(reinterpret_cast<const QChar*>(p), qsizetype(k));
+            });
+            return *this;
+        }
+    };
+
     // The <tag> reference line of a name or class, made once per write.
     const QString& NameRefLine(const TParsedName* n, QStringView tag)
     {
         auto ref = FRefLines.constFind(n);
-        if (ref == FRefLines.constEnd())
-            ref = FRefLines.insert(n, u'<' + tag + QStringLiteral("><ListID>") + n->ListID() +
-                                          QStringLiteral("</ListID><FullName>") + EscapeXML(EntityFullName(n)) +
-                                          QStringLiteral("</FullName></") + tag + u'>');
+        if (ref == FRefLines.constEnd()) {
+            QString line;
+            TTextPieces text{line};
+            text.Put(u"<").Put(tag).Put(u"><ListID>").Put(n->ListID()).Put(u"</ListID><FullName>");
+            PutFullName(text, n);
+            text.Put(u"</FullName></").Put(tag).Put(u">");
+            ref = FRefLines.insert(n, line);
+        }
         return *ref;
     }
 
@@ -618,25 +575,53 @@ private:
         return refs.ByPlace.Put(key, e ? NameRefLine(e, refs.Tag) : QString());
     }
 
-    // The <AccountRef> line of a line's account, made once per account.
-    const QString& AccountRefLine(const TParsedAccount* acc)
+    // The <AccountRef> line of a journal account, without its line break,
+    // through `out` (the sink or a TTextPieces). `a` is its working copy,
+    // if it has one.
+    template <class TOut>
+    void PutAccountRef(TOut& out, const TParsedAccount* acc, const TQBJAccount* a)
     {
-        auto ref = FAccountRefLines.constFind(acc);
-        if (ref != FAccountRefLines.constEnd()) return *ref;
-        QString listID;
-        QString fullName;
-        if (const TQBJAccount* a = acc ? FAccountOf.value(acc, nullptr) : nullptr) {
-            listID = a->ListID;
-            fullName = AccountFullName(a);
+        out.Put(u"<AccountRef><ListID>");
+        if (a) {
+            out.Put(a->ListID).Put(u"</ListID><FullName>");
+            PutFullName(out, a);
         } else if (acc) {
             // Another account under the same name and number: it has no
             // request of its own and stays as it is.
-            listID = acc->ListID();
-            fullName = acc->AccountName();
+            out.Put(acc->ListID()).Put(u"</ListID><FullName>").PutEscaped(acc->AccountName());
+        } else {
+            out.Put(u"</ListID><FullName>");
         }
-        return *FAccountRefLines.insert(acc, QStringLiteral("<AccountRef><ListID>") + listID +
-                                                 QStringLiteral("</ListID><FullName>") + EscapeXML(fullName) +
-                                                 QStringLiteral("</FullName></AccountRef>"));
+        out.Put(u"</FullName></AccountRef>");
+    }
+
+    // The <AccountRef> line of a line's account. An account's first line
+    // has it written straight (many accounts have one line); from its
+    // second line on, it is made once and repeated.
+    void WriteAccountRef(const TParsedAccount* acc)
+    {
+        if (TQBJAccount* a = acc ? FAccountOf.Find(acc) : nullptr) {
+            if (a->RefLine.isNull()) {
+                if (!a->Referenced) {
+                    a->Referenced = true;
+                    PutAccountRef(FLines, acc, a);
+                    FLines.End();
+                    return;
+                }
+                TTextPieces text{a->RefLine};
+                PutAccountRef(text, acc, a);
+            }
+            FLines << a->RefLine;
+            return;
+        }
+        auto ref = FAccountRefLines.constFind(acc);
+        if (ref == FAccountRefLines.constEnd()) {
+            QString line;
+            TTextPieces text{line};
+            PutAccountRef(text, acc, nullptr);
+            ref = FAccountRefLines.insert(acc, line);
+        }
+        FLines << *ref;
     }
 
     // The amount's text, remembering the last size (the lines of an entry
@@ -687,7 +672,7 @@ private:
             .End();
         // The reference lines of an account, a name and a class are made
         // once per write and repeated.
-        FLines << AccountRefLine(T->Account());
+        WriteAccountRef(T->Account());
         FLines.Put(u"<Amount>").Put(AmountText(amount)).Put(u"</Amount>").End();
         if (!T->Memo().isEmpty()) FLines.Put(u"<Memo>").PutEscaped(T->Memo()).Put(u"</Memo>").End();
         if (!T->MappedPayee().isEmpty()) {
@@ -712,7 +697,10 @@ private:
     double FAmountSize = 0;
     std::u16string FAmountText;
     TRequestNumbers FNumbers{0};
-    bool FStarted = false;
+    // where the parts before the journal entries stand
+    TListPart FPart = TListPart::Head;
+    int FItem = 0;
+    std::vector<const QString*> FAncestorIDs;  // of the dependency being written
     bool FFinished = false;
     std::size_t FPos = 0;
     // the journal entry being written
@@ -723,8 +711,11 @@ private:
     TDateText FRefDate{QStringLiteral("yyyymmdd")};
     TDateText FTxnDate{QStringLiteral("yyyy\"-\"mm\"-\"dd")};
     TQBJAccountList FAccounts{true};
-    QHash<const TParsedAccount*, TQBJAccount*> FAccountOf;
-    // The AccountRef lines made so far, by the journal's account.
+    // The working copy of each journal account met (null: another account
+    // under the same name and number has the copy).
+    TAccountTable<TQBJAccount*> FAccountOf;
+    // The AccountRef lines of the journal's accounts without a working
+    // copy (none, or another account under the same name and number).
     QHash<const TParsedAccount*, QString> FAccountRefLines;
     // The EntityRef and ClassRef lines made so far, by name and class.
     QHash<const TParsedName*, QString> FRefLines;
@@ -736,9 +727,7 @@ private:
     TParsedNameList FClasses{true};
     TRefLineOf FPayeeRef{FNames, u"EntityRef"};
     TRefLineOf FClassRef{FClasses, u"ClassRef"};
-    QString FDependencies;
-    QHash<const TQBJAccount*, QString> FAccountFullNames;
-    QHash<const TParsedName*, QString> FEntityFullNames;
+    std::thread FRelease;  // frees the lists above once the text is complete
 };
 
 }  // namespace
@@ -796,6 +785,16 @@ bool WriteJournalFilesPerSource(const TTransactionRefs& transactions, const QStr
     return ok;
 }
 
+namespace {
+
+// Characters of QBJ text handed to the file writer at a time.
+constexpr qsizetype kPieceChars = qsizetype(1) << 20;
+qsizetype gPieceChars = kPieceChars;
+
+}  // namespace
+
+void SetQBJPieceCharsForTests(qsizetype chars) { gPieceChars = chars > 0 ? chars : kPieceChars; }
+
 bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions,
                    const QString& companyName, const QString& companyID, uint8_t encoding,
                    bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
@@ -803,11 +802,11 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
 {
     auto write = [&](const QString& name, const TTransactionRefs& group, QString& message) {
         // Written into the file writer's text as it is made, about a
-        // million characters at a time: a long journal is never held whole.
+        // million characters at a time: a long journal or a long list is
+        // never held whole.
         TQBJBuilder text(group, companyName, companyID);
         return TFileHelper::WriteTextToFile(
-            name, [&](std::u16string& block) { return text.Next(block, qsizetype(1) << 20); }, encoding,
-            message);
+            name, [&](std::u16string& block) { return text.Next(block, gPieceChars); }, encoding, message);
     };
     if (ParsedMultipleFilesSeparately)
         return WriteJournalFilesPerSource(transactions, ParsedFiles, QStringLiteral(".QBJ"), write,

@@ -11,7 +11,11 @@
 // company settings, the parent-reference dependencies and one journal-entry
 // add request per entry. The lines are built by hand, one element or
 // element group per line, because the importer's files are grouped that
-// way. Every user text in it passes through EscapeXML.
+// way. Every user text in it passes through EscapeXML. The text goes to
+// the file in pieces of about a million characters, request by request and
+// dependency by dependency, so that neither a long journal nor a long
+// chart of accounts is held whole as text (QBJParser.cpp; the lists and
+// hierarchies in QBJLists.cpp).
 //
 // Writing a QBJ file never changes the journal: the account, name and
 // class hierarchies are split on working copies (TQBJAccount, TParsedName)
@@ -81,13 +85,23 @@ private:
 // account is never changed.
 class TQBJAccount {
 public:
-    TParsedAccount* Source = nullptr;  // the journal's account; null for a made parent
     QString AccountName;
     QString AccountID;
     QString AccountRawType;
     QString ListID;
     TQBJAccount* ParentAccount = nullptr;
+    // The writer's <AccountRef> line of a journal account: made at its
+    // second journal line and repeated (its first is written straight).
+    QString RefLine;
+    bool Referenced = false;  // its first journal line is written
 };
+
+// The hash of a key's text as rtl::CaseFolded gives it (a key of plain
+// ASCII is folded as it is read, without a copy); `ascii` tells whether
+// every character is below 128. Keys that fold alike have one hash.
+uint32_t QBJFoldedHash(QStringView key, bool& ascii);
+// Whether two keys fold alike.
+bool QBJSameFolded(QStringView a, QStringView b);
 
 // An ordered list of key texts with their objects, looked up without
 // regard to case (first entry with the key wins). Owning or not.
@@ -105,62 +119,169 @@ public:
     // Position of the first entry with that key, -1 when none.
     int IndexOf(const QString& key) const
     {
-        // A key is mostly asked for again in the same spelling: the answers
-        // found are kept by the key's own text, which spares the case
-        // folding. (An entry found never moves, except by Reorder.)
-        const auto known = FKnown.constFind(key);
-        if (known != FKnown.constEnd()) return *known;
-        const int i = FIndex.value(Fold(key), -1);
-        if (i >= 0) FKnown.insert(key, i);
-        return i;
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        return Lookup(key, hash, ascii);
     }
     T* Find(const QString& key) const
     {
         const int i = IndexOf(key);
         return i < 0 ? nullptr : FItems[i].second;
     }
+    // Position of the first entry with that key; without one, the object
+    // that `make()` gives is appended under the key (make may read the list
+    // but not change it). `added` tells which.
+    template <class TMake>
+    int FindOrAdd(const QString& key, TMake&& make, bool* added = nullptr)
+    {
+        if (added) *added = false;
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        if (!ascii) {
+            const int i = Lookup(key, hash, false);
+            if (i >= 0) return i;
+        }
+        MakeRoom(Count() + 1);
+        TSlot& slot = FSlots[SlotOf(key, hash)];
+        if (slot.Position >= 0) return slot.Position;
+        T* obj = make();
+        slot = {hash, Count()};
+        FItems.emplace_back(key, obj);
+        FHashes.push_back(hash);
+        if (added) *added = true;
+        return Count() - 1;
+    }
     // Appends an entry (taking ownership of obj in an owning list).
     int AddObject(const QString& key, T* obj)
     {
+        bool ascii = true;
+        const uint32_t hash = QBJFoldedHash(key, ascii);
+        MakeRoom(Count() + 1);
         FItems.emplace_back(key, obj);
-        const int i = Count() - 1;
-        const QString k = Fold(key);
-        int first = FIndex.value(k, -1);
-        if (first < 0) {
-            first = i;
-            FIndex.insert(k, i);
-        }
-        FKnown.insert(key, first);
-        return i;
+        FHashes.push_back(hash);
+        KeepFirst(Count() - 1);
+        return Count() - 1;
     }
-    // Puts the entries into a new order (`items` holds the same entries as
-    // the list, possibly in another order).
-    void Reorder(std::vector<std::pair<QString, T*>> items)
+    // Puts the entries into a new order: `order` holds each position of
+    // the list once. The positions by key are found again when a key is
+    // next looked up.
+    void Reorder(const std::vector<int>& order)
     {
-        FItems = std::move(items);
-        FIndex.clear();
-        FKnown.clear();
-        for (int i = 0; i < Count(); ++i) {
-            const QString k = Fold(FItems[i].first);
-            if (!FIndex.contains(k)) FIndex.insert(k, i);
+        // In place, cycle by cycle: position j takes the entry at order[j].
+        std::vector<bool> placed(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (placed[k]) continue;
+            std::pair<QString, T*> first = std::move(FItems[k]);
+            const uint32_t firstHash = FHashes[k];
+            for (std::size_t j = k;;) {
+                placed[j] = true;
+                const std::size_t from = std::size_t(order[j]);
+                if (from == k) {
+                    FItems[j] = std::move(first);
+                    FHashes[j] = firstHash;
+                    break;
+                }
+                FItems[j] = std::move(FItems[from]);
+                FHashes[j] = FHashes[from];
+                j = from;
+            }
         }
+        FSlots.clear();
+        FKnown.clear();
+        FIndexStale = true;
     }
-    const std::vector<std::pair<QString, T*>>& Items() const { return FItems; }
+    // Room for `n` entries in all, so that a long list and its index do
+    // not grow step by step.
+    void Reserve(int n)
+    {
+        FItems.reserve(std::size_t(n));
+        FHashes.reserve(std::size_t(n));
+        MakeRoom(n);
+    }
     void Clear()
     {
         if (FOwns)
             for (auto& it : FItems) delete it.second;
         FItems.clear();
-        FIndex.clear();
+        FHashes.clear();
+        FSlots.clear();
         FKnown.clear();
+        FIndexStale = false;
     }
 
 private:
-    static QString Fold(const QString& key) { return rtl::CaseFolded(key); }
+    // A place of the index: the position of an entry (-1: empty) and the
+    // hash of its key.
+    struct TSlot {
+        uint32_t Hash = 0;
+        int Position = -1;
+    };
+
+    // The position of the first entry with the key, -1 when none. A key
+    // with characters past ASCII is mostly asked for again in the same
+    // spelling: the answers found for those are kept by the key's own
+    // text, which spares the case folding. (An entry found never moves,
+    // except by Reorder.)
+    int Lookup(const QString& key, uint32_t hash, bool ascii) const
+    {
+        if (!ascii) {
+            const auto known = FKnown.constFind(key);
+            if (known != FKnown.constEnd()) return *known;
+        }
+        if (FItems.empty()) return -1;
+        MakeRoom(Count());
+        const int i = FSlots[SlotOf(key, hash)].Position;
+        if (i >= 0 && !ascii) FKnown.insert(key, i);
+        return i;
+    }
+    // The place of the key in the index, or the empty one where it goes.
+    // The key's text is read only to tell keys of one hash apart.
+    std::size_t SlotOf(QStringView key, uint32_t hash) const
+    {
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const TSlot& slot = FSlots[s];
+            if (slot.Position < 0 ||
+                (slot.Hash == hash && QBJSameFolded(FItems[std::size_t(slot.Position)].first, key)))
+                return s;
+        }
+    }
+    // Position `i` for its key, unless the key has one already.
+    void KeepFirst(int i) const
+    {
+        TSlot& slot = FSlots[SlotOf(FItems[std::size_t(i)].first, FHashes[std::size_t(i)])];
+        if (slot.Position < 0) slot = {FHashes[std::size_t(i)], i};
+    }
+    // Makes the index again after a Reorder, and keeps it at most half
+    // full for `n` entries (a larger index is made from the hashes alone).
+    void MakeRoom(int n) const
+    {
+        std::size_t size = FSlots.empty() ? 16 : FSlots.size();
+        while (size < 2 * std::size_t(n)) size *= 2;
+        if (FIndexStale) {
+            FIndexStale = false;
+            FSlots.assign(size, TSlot());
+            for (int i = 0; i < Count(); ++i) KeepFirst(i);
+            return;
+        }
+        if (size == FSlots.size()) return;
+        std::vector<TSlot> old(size, TSlot());
+        old.swap(FSlots);
+        const std::size_t mask = size - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Position < 0) continue;
+            std::size_t s = slot.Hash & mask;
+            while (FSlots[s].Position >= 0) s = (s + 1) & mask;
+            FSlots[s] = slot;
+        }
+    }
+
     bool FOwns;
     std::vector<std::pair<QString, T*>> FItems;
-    QHash<QString, int> FIndex;  // folded key -> first position
-    mutable QHash<QString, int> FKnown;  // key as asked for -> first position
+    std::vector<uint32_t> FHashes;  // of each entry's key
+    mutable std::vector<TSlot> FSlots;  // the index: each key's first position
+    mutable bool FIndexStale = false;  // FSlots is to be made again from FItems
+    mutable QHash<QString, int> FKnown;  // key past ASCII as asked for and found -> first position
 };
 
 using TQBJAccountList = TQBJKeyedList<TQBJAccount>;
@@ -182,14 +303,6 @@ public:
     // placed right after the child in `NameList`.
     static void ProcessNameList(TParsedNameList& NameList, TParsedNameList& EntityList,
                                 int prefix);
-    // Appends the parent reference block of an entity that has a parent and
-    // adds its dependency element to `dependencies`.
-    static void ParentRefName(QStringList& lines, const TParsedName* ParsedName,
-                              QString& dependencies);
-    // The names of the account and its ancestors joined with ":", root
-    // first.
-    static QString FullAccountName(const TQBJAccount* A);
-    static QString FullParsedName(const TParsedName* P);
 };
 
 // Writes the lines as one QBJ file, or in per-file mode one file per
@@ -201,6 +314,10 @@ bool CreateQBJFile(const QString& filename, const TTransactionRefs& transactions
                    const QString& companyName, const QString& companyID, uint8_t encoding,
                    bool ParsedMultipleFilesSeparately, const QStringList& ParsedFiles,
                    QString& ErrorMessage);
+// The QBJ file writer hands its text to the file about a million
+// characters at a time; a test makes the pieces small (0: the usual size
+// again).
+void SetQBJPieceCharsForTests(qsizetype chars);
 // Appends the whole QBJ text of the lines (in journal order) to `lines`.
 // Always true.
 bool CreateQBJ(const TTransactionRefs& transactions, QStringList& lines,

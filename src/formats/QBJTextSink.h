@@ -102,13 +102,21 @@ public:
         Line(line);
         return *this;
     }
+    // The same for a literal, whose length is known as the code compiles.
+    template <std::size_t N>
+    TLineSink& operator<<(const char16_t (&line)[N])
+    {
+        Put(line);
+        End();
+        return *this;
+    }
     template <class A, class B>
     TLineSink& operator<<(const QStringBuilder<A, B>& line)
     {
         Line(QString(line));
         return *this;
     }
-    void Line(QStringView line)
+    Q_ALWAYS_INLINE void Line(QStringView line)
     {
         Put(line);
         End();
@@ -124,7 +132,7 @@ public:
         Append(literal, N - 1);
         return *this;
     }
-    TLineSink& Put(QStringView piece)
+    Q_ALWAYS_INLINE TLineSink& Put(QStringView piece)
     {
         if (!piece.isEmpty()) Append(piece.utf16(), std::size_t(piece.size()));  // a null text has no data
         return *this;
@@ -171,8 +179,31 @@ private:
             AppendLong(p, n);
             return;
         }
-        std::memcpy(FPos, p, n * sizeof(char16_t));
+        CopyChars(FPos, p, n);
         FPos += n;
+    }
+    // Most pieces are a few characters long: those are copied in two
+    // overlapping moves of a fixed size, without a call.
+    static Q_ALWAYS_INLINE void CopyChars(char16_t* to, const char16_t* from, std::size_t n)
+    {
+        char* d = reinterpret_cast<char*>(to);
+        const char* s = reinterpret_cast<const char*>(from);
+        const std::size_t bytes = n * sizeof(char16_t);
+        if (bytes > 32) {
+            std::memcpy(d, s, bytes);
+        } else if (bytes > 16) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + bytes - 16, s + bytes - 16, 16);
+        } else if (bytes > 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + bytes - 8, s + bytes - 8, 8);
+        } else if (bytes > 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + bytes - 4, s + bytes - 4, 4);
+        } else if (bytes > 0) {
+            std::memcpy(d, s, 2);
+            std::memcpy(d + bytes - 2, s + bytes - 2, 2);
+        }
     }
     Q_NEVER_INLINE void AppendLong(const char16_t* p, std::size_t n)
     {

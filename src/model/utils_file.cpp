@@ -89,7 +89,8 @@ public:
         return !bom_ || file_.Write("\xEF\xBB\xBF", 3, message);
     }
 
-    // Encodes and writes whole lines (each with its CR LF already). `text`
+    // Encodes and writes a piece of text (lines with their CR LF already;
+    // it may end within a line, never inside a surrogate pair). `text`
     // may come back holding other characters (a spent piece, its capacity
     // kept): the caller empties it before filling it again. A failure of an
     // earlier piece is answered here.

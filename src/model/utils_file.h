@@ -34,10 +34,12 @@ public:
 
     // The text form of the same write, for writers that make their lines
     // straight into one text: NextText is called with an emptied text (its
-    // capacity kept) and appends whole lines, each followed by LineBreak,
+    // capacity kept) and appends lines, each followed by LineBreak,
     // answering true while more may follow and false at the end (text it
     // appended is written either way). A piece of about a million
-    // characters at a time keeps memory low. Same bytes as the list forms.
+    // characters at a time keeps memory low. A piece mostly ends after a
+    // whole line; it may end within a long one, never inside a surrogate
+    // pair. Same bytes as the list forms.
     static bool WriteTextToFile(const QString& Filename, const std::function<bool(std::u16string& text)>& NextText,
                                 uint8_t Encoding, QString& ErrorMessage);
 

@@ -70,8 +70,9 @@ TEST(MT940StatementLine, FieldsReadByLayout)
         EXPECT_EQ(ReadMT940StatementLine(QString::fromLatin1(c.value), L), c.read);
         EXPECT_EQ(L.AmountRead, c.read);
         EXPECT_DOUBLE_EQ(L.Amount, c.amount);
-        if (c.amount == 0)
+        if (c.amount == 0) {
             EXPECT_FALSE(std::signbit(L.Amount)) << "no negative zero";
+        }
         if (!c.read)
             continue;
         EXPECT_EQ(L.Mark, QString::fromLatin1(c.mark));

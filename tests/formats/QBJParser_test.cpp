@@ -199,13 +199,41 @@ TEST_F(QBJWriter, KeyedListFindsTheFirstEntryOfAKeyInAnySpelling)
     EXPECT_EQ(list.IndexOf("ACME"), 0);
     EXPECT_EQ(list.IndexOf("Acme"), 0);
     EXPECT_EQ(list.AddObject("Other", &c), 2);
-    list.Reorder({{"ACME", &b}, {"Other", &c}, {"Acme", &a}});
+    list.Reorder({1, 2, 0});
     EXPECT_EQ(list.Find("Acme"), &b);
     EXPECT_EQ(list.Find("acme"), &b);
     EXPECT_EQ(list.IndexOf("Other"), 1);
     list.Clear();
     EXPECT_EQ(list.IndexOf("Acme"), -1);
     EXPECT_EQ(list.Find("Other"), nullptr);
+}
+
+TEST_F(QBJWriter, KeyedListFindsEveryKeyThroughGrowthAndReorder)
+{
+    // Enough keys for the index to grow several times, a third past ASCII.
+    const int n = 3000;
+    auto key = [](int i) { return (i % 3 == 0 ? QString::fromUtf8("\u00c9mile ") : QString("Name ")) + QString::number(i); };
+    TParsedNameList list(true);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(list.AddObject(key(i), new TParsedName(qbjVendor, i, key(i))), i);
+    for (int i = 0; i < n; i += 7) {
+        EXPECT_EQ(list.IndexOf(key(i).toUpper()), i) << i;
+        EXPECT_EQ(list.IndexOf(key(i).toLower()), i) << i;
+    }
+    EXPECT_EQ(list.IndexOf("Name"), -1);
+    EXPECT_EQ(list.IndexOf(QString::fromUtf8("\u00c9mile 1")), -1);
+    // A second entry of a key is not the one found, until a new order puts
+    // it first.
+    list.AddObject("NAME 1", new TParsedName(qbjVendor, n, "NAME 1"));
+    EXPECT_EQ(list.IndexOf("name 1"), 1);
+    std::vector<int> reversed(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) reversed[std::size_t(i)] = n - i;
+    list.Reorder(reversed);
+    EXPECT_EQ(list.IndexOf("name 1"), 0);
+    EXPECT_EQ(list.Keys(0), "NAME 1");
+    for (int i = 0; i < n; i += 7) {
+        EXPECT_EQ(list.IndexOf(key(i).toUpper()), n - i) << i;
+        EXPECT_EQ(list.Objects(n - i)->Name(), key(i));
+    }
 }
 
 TEST_F(QBJWriter, WritingLeavesTheJournalAsItWas)
@@ -348,6 +376,49 @@ TEST_F(QBJWriter, LargeJournalFileHoldsExactlyTheLinesOfTheText)
     EXPECT_GT(written.count("\r\n"), 70000);
     EXPECT_EQ(MaskQBJ(written), MaskQBJ(text));
     EXPECT_TRUE(ReadXml(written).Error.isEmpty());
+}
+
+TEST_F(QBJWriter, ListsCrossingTheFilePiecesGiveTheTextOfOnePiece)
+{
+    // Three-level accounts, customers and classes (each with its
+    // dependency), vendors, employees and other names, some of them with
+    // texts to escape or past ASCII; one account on many lines.
+    const QString cafe = QString::fromUtf8("Caf\u00e9 \U0001F600");
+    for (int i = 0; i < 30; ++i) {
+        const QString n = QString::number(i);
+        const QString kind = i % 3 == 0 ? "Vendor" : i % 3 == 1 ? "Employee" : "Other";
+        Add({n, Day(2024, 1, 1 + i % 28), 10.0 + i, 0, "Assets" + QString::number(i % 3) + ":Sub " + n + ":Leaf <" + n + ">",
+             "1" + n + ":2" + n + ":3" + n, "Bank", "Cust & " + QString::number(i % 4) + ":" + cafe + ":Job " + n, "Customer",
+             "Region" + QString::number(i % 2) + ":Area " + n + ":Team " + n});
+        Add({n, Day(2024, 1, 1 + i % 28), 0, 10.0 + i, "Expenses:Travel & Meals:" + cafe, "6000:6100:6110", "Expense",
+             "Name " + n, kind, "", "memo " + n});
+    }
+    const QString whole = MaskQBJ(Write("Co", "ID"));
+    ASSERT_GT(whole.count("<ParentRefDependency>"), 100);
+
+    // The reference line of the account on many lines is the same on each,
+    // its full name escaped level by level.
+    QStringList refs;
+    for (const QString& line : whole.split("\r\n"))
+        if (line.startsWith("<AccountRef>") && line.contains("Expenses:Travel")) refs << line;
+    ASSERT_EQ(refs.size(), 30);
+    EXPECT_EQ(refs.count(refs[0]), 30);
+    EXPECT_TRUE(refs[0].endsWith("<FullName>Expenses:Travel &amp; Meals:" + cafe + "</FullName></AccountRef>"))
+        << refs[0].toStdString();
+
+    struct TPieceSize {
+        ~TPieceSize() { SetQBJPieceCharsForTests(0); }
+    } restore;
+    for (const qsizetype piece : {1, 7, 300, 5000}) {
+        SetQBJPieceCharsForTests(piece);
+        const QString path = Dir.filePath(QString("piece%1.qbj").arg(piece));
+        QString message;
+        ASSERT_TRUE(CreateQBJFile(path, Refs(), "Co", "ID", TFileHelper::UTF8Index, false, {}, message))
+            << message.toStdString();
+        const QByteArray bytes = ReadBytes(path);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(MaskQBJ(QString::fromUtf8(bytes.mid(3))), whole) << piece;
+    }
 }
 
 TEST_F(QBJWriter, CompanyDefaults)
