@@ -160,7 +160,10 @@ TEST_F(MainWindowBusy, TheBusyStateIsPaintedBeforeTheFirstRowIsRead)
     w->btBrowse->installEventFilter(&paints);
     QStringList seen;
     const auto progress = c.OnProgress;
+    QString shot;
     c.OnProgress = [&](int count) {
+        if (c.transactions.Count() == 0 && shot.isEmpty())
+            shot = SaveScreenshot(w.get(), "main-window-busy-before-first-row");
         if (c.transactions.Count() == 0)
             seen.append(QString("%1 %2 %3")
                             .arg(TabText(*w, w->tsTransactions))
@@ -186,6 +189,7 @@ TEST_F(MainWindowBusy, TheBusyStateIsPaintedBeforeTheFirstRowIsRead)
     for (const QString& s : seen)
         EXPECT_EQ(s, QString("Transactions (0) no Browse no Ctrl+O"));
     EXPECT_GT(paintedBeforeFirstRow, 0);
+    EXPECT_FALSE(shot.isEmpty());
     EXPECT_EQ(TabText(*w, w->tsTransactions), QString("Transactions (40)"));
     EXPECT_TRUE(w->btBrowse->isEnabled());
     EXPECT_TRUE(w->MenuItem5->isEnabled());
