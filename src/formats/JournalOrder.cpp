@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -401,14 +400,7 @@ namespace {
 struct TAccountIssues {
     std::vector<TIssue> Names;  // name and number missing, their levels
     std::vector<TIssue> Type;   // the account type (QBJ)
-
-    static bool Same(const std::vector<TIssue>& a, const std::vector<TIssue>& b)
-    {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TIssue& x, const TIssue& y) {
-            return x.Row == y.Row && x.Check == y.Check && x.Values == y.Values;
-        });
-    }
-    bool operator==(const TAccountIssues& o) const { return Same(Names, o.Names) && Same(Type, o.Type); }
+    bool operator==(const TAccountIssues&) const = default;
 };
 
 // The hash of a set of issues, seeded like Qt's own tables (made-up

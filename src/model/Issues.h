@@ -67,6 +67,7 @@ struct TIssue {
     int Row = 0;
     TIssueCheck Check = TIssueCheck::DateLooksWrong;
     std::array<QString, kMaxIssueValues> Values;
+    bool operator==(const TIssue&) const = default;
 };
 
 // The level of a check.
