@@ -608,7 +608,6 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     QString CreditMarkedText;
 
     for (int i = FirstDataLine; i < LineCount; ++i) {
-        // The line before is done with: nothing refers to its text.
         // The lines before are done with: nothing refers to their text.
         if (ReleaseLines) Lines.ReleaseBefore(i);
         const QStringView Line = Lines.view(i);

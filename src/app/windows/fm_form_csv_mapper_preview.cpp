@@ -21,7 +21,7 @@ void TfmCSVMapper::Timer1Timer()
     // The preview reads copies: a profile chosen while it runs cannot
     // change the configuration under it, and the reader's clean-up of the
     // lines stays out of the caller's list.
-    QStringList lines = CSVLines;
+    TTextLines lines(CSVLines);
     const TCSVConfig previewConf = conf;
     ParseCSVRows(
         lines, previewConf, nullptr, [this](const QStringList& Header) { PreviewHeader(Header); },
