@@ -28,7 +28,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
 {
@@ -47,11 +47,7 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
                 shown.push_back(issue);
         },
         IssueLevel::Every);
-    int found = 0;
-    for (const TIssue& issue : LoadIssues)
-        if (sink.AddIssue(issue))
-            ++found;
-    IssueCount = found + ValidateJournal(context, list, sink);
+    IssueCount = FindIssues(list, context, sink);
     std::array<int, std::size_t(TIssueCheck::Count)> printed{};
     for (const TIssue& issue : shown) {
         const std::size_t check = std::size_t(issue.Check);

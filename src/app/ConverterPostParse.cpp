@@ -103,15 +103,11 @@ void TConverter::PostParse()
 int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
-    // What the loads could not take comes first, then the journal's issues.
     QStringList issueLines;
-    for (const TIssue& issue : LoadIssues)
-        issueLines.append(IssueLine(issue));
-    const int found = ValidateJournal(
-        CurrentConvertToContext, list,
+    IssueCount = FindIssues(
+        list, CurrentConvertToContext,
         TIssueSink([&issueLines](const TIssue& issue) { issueLines.append(IssueLine(issue)); }, IssueLevel::Every));
     IssueLines = std::move(issueLines);
-    IssueCount = int(LoadIssues.size()) + found;
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
@@ -132,6 +128,16 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
         lasttick = now;
     }
     return true;
+}
+
+int TConverter::FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const
+{
+    // What the loads could not take comes first, then the journal's issues.
+    int found = 0;
+    for (const TIssue& issue : LoadIssues)
+        if (sink.AddIssue(issue))
+            ++found;
+    return found + ValidateJournal(context, list, sink);
 }
 
 void TConverter::LoadStep()
