@@ -623,9 +623,6 @@ void TfmMain::Timer1Timer()
 
 void TfmMain::ShowDatesChange()
 {
-    // A refresh in the middle of a load would show rows still being read.
-    if (Busy())
-        return;
     if (ShowDates->currentIndex() >= 0)
         TParsedTransactionView::SetViewDateFormat(ShowDates->currentText());
     UpdateTransactionsView();
@@ -635,11 +632,6 @@ void TfmMain::tsOutputChange()
 {
     if (!FAppReady)
         return;
-    if (Busy()) {
-        // The lines being read are neither checked nor shown anew.
-        ShowOutputTab();
-        return;
-    }
     ColumnWidthsSave();
     SetToContext();
     TParsedTransactionView::ClearHeader();

@@ -230,10 +230,8 @@ void TfmMain::ApplyCSVInputSettingsClick()
 
 void TfmMain::CSVMappingsChange()
 {
-    if (Busy()) {
-        UpdateProfileBox();  // the box shows the profile that stays
+    if (Busy())
         return;
-    }
     ReadControls();
     const QString name = CSVMappings->currentIndex() > 0 ? CSVMappings->currentText() : QString();
     FConverter->SelectProfile(name);
@@ -416,17 +414,12 @@ void TfmMain::btAddTransactionClick()
 
 void TfmMain::meAboutClick()
 {
-    // No modal window opens in the middle of a load.
-    if (Busy())
-        return;
     if (ShowAboutForm)
         ShowAboutForm();
 }
 
 void TfmMain::ShowFirstTimeNotice()
 {
-    if (Busy())
-        return;
     const bool again = ShowFirstNoticeForm ? ShowFirstNoticeForm() : true;
     AppStorage().WriteBoolean(QStringLiteral("showstartnotice"), again);
     QString unwritten;  // written again with the other settings at the close

@@ -55,15 +55,11 @@ void TfmMain::mnWelcomeNoteClick()
 
 void TfmMain::MenuItem2Click()
 {
-    if (Busy())
-        return;
     OpenURL(MyApp().ManualURL());
 }
 
 void TfmMain::ShowMappingFolderClick()
 {
-    if (Busy())
-        return;
     // The folder of the mapping and renaming profiles, beside the
     // program's settings file (made when missing, so there is one to show).
     TFNCUI::OpenFile(AppStorage().StorageSubfolder(TConverter::MappingFolder));

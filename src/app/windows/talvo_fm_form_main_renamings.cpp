@@ -251,9 +251,6 @@ void TRenamingsPage::RenamingProfilesChange()
 
 void TRenamingsPage::SaveAsRenamingProfileClick()
 {
-    // No question comes up in the middle of a load.
-    if (FWindow.Busy())
-        return;
     QString name;
     if (!UIServices().PromptText(MesBoxTitle(), QStringLiteral("Profile name:"), name))
         return;
@@ -280,8 +277,6 @@ void TRenamingsPage::SaveRenamings()
 
 void TRenamingsPage::mnSaveRenamingsClick()
 {
-    if (FWindow.Busy())
-        return;
     SaveRenamings();
 }
 

@@ -285,9 +285,8 @@ void TfmMain::mnLanguageItemClick(QAction* item)
 {
     const QString code = item->data().toString();
     TVantrelTranslator& tr = Translator();
-    if (code == tr.Language() || Busy()) {
-        // The click has toggled the item; the current language stays (a
-        // change during a load would rebuild the grid it fills).
+    if (code == tr.Language()) {
+        // The click has toggled the item; the current language stays.
         item->setChecked(!item->isChecked());
         return;
     }

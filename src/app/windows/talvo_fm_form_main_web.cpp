@@ -72,7 +72,7 @@ TWebClient& TfmMain::Web()
 void TfmMain::mnCheckForUpdatesClick()
 {
     // One check at a time: the command is off until its answer is shown.
-    if (Busy() || !mnCheckForUpdates->isEnabled())
+    if (!mnCheckForUpdates->isEnabled())
         return;
     mnCheckForUpdates->setEnabled(false);
     const QString url = AppStorage().ReadString(QLatin1String(kUpdateInfoURLKey), QString());
