@@ -330,8 +330,8 @@ TEST_F(CommandLineTest, JournalCheckWarningsGoToStandardError)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("warning: Critical - Entry #2 is not balanced (diff:-1.00)"))
         << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("warning: Row 1: Warning - Date does not look correct")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("warning: Row 2: Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 1 (line 2): Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 2 (line 3): Warning - Date does not look correct")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("no mapped column")) << r.err.toStdString();
     // What is written does not depend on the warnings.
     const QByteArray written = ReadAll(Path("w.iif"));
@@ -404,24 +404,24 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
         {"a day past the month's end",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,13/45/2024,Fees,,5.00,b\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n",
-         {"warning: Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
+         {"warning: Row 2 (line 3): Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
           "\"03/01/2024\", is used"}},
         {"the 30th of February and a word",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,02/30/2024,Fees,,5.00,b\r\n2,notadate,Fees,,1.00,c\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n2,,Fees,,1.00,c\r\n",
-         {"warning: Row 2: Warning - Date \"02/30/2024\" does not read as a date",
-          "warning: Row 3: Warning - Date \"notadate\" does not read as a date: the date of the row before, "
+         {"warning: Row 2 (line 3): Warning - Date \"02/30/2024\" does not read as a date",
+          "warning: Row 3 (line 4): Warning - Date \"notadate\" does not read as a date: the date of the row before, "
           "\"03/01/2024\", is used"}},
         {"an amount that does not read",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,five,b\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
-         {"warning: Row 2: Warning - Credit \"five\" does not read as an amount: 0 is used",
+         {"warning: Row 2 (line 3): Warning - Credit \"five\" does not read as an amount: 0 is used",
           "warning: Critical - Entry #1 is not balanced (diff:-5.00)"}},
         {"both sides past the largest amount",
          head + "1,03/01/2024,Bank,1000000000000.00,,a\r\n1,03/01/2024,Fees,,1000000000000.00,b\r\n",
          head + "1,03/01/2024,Bank,0,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
-         {"warning: Row 1: Warning - Debit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used",
-          "warning: Row 2: Warning - Credit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used"}},
+         {"warning: Row 1 (line 2): Warning - Debit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used",
+          "warning: Row 2 (line 3): Warning - Credit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used"}},
         {"a quote that never closes",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable\r\n1,03/01/2024,Fees,,5.00,b\r\n2,03/02/2024,Bank,1.00,,c\r\n",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable 1,03/01/2024,Fees,,5.00,b 2,03/02/2024,Bank,1.00,,c\r\n",
@@ -470,10 +470,10 @@ TEST_F(CommandLineTest, TheCapCountsEachCheckWhateverItsValues)
     EXPECT_EQ(named, 20) << r.err.left(4000).toStdString();
     EXPECT_EQ(r.err.count("warning: ... and 11 more lines with the same issue"), 1) << r.err.left(4000).toStdString();
     EXPECT_EQ(lines.size(), 21) << r.err.left(4000).toStdString();
-    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Row 31: Critical - Name (ZZZZ"));
+    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Row 31 (line 32): Critical - Name (ZZZZ"));
     EXPECT_TRUE(lines.value(0).endsWith(QString(QChar(0x2026)).toUtf8() + ") cannot be longer than 41 characters"))
         << lines.value(0).toStdString();
-    EXPECT_TRUE(r.err.contains("talvo: warning: Row 1: Critical - Name (A name that is much too long to be a name for "
+    EXPECT_TRUE(r.err.contains("talvo: warning: Row 1 (line 2): Critical - Name (A name that is much too long to be a name for "
                                "number 1 x) cannot be longer than 41 characters"))
         << r.err.left(4000).toStdString();
 }
