@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bytes.startsWith("PK"))
         bytes = QByteArray("PK\x03\x04", 4) + bytes;
     QString text, error;
-    WorkbookExportBytes(bytes, u',', text, error);
+    TWorkbookNotes notes;  // the notes on the cells are made as a load makes them
+    WorkbookExportBytes(bytes, u',', text, error, &notes);
     return 0;
 }

@@ -218,13 +218,14 @@ void TConverter::SourceChanged()
         OnSourceChanged();
 }
 
-void TConverter::KeepSource(bool hasText, QList<TIssue> notes)
+void TConverter::KeepSource(bool hasText, QList<TIssue> notes, TWorkbookNotes cells)
 {
     // A command line that writes a file never shows its source or parses
     // it again.
     Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
     SourceNumbers = outputmode ? TLineNumbers() : lineNumbers;
     SourceNotes = std::move(notes);
+    SourceCells = std::move(cells);
     StatementSource.clear();
     SourceHasText = hasText;
     SourceChanged();
@@ -342,6 +343,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
     SourceHasText = false;
     TLineNumbers fileNumbers;  // where the lines read stand in the file
+    TWorkbookNotes cells;      // kept when the current source is read again
     {
         TTextLines read;
         bool readNothing = false;
@@ -353,6 +355,8 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         // Text that no encoding reads leaves the current source to be read again.
         lines = readNothing ? Source.TextLines() : std::move(read);
         fileNumbers = readNothing ? SourceNumbers : TLineNumbers();
+        if (readNothing)
+            cells = std::move(SourceCells);
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
@@ -375,7 +379,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, aFileName));
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, aFileName), std::move(cells));
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -386,19 +390,21 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
 {
     QString text, error;
     const QChar sep = rtl::Settings().ListSeparator;
-    if (!WorkbookExportText(aFileName, sep, text, error)) {
+    TWorkbookNotes cells;
+    if (!WorkbookExportText(aFileName, sep, text, error, &cells)) {
         Report(SCannotOpenFile, aFileName + QStringLiteral(": ") + error);
         return false;
     }
     lines = TextLines(text);
     text.clear();
-    // The exported lines are the sheet's rows, in order from its first.
-    const TLineNumbers sheetNumbers;
+    // The exported lines are the sheet's rows, in order from its first; a
+    // cell's line break moves the rows after it down a line.
+    const TLineNumbers sheetNumbers = cells.Lines;
     lineNumbers = sheetNumbers;
     TUnclosedRecord unclosed;
     JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
     RemoveLeadingEmptyLines(lines, &lineNumbers);
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, sheetNumbers, aFileName));
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, sheetNumbers, aFileName), std::move(cells));
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -496,13 +502,22 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
     const TRowReport report{&LoadIssues, &lineNumbers, &RowLines};
     int n = 0;
     try {
+        // The header names the columns of the workbook's cell notes.
+        const bool cellNotes = !SourceCells.Cells.empty() || !SourceCells.HiddenRows.empty() ||
+                               !SourceCells.HiddenColumns.empty();
+        QStringList header;
+        const int firstRow = transactions.Count() + 1;
         // No row event: LoadCSVRow answers True for every row, and making
         // each row into a list of texts just to ask it cost a twelfth of a
         // large load.
         n = ParseCSVRows(
-            lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
+            lines, conf, &transactions,
+            cellNotes ? TCSVHeaderCallback([&header](const QStringList& h) { header = h; }) : TCSVHeaderCallback(),
+            TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
             LastLabel, aParsedFileIndex, true, &report);
+        if (cellNotes)
+            TellSourceCells(firstRow, header);
         // What is left of the lines goes before the post-parse pass, where a
         // large load has its peak.
         lines.clear();

@@ -7,6 +7,7 @@
 
 #include "app/SourceLines.h"
 #include "formats/CSVParser.h"
+#include "formats/workbook/Workbook.h"
 #include "model/ParsedTransaction.h"
 
 #include <QString>
@@ -126,6 +127,11 @@ public:
     // Notes on the current source text (a quoted field left open where the
     // text ends), added to LoadIssues by each parse of it.
     QList<TIssue> SourceNotes;
+    // What the workbook of the current source told beyond its text: cells
+    // that show other than they hold, hidden rows and columns (empty for
+    // other sources). Each parse of the source tells them again, on the
+    // rows they belong to or, for a cell of no row, in LoadIssues.
+    TWorkbookNotes SourceCells;
     // What the sources parsed since the last clear could not take as they
     // stood; the check puts them before the journal's issues.
     QList<TIssue> LoadIssues;
@@ -339,7 +345,10 @@ private:
     int FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const;
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
-    void KeepSource(bool hasText, QList<TIssue> notes = {});
+    void KeepSource(bool hasText, QList<TIssue> notes = {}, TWorkbookNotes cells = {});
+    // Tells SourceCells after a parse of the source (LastLabel) added the
+    // rows from `firstRow` on, read under the columns of `header`.
+    void TellSourceCells(int firstRow, const QStringList& header);
     // The note on a record left open by the joining of a file's lines.
     // `numbers`: where the lines given to the joining stand in the file.
     // A command-line warning line for an issue: a row's issue names the

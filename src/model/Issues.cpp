@@ -49,6 +49,16 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::RowLeftOut, Warning,
      u"%1, line %2: the row is left out: it has no date, and its %3 \"%4\" gives no amount: %5"},
     {TIssueCheck::LineLeftOut, Warning, u"%1, line %2: the line is left out: it holds no %3: %4"},
+    {TIssueCheck::ShownAmountDiffers, Warning,
+     u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4"},
+    {TIssueCheck::ShownDateDiffers, Warning,
+     u"%1 \"%2\" of cell %3 is read as %4, but the cell holds %5"},
+    {TIssueCheck::CellError, Warning, u"%1: cell %2 holds the error %3, not a value"},
+    {TIssueCheck::FormulaWithoutResult, Warning,
+     u"%1: the formula %2 has no stored result, so the cell is read as empty"},
+    {TIssueCheck::FormulaResultStale, Warning,
+     u"%1: the workbook asks for its formulas to be calculated again when it opens; the stored result \"%3\" of the formula %2 is read as it stands"},
+    {TIssueCheck::HiddenCellsRead, Warning, u"%1: the sheet hides %2; they are read like the others"},
 };
 
 static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),

@@ -58,6 +58,13 @@ enum class TIssueCheck : uint8_t {
     QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
     RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text
     LineLeftOut,           // %1 the source, %2 the line, %3 the separator's name, %4 the line's text
+    // What a workbook's cells show other than they hold (the text shown is read).
+    ShownAmountDiffers,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
+    ShownDateDiffers,      // %1 the column, %2 the text shown, %3 the cell, %4 the date read, %5 the date held
+    CellError,             // %1 the column, %2 the cell, %3 the error value
+    FormulaWithoutResult,  // %1 the cell (source, sheet, cell), %2 the formula
+    FormulaResultStale,    // %1 the cell (source, sheet, cell), %2 the formula, %3 the result read
+    HiddenCellsRead,       // %1 the source and sheet, %2 the rows and columns hidden
     Count
 };
 

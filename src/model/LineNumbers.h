@@ -11,6 +11,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 class TLineNumbers {
@@ -48,6 +49,19 @@ public:
     void Add(int row, int file, qsizetype line);
     // False (file -1, line 0) for a row no load added.
     bool Find(int row, int& file, qsizetype& line) const;
+    // Calls f(row, file, line) for each row added from `first` on, in
+    // order, as long as f answers true.
+    template <class F>
+    void ForEach(int first, F f) const
+    {
+        for (const TRun& run : FRuns) {
+            if (run.LastRow < first)
+                continue;
+            for (int r = std::max(first, run.FirstRow); r <= run.LastRow; ++r)
+                if (!f(r, run.File, run.Line + (r - run.FirstRow)))
+                    return;
+        }
+    }
     void Clear() { FRuns.clear(); }
     bool IsEmpty() const { return FRuns.empty(); }
 

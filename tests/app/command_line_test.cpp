@@ -444,6 +444,65 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
     }
 }
 
+// Workbooks whose cells show other than they hold are read as they show
+// (the bytes written are those of a twin holding the texts shown), and each
+// such cell is told. The workbooks are written by tests/data/app/shown_cells.py.
+TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {kData + "shown_cells.py", home.path()});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    struct Case {
+        const char* name;
+        std::vector<const char*> told;
+    };
+    const Case cases[] = {
+        {"rounded",
+         {"warning: Row 1 (line 2): Warning - Debit \"1,235\" is read as cell D2 shows it, but the cell holds 1234.5",
+          "warning: Row 2 (line 3): Warning - Credit \"1,235\" is read as cell E3 shows it, but the cell holds 1234.5"}},
+        {"sign",
+         {"warning: Row 1 (line 2): Warning - Amount \"1,234.50\" is read as cell D2 shows it, but the cell holds "
+          "-1234.5"}},
+        {"percent",
+         {"warning: Row 1 (line 2): Warning - Debit \"12.50%\" is read as cell D2 shows it, but the cell holds 0.125"}},
+        {"thousands",
+         {"warning: Row 1 (line 2): Warning - Debit \"1,234.6K\" is read as cell D2 shows it, but the cell holds "
+          "1234567"}},
+        {"date",
+         {"warning: Row 1 (line 2): Warning - Date \"05/01/2024\" of cell B2 is read as 2024-05-01, but the cell "
+          "holds 2024-01-05",
+          "warning: Row 2 (line 3): Warning - Date \"05/01/2024\" of cell B3 is read as 2024-05-01, but the cell "
+          "holds 2024-01-05"}},
+        {"formula",
+         {"warning: Row 2 (line 3): Warning - formula.xlsx, sheet Journal, cell E3: the formula =D2 has no stored "
+          "result, so the cell is read as empty"}},
+        {"stale",
+         {"warning: Row 2 (line 3): Warning - stale.xlsx, sheet Journal, cell E3: the workbook asks for its formulas "
+          "to be calculated again when it opens; the stored result \"0\" of the formula =D2 is read as it stands"}},
+        {"errors",
+         {"warning: Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!, not a value",
+          "warning: Row 3 (line 4): Warning - Debit: cell D4 holds the error #N/A, not a value"}},
+        {"hidden",
+         {"warning: Warning - hidden.xlsx, sheet Journal: the sheet hides rows 3, 5 and column F; they are read like "
+          "the others"}},
+        {"silent", {}},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const RunResult shown = Run({"/OUTPUT", Path(name + ".xlsx"), Path(name + ".iif")});
+        const RunResult twin = Run({"/OUTPUT", Path(name + "-twin.xlsx"), Path(name + "-twin.iif")});
+        EXPECT_EQ(shown.code, twin.code) << c.name << ": " << shown.err.toStdString();
+        EXPECT_EQ(ReadAll(Path(name + ".iif")), ReadAll(Path(name + "-twin.iif"))) << c.name;
+        for (const char* line : c.told)
+            EXPECT_TRUE(shown.err.contains(QByteArray("talvo: ") + line)) << c.name << "\n" << shown.err.toStdString();
+        // The twin holds what it shows; the silent workbook too.
+        for (const RunResult* r : {&twin, c.told.empty() ? &shown : &twin})
+            for (const char* word : {"cell ", "hides"})
+                EXPECT_FALSE(r->err.contains(word)) << c.name << "\n" << r->err.toStdString();
+    }
+}
+
 // Each check is capped on its own, whatever value its texts name: 30
 // distinct names over 41 characters print 20 lines and a count. A value
 // is cut to a length a terminal shows.

@@ -2,6 +2,7 @@
 // tests/data/workbook/make_fixtures.py), number formats, and hostile files.
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/Workbook.h"
+#include "formats/workbook/WorkbookWriter.h"
 #include "model/rtl.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,99 @@ TEST_F(WorkbookTest, SheetsInAnyXmlFormExportTheSameText)
         QString e = ExportError(MakeXlsx(rows + d));
         EXPECT_TRUE(e.contains(QLatin1String("damaged")) && e.contains(QLatin1String("XML error"))) << e.toStdString();
     }
+}
+
+// What an export tells beyond its text: cells that show other than they
+// hold, formulas without a result or with results to be calculated again,
+// error values, hidden rows and columns, and the sheet row of each line
+// after a cell's line break. The text itself is the same as without notes.
+TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
+{
+    using K = TWorkbookCellNote::TKind;
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+        "<numFmt numFmtId=\"164\" formatCode=\"#,##0\"/><numFmt numFmtId=\"165\" formatCode=\"dd/mm/yyyy\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"#,##0.00\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/></cellXfs></styleSheet>";
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Amount</t>"
+        "</is></c></row>"
+        "<row r=\"2\" hidden=\"1\"><c r=\"A2\" s=\"2\"><v>45296</v></c><c r=\"B2\" s=\"1\"><v>1234.5</v></c>"
+        "<c r=\"C2\"><f>B2*2</f></c><c r=\"D2\" t=\"e\"><v>#DIV/0!</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>45306</v></c><c r=\"B3\" s=\"3\"><v>1234.5</v></c>"
+        "<c r=\"C3\"><f>SUM(B2:B3)</f><v>2469</v></c><c r=\"D3\" t=\"inlineStr\"><is><t>x\ny</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\"><v>1</v></c></row>"
+        "</sheetData><cols><col min=\"2\" max=\"2\" hidden=\"1\"/><col min=\"7\" max=\"9\" hidden=\"1\"/></cols>"
+        "<sheetData>";
+    const QString expected = Lines({"Date,Amount,,", "05/01/2024,\"1,235\",,#DIV/0!", "15/01/2024,\"1,234.50\",2469,\"x\ny\"",
+                                    "1,,,"});
+    for (const bool stale : {false, true}) {
+        const QByteArray xlsx =
+            MakeXlsx(rows, std::string(), styles, stale ? "<calcPr fullCalcOnLoad=\"1\"/>" : "");
+        QString text, error;
+        TWorkbookNotes notes;
+        ASSERT_TRUE(WorkbookExportBytes(xlsx, u',', text, error, &notes)) << error.toStdString();
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(ExportBytesOk(xlsx), expected);
+        EXPECT_EQ(notes.Sheet, QStringLiteral("S"));
+        ASSERT_EQ(notes.Cells.size(), stale ? 5u : 4u);
+        const auto& c = notes.Cells;
+        EXPECT_TRUE(c[0].Row == 2 && c[0].Column == 1 && c[0].Kind == K::Date);
+        int y = 0, m = 0, d = 0;
+        rtl::DecodeDate(c[0].Held, y, m, d);
+        EXPECT_TRUE(y == 2024 && m == 1 && d == 5) << y << "-" << m << "-" << d;
+        EXPECT_TRUE(c[1].Row == 2 && c[1].Column == 2 && c[1].Kind == K::Amount && c[1].Held == 1234.5 &&
+                    c[1].Shown == QStringLiteral("1,235"));
+        EXPECT_TRUE(c[2].Row == 2 && c[2].Column == 3 && c[2].Kind == K::FormulaNoResult &&
+                    c[2].Formula == QStringLiteral("=B2*2"));
+        EXPECT_TRUE(c[3].Row == 2 && c[3].Column == 4 && c[3].Kind == K::Error && c[3].Shown == QStringLiteral("#DIV/0!"));
+        if (stale) {
+            EXPECT_TRUE(c[4].Row == 3 && c[4].Column == 3 && c[4].Kind == K::FormulaStale &&
+                        c[4].Formula == QStringLiteral("=SUM(B2:B3)") && c[4].Shown == QStringLiteral("2469"));
+        }
+        EXPECT_EQ(notes.HiddenRows, std::vector<uint32_t>{2});
+        EXPECT_EQ(notes.HiddenColumns, std::vector<uint32_t>{2});  // G to I hold nothing
+        // Line 3 (0-based) is the second half of row 3; row 4 is line 4.
+        EXPECT_EQ(notes.Lines.Of(2), 3);
+        EXPECT_EQ(notes.Lines.Of(4), 4);
+    }
+
+    // The BIFF reader tells the same of its number cells.
+    using workbook::TSheetCell;
+    QByteArray xls;
+    QString error;
+    int row = 0;
+    const std::vector<std::vector<TSheetCell>> sheet = {
+        {TSheetCell::Text("Date"), TSheetCell::Text("Amount"), TSheetCell::Text("Rate"), TSheetCell::Text("Total")},
+        {TSheetCell::Date(45296, 2), TSheetCell::Number(1234.5, 1), TSheetCell::Number(0.125, 4),
+         TSheetCell::Number(-1234.5, 5)},
+        {TSheetCell::Date(45306, 2), TSheetCell::Number(1234.5, 3), TSheetCell::Number(0.25, 3),
+         TSheetCell::Number(-12, 5)},
+    };
+    ASSERT_TRUE(workbook::WriteXlsBytes(
+        QStringLiteral("Book"), {"General", "#,##0", "dd/mm/yyyy", "#,##0.00", "0.00%", "#,##0.00;[Red]#,##0.00"},
+        [&](std::vector<TSheetCell>& cells) {
+            if (row >= int(sheet.size()))
+                return false;
+            cells = sheet[size_t(row++)];
+            return true;
+        },
+        xls, error))
+        << error.toStdString();
+    QString text;
+    TWorkbookNotes notes;
+    ASSERT_TRUE(WorkbookExportBytes(xls, u';', text, error, &notes)) << error.toStdString();
+    EXPECT_EQ(text, Lines({"Date;Amount;Rate;Total", "05/01/2024;1,235;12.50%;1,234.50", "15/01/2024;1,234.50;0.25;12.00"}));
+    EXPECT_EQ(notes.Sheet, QStringLiteral("Book"));
+    ASSERT_EQ(notes.Cells.size(), 5u);
+    const K kinds[] = {K::Date, K::Amount, K::Amount, K::Amount, K::Amount};
+    const uint32_t places[][2] = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 4}};
+    for (size_t i = 0; i < notes.Cells.size(); ++i)
+        EXPECT_TRUE(notes.Cells[i].Kind == kinds[i] && notes.Cells[i].Row == places[i][0] &&
+                    notes.Cells[i].Column == places[i][1])
+            << i;
+    EXPECT_EQ(notes.Cells[3].Held, -1234.5);
+    EXPECT_EQ(notes.Cells[3].Shown, QStringLiteral("1,234.50"));
 }
 
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)

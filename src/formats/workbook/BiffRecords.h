@@ -18,6 +18,7 @@ enum TBiffRecord : uint16_t {
     rtContinue = 0x003C,    // more of the record before
     rtWindow1 = 0x003D,     // the workbook window: the active sheet
     rtCodePage = 0x0042,    // code page of byte strings
+    rtColInfo = 0x007D,     // width and options of a run of columns
     rtBoundSheet = 0x0085,  // one sheet: its offset and kind
     rtMulRK = 0x00BD,       // a run of RK numbers in one row
     rtRString = 0x00D6,     // a text cell with rich-text runs
@@ -28,6 +29,7 @@ enum TBiffRecord : uint16_t {
     rtNumber = 0x0203,      // a number cell
     rtLabel = 0x0204,       // a text cell
     rtBoolErr = 0x0205,     // a boolean or error cell
+    rtRow = 0x0208,         // height and options of a row
     rtString = 0x0207,      // the text result of the formula before it
     rtBOF3 = 0x0209,        // start of an Excel 3 file
     rtArray = 0x0221,       // an array formula
@@ -39,6 +41,14 @@ enum TBiffRecord : uint16_t {
     rtFormat = 0x041E,      // a number format code
     rtShrFmla = 0x04BC,     // a shared formula
     rtBOF = 0x0809,         // start of the globals or of a sheet (Excel 5 on)
+};
+
+// Option bits of ROW and COLINFO records.
+enum TBiffRowOption : uint16_t {
+    kRowHidden = 0x0020,  // fDyZero: the row is hidden
+};
+enum TBiffColumnOption : uint16_t {
+    kColumnHidden = 0x0001,
 };
 
 // The version field of a BOF record.

@@ -86,6 +86,13 @@ std::string GeneralText(double v)
 
 }  // namespace
 
+NumberShown GeneralShown(double v)
+{
+    // Below 10^-4 it is written with an exponent.
+    const double a = std::fabs(v);
+    return a == 0 || (a >= 1e-4 && a < 1e8) ? NumberShown::Itself : NumberShown::Other;
+}
+
 void AppendGeneral(double v, QString& out)
 {
     std::string s = GeneralText(v);
@@ -236,11 +243,11 @@ NumberFormat::NumberFormat(const QString& code)
 
 NumberFormat::~NumberFormat() = default;
 
-void NumberFormat::AppendNumber(double v, bool date1904, QString& out) const
+NumberShown NumberFormat::AppendNumber(double v, bool date1904, QString& out) const
 {
     if (general_ || sections_.empty() || !std::isfinite(v)) {
         AppendGeneral(v, out);
-        return;
+        return GeneralShown(v);
     }
     const size_t n = sections_.size();
     const Section* sec = nullptr;
@@ -259,7 +266,7 @@ void NumberFormat::AppendNumber(double v, bool date1904, QString& out) const
         }
         if (!sec) {
             AppendGeneral(v, out);
-            return;
+            return GeneralShown(v);
         }
         sign = v < 0 && (n < 2 || sec != sections_[1].get());
         x = std::fabs(v);
@@ -277,20 +284,28 @@ void NumberFormat::AppendNumber(double v, bool date1904, QString& out) const
     if (sec->isDate) {
         if (v < 0 || v >= 2958466) {
             AppendGeneral(v, out);  // outside the calendar
-            return;
+            return GeneralShown(v);
         }
         sec->RenderDate(v, date1904, out);
-        return;
+        return NumberShown::Date;
     }
     if (sec->hasAt && !sec->hasDigits) {
         AppendGeneral(v, out);
-        return;
+        return GeneralShown(v);
     }
     if (sec->tokens.empty())
-        return;  // an empty section shows nothing
+        return NumberShown::Other;  // an empty section shows nothing
     if (sign)
         out += u'-';
     sec->RenderNumber(x, out);
+    // Shown as itself: with its sign (or none needed), to two decimals or
+    // more, or to fewer when the value has no more.
+    if (sec->plainDecimals < 0 || (v < 0 && !sign) || sec->hasCondition)
+        return NumberShown::Other;
+    if (sec->plainDecimals >= 2)
+        return NumberShown::Itself;
+    const double scaled = x * std::pow(10.0, sec->plainDecimals);
+    return std::fabs(scaled - std::nearbyint(scaled)) < 1e-6 ? NumberShown::Itself : NumberShown::Other;
 }
 
 QString NumberFormat::FormatNumber(double v, bool date1904) const

@@ -12,6 +12,13 @@
 
 namespace workbook {
 
+// How AppendNumber showed a number.
+enum class NumberShown : uint8_t {
+    Itself,  // as the number it is, to the cent or finer
+    Date,    // as a date or a time
+    Other,   // otherwise (rounded, scaled, a percent, without its sign, ...): read the text to know
+};
+
 // The code of a built-in number format id, empty when the id has none.
 // Id 14 is the system's short date and 22 that date with "h:mm".
 QString BuiltinFormatCode(int id);
@@ -19,6 +26,9 @@ QString BuiltinFormatCode(int id);
 // The text of a number in the "General" format (at most 11 characters
 // besides the sign; scientific notation beyond that).
 void AppendGeneral(double v, QString& out);
+// How the General format shows v: itself from 10^-4 up to 10^8 (eleven
+// characters keep two decimals), else possibly rounded or with an exponent.
+NumberShown GeneralShown(double v);
 QString FormatGeneral(double v);
 // The General text straight from a number's text in the file when it is a
 // short canonical decimal (the common case); false when it is not.
@@ -35,7 +45,7 @@ public:
     bool IsGeneral() const { return general_; }
 
     // Appends the text of a number; `date1904` picks the date system.
-    void AppendNumber(double v, bool date1904, QString& out) const;
+    NumberShown AppendNumber(double v, bool date1904, QString& out) const;
     QString FormatNumber(double v, bool date1904 = false) const;
     // Appends the text of a string cell (the text section when there is one).
     void AppendText(const QString& s, QString& out) const;

@@ -84,6 +84,10 @@ struct NumberFormat::Section {
     bool grouping = false;
     int expIndex = -1;
     int slashIndex = -1;
+    // A number section that shows a number as itself to this many
+    // decimals (no percent, scaling, exponent, fraction or literal that
+    // reads as part of an amount); -1 otherwise.
+    int plainDecimals = -1;
 
     bool Matches(double v) const
     {

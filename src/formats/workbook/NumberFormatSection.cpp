@@ -278,6 +278,23 @@ void NumberFormat::Section::Analyse()
                 }
             }
     }
+    if (expIndex < 0 && slashIndex < 0 && percent == 0 && scale == 0 && hasDigits && !hasGeneral && !hasAt) {
+        int decimals = 0;
+        bool plain = true;
+        for (int i = 0; i < n && plain; ++i) {
+            const Token& t = tokens[size_t(i)];
+            if (IsDigitToken(t.kind) && pointIndex >= 0 && i > pointIndex)
+                ++decimals;
+            else if (t.kind == Tk::Literal)
+                for (QChar c : t.text)
+                    if (c.isDigit() || c.isLetter() || c == u'-' || c == u'+' || c == u'(' || c == u')' || c == u'.' || c == u',') {
+                        plain = false;
+                        break;
+                    }
+        }
+        if (plain)
+            plainDecimals = decimals;
+    }
 }
 
 }  // namespace workbook

@@ -2,6 +2,7 @@
 #include "formats/workbook/Workbook.h"
 #include "formats/workbook/WorkbookInternal.h"
 
+#include "model/AmountHelper.h"
 #include "model/rtl.h"
 
 #include <QFile>
@@ -184,6 +185,7 @@ bool SheetWriter::BeginRow(uint32_t row)
     if (row <= lastRow_)
         return Fail(ErrCorrupt(QStringLiteral("rows out of order")));
     currentRow_ = row;
+    rowHidden_ = false;
     rowText_.clear();
     cells_.clear();
     return true;
@@ -228,8 +230,18 @@ bool SheetWriter::EndRow()
         }
         cells_.swap(unique);
     }
+    if (notes_ && extraLines_ > 0 && currentRow_ > lastRow_ + 1)
+        notes_->Lines.Set(qsizetype(linesWritten_ + extraLines_), qsizetype(lastRow_) + 1);
     if (!WriteEmptyRows(currentRow_ - lastRow_ - 1))
         return false;
+    if (notes_) {
+        if (extraLines_ > 0)
+            notes_->Lines.Set(qsizetype(linesWritten_ + extraLines_), qsizetype(currentRow_));
+        for (const Cell& c : cells_)
+            extraLines_ += LineBreaks(QStringView(rowText_.constData() + c.start, c.length));
+        if (rowHidden_)
+            notes_->HiddenRows.push_back(currentRow_);
+    }
     width_ = std::max(width_, cells_.back().column);
     uint64_t cost = uint64_t(rowText_.size()) * 2 + width_ + 4;
     if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
@@ -267,6 +279,92 @@ bool SheetWriter::EndRow()
     return true;
 }
 
+uint64_t SheetWriter::LineBreaks(QStringView text)
+{
+    uint64_t n = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\n') {
+            ++n;
+        } else if (u == u'\r') {
+            ++n;
+            if (i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return n;
+}
+
+void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,
+                          QString formula)
+{
+    TWorkbookCellNote note;
+    note.Row = currentRow_;
+    note.Column = column;
+    note.Kind = kind;
+    note.Held = held;
+    note.Shown = std::move(shown);
+    note.Formula = std::move(formula);
+    notes_->Cells.push_back(std::move(note));
+}
+
+void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberShown shown)
+{
+    if (!notes_ || shown == NumberShown::Itself)
+        return;
+    const QString text = QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_)
+                             .trimmed()
+                             .toString();
+    if (shown == NumberShown::Date) {
+        // Only a day whose text could read as another one is noted: a day
+        // and month that could change places, or a year not written whole.
+        const double serial = std::floor(v);
+        const TDate day = date1904 ? serial + 1462 : serial < 60 ? serial + 1 : serial;
+        if (serial < 1)
+            return;  // a time of day
+        int y = 0, m = 0, d = 0;
+        rtl::DecodeDate(day, y, m, d);
+        if ((d > 12 || d == m) && text.contains(QString::number(y)))
+            return;
+        AddNote(column, TWorkbookCellNote::TKind::Date, day, QString());
+        return;
+    }
+    // Read as the row reader reads an amount cell: an empty text gives
+    // nothing (0); a text that does not read is told by the reader itself.
+    double read = 0;
+    if (!text.isEmpty() && !TAmountHelper::TryConvertAmount(text, read, false))
+        return;
+    const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);
+    if (otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
+        AddNote(column, TWorkbookCellNote::TKind::Amount, v, text);
+}
+
+void SheetWriter::NoteError(uint32_t column)
+{
+    if (!notes_)
+        return;
+    AddNote(column, TWorkbookCellNote::TKind::Error, 0,
+            QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).toString());
+}
+
+void SheetWriter::NoteFormula(uint32_t column, const QString& formula, bool hasResult)
+{
+    if (!notes_ || (hasResult && !stale_))
+        return;
+    const QString shown =
+        hasResult ? QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).toString()
+                  : QString();
+    AddNote(column, hasResult ? TWorkbookCellNote::TKind::FormulaStale : TWorkbookCellNote::TKind::FormulaNoResult,
+            0, shown, formula);
+}
+
+void SheetWriter::NoteColumnsHidden(uint32_t first, uint32_t last)
+{
+    if (notes_ && first >= 1 && first <= last && hiddenColumns_.size() < limits_.MaxColumns)
+        hiddenColumns_.push_back({first, std::min(last, limits_.MaxColumns)});
+}
+
 void SheetWriter::Grow(qsizetype size)
 {
     out_.reserve(size);
@@ -297,6 +395,15 @@ void SheetWriter::Restart()
     linesWritten_ = 0;
     widthSteps_.clear();
     error_.clear();
+    rowHidden_ = false;
+    extraLines_ = 0;
+    hiddenColumns_.clear();
+    if (notes_) {
+        notes_->Cells.clear();
+        notes_->HiddenRows.clear();
+        notes_->HiddenColumns.clear();
+        notes_->Lines = TLineNumbers();
+    }
 }
 
 bool SheetWriter::Finish(QString& text)
@@ -338,6 +445,21 @@ bool SheetWriter::Finish(QString& text)
     }
     text = std::move(out_);
     out_ = QString();
+    if (notes_ && !hiddenColumns_.empty()) {
+        // The hidden columns within the width written, each once.
+        std::vector<int64_t> starts(size_t(width_) + 2, 0);  // ranges opened minus closed at each column
+        for (const auto& [first, last] : hiddenColumns_)
+            if (first <= width_) {
+                ++starts[first];
+                --starts[size_t(std::min(last, width_)) + 1];
+            }
+        int64_t open = 0;
+        for (uint32_t c = 1; c <= width_; ++c) {
+            open += starts[c];
+            if (open > 0)
+                notes_->HiddenColumns.push_back(c);
+        }
+    }
     return true;
 }
 
@@ -407,7 +529,7 @@ bool KindError(const QByteArray& head, QString& error)
 
 // From a file: the kind is told by the first bytes; a package is inflated
 // straight from the file, a BIFF file is read whole.
-bool ExportPath(const QString& path, QChar separator, QString& text, QString& error)
+bool ExportPath(const QString& path, QChar separator, QString& text, QString& error, TWorkbookNotes* notes)
 {
     text.clear();
     error.clear();
@@ -425,6 +547,10 @@ bool ExportPath(const QString& path, QChar separator, QString& text, QString& er
     if (FileTooLarge(path, size, error))
         return false;
     SheetWriter writer(separator, Limits());
+    if (notes) {
+        *notes = TWorkbookNotes();
+        writer.SetNotes(notes);
+    }
     switch (Detect(head)) {
     case Kind::Zip:
         return Finish(writer, ReadXlsx(QByteArray(), path, writer, error), text, error);
@@ -442,11 +568,16 @@ bool ExportPath(const QString& path, QChar separator, QString& text, QString& er
 
 }  // namespace
 
-bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error)
+bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error,
+                         TWorkbookNotes* notes)
 {
     text.clear();
     error.clear();
     SheetWriter writer(separator, Limits());
+    if (notes) {
+        *notes = TWorkbookNotes();
+        writer.SetNotes(notes);
+    }
     switch (Detect(bytes)) {
     case Kind::Zip:
         return Finish(writer, ReadXlsx(bytes, QString(), writer, error), text, error);
@@ -458,15 +589,19 @@ bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text
     return KindError(bytes.left(8), error);
 }
 
-bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error)
+bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error,
+                        TWorkbookNotes* notes)
 {
-    return ExportPath(path, separator, text, error);
+    const bool ok = ExportPath(path, separator, text, error, notes);
+    if (!ok && notes)
+        *notes = TWorkbookNotes();
+    return ok;
 }
 
 bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error)
 {
     QString text;
-    if (!ExportPath(path, u'\t', text, error))
+    if (!ExportPath(path, u'\t', text, error, nullptr))
         return false;
     QByteArray encoded = rtl::EncodeText(text, rtl::SystemAnsiCodePage());
     text = QString();

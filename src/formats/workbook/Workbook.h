@@ -20,10 +20,46 @@
 #include <QChar>
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+#include "model/LineNumbers.h"
+
+// A cell of the exported sheet whose text may say other than the cell
+// holds. The export keeps the text shown; these notes let the reader of
+// the text tell where it differs.
+struct TWorkbookCellNote {
+    enum class TKind : uint8_t {
+        Amount,          // a number shown as a text that reads as another amount (Shown, Held)
+        Date,            // a date shown as a text that may read as another day (Held: its day)
+        FormulaNoResult, // a formula without a stored result (Formula; Shown: what was written)
+        FormulaStale,    // a formula whose stored result the workbook marks to be calculated again
+        Error,           // an error value ("#DIV/0!", "#N/A", ...) in Shown
+    };
+    uint32_t Row = 0;     // the sheet row (1-based)
+    uint32_t Column = 0;  // the sheet column (1-based); field Column - 1 of the exported line
+    TKind Kind = TKind::Amount;
+    double Held = 0;      // Amount: the value; Date: the day (a TDate without time)
+    QString Shown;        // the text written for the cell (not kept for Date)
+    QString Formula;      // the formula's text ("=SUM(B2:B6)"); empty when the file keeps none
+};
+
+// What an export tells beyond the text: the cells above, in row order,
+// and the rows and columns the sheet hides that were read with the rest.
+struct TWorkbookNotes {
+    QString Sheet;                        // the name of the exported sheet
+    std::vector<TWorkbookCellNote> Cells;
+    std::vector<uint32_t> HiddenRows;     // 1-based, increasing, rows that hold a value
+    std::vector<uint32_t> HiddenColumns;  // 1-based, increasing, within the exported width
+    // Where each line of the exported text begins: the sheet row of line
+    // i; differs from i + 1 only after a cell whose text holds a line break.
+    TLineNumbers Lines;
+};
 
 // The active sheet as delimited text in memory, fields separated by
-// `separator` (the caller passes the system list separator).
-bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error);
+// `separator` (the caller passes the system list separator). `notes`
+// (may be null) gets what the export tells beyond the text.
+bool WorkbookExportText(const QString& path, QChar separator, QString& text, QString& error,
+                        TWorkbookNotes* notes = nullptr);
 
 // The active sheet written to `outPath`, tab-separated, in the system ANSI
 // code page. The file is replaced atomically: on failure an existing file
@@ -31,7 +67,8 @@ bool WorkbookExportText(const QString& path, QChar separator, QString& text, QSt
 bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error);
 
 // The same export from bytes already in memory (used by the fuzz targets).
-bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error);
+bool WorkbookExportBytes(const QByteArray& bytes, QChar separator, QString& text, QString& error,
+                         TWorkbookNotes* notes = nullptr);
 
 // Limits that bound the work a hostile workbook can cause. The defaults
 // fit the largest sheets a spreadsheet can hold; tests lower them.

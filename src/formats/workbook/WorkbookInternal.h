@@ -2,6 +2,7 @@
 // delimited text, and the two readers behind WorkbookExportText.
 #pragma once
 
+#include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/Workbook.h"
 
 #include <QByteArray>
@@ -37,6 +38,29 @@ public:
     // Finishes the text; false with an error when a limit was passed.
     bool Finish(QString& text);
 
+    // ---- notes on the cells (TWorkbookNotes); each does nothing when
+    // no notes were asked for. Called for the cell being written, after
+    // its text and before EndCell.
+    void SetNotes(TWorkbookNotes* notes) { notes_ = notes; }
+    bool WantsNotes() const { return notes_ != nullptr; }
+    void SetSheetName(const QString& name)
+    {
+        if (notes_)
+            notes_->Sheet = name;
+    }
+    // Formula results are marked to be calculated again (stale).
+    void SetResultsStale(bool stale) { stale_ = stale; }
+    // A number cell written by `shown` (NumberFormat::AppendNumber).
+    void NoteNumber(uint32_t column, double v, bool date1904, NumberShown shown);
+    // The cell holds an error value (its text is the error).
+    void NoteError(uint32_t column);
+    // The cell holds a formula (`formula`: its text, may be empty): with a
+    // result written for it, or none (then called without a cell).
+    void NoteFormula(uint32_t column, const QString& formula, bool hasResult);
+    // The row begun is hidden; columns first..last are hidden.
+    void NoteRowHidden() { rowHidden_ = true; }
+    void NoteColumnsHidden(uint32_t first, uint32_t last);
+
     const QString& Error() const { return error_; }
     bool Failed() const { return !error_.isEmpty(); }
     bool Fail(const QString& message)
@@ -59,6 +83,11 @@ private:
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
     void Grow(qsizetype size);
+    // Line breaks in the text of a field, as the lines are split later
+    // (CR LF, CR or LF).
+    static uint64_t LineBreaks(QStringView text);
+    void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,
+                 QString formula = QString());
 
     QChar sep_;
     const WorkbookLimits& limits_;
@@ -75,6 +104,11 @@ private:
     // (first line, width) each time the written width grew
     std::vector<std::pair<uint64_t, uint32_t>> widthSteps_;
     QString error_;
+    TWorkbookNotes* notes_ = nullptr;
+    bool stale_ = false;
+    bool rowHidden_ = false;
+    uint64_t extraLines_ = 0;  // line breaks inside the fields written
+    std::vector<std::pair<uint32_t, uint32_t>> hiddenColumns_;  // ranges, as the sheet gives them
 };
 
 // Readers. `path` names the file and is empty when the workbook comes from

@@ -309,6 +309,7 @@ QString ErrorText(uint8_t code)
 struct Sheet {
     uint32_t offset;
     uint8_t type;  // 0 worksheet
+    QString name;
 };
 
 // The shared string table: an SST record and its CONTINUE records. A
@@ -489,8 +490,12 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 activeTab = U16(d + 10);
             break;
         case rtBoundSheet:
-            if (r.len >= 6 && sheets.size() < 65536)
-                sheets.push_back(Sheet{U32(d), d[5]});
+            if (r.len >= 6 && sheets.size() < 65536) {
+                QString name;
+                if (r.len >= 8)
+                    name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6]) : ByteString(d + 7, r.len - 7u, d[6], codePage);
+                sheets.push_back(Sheet{U32(d), d[5], name});
+            }
             break;
         case rtFormat:
             if (biff8 && r.len >= 5)
@@ -558,6 +563,10 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
     int depth = 1;
     uint32_t currentRow = 0;  // 1-based, 0 before the first
     QString text;
+    writer.SetSheetName(sheets[active].name);
+    // Rows the sheet hides (0-based), from their ROW records, which come
+    // before the cells of their rows.
+    std::vector<bool> hiddenRows;
 
     auto beginCell = [&](uint32_t row0, bool& ok) -> QString& {
         ok = true;
@@ -567,6 +576,8 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 ok = false;
             else if (!writer.BeginRow(row))
                 ok = false;
+            else if (row0 < hiddenRows.size() && hiddenRows[row0])
+                writer.NoteRowHidden();
             currentRow = row;
         }
         writer.StartCell();
@@ -577,10 +588,12 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
         QString& out = beginCell(row, ok);
         if (!ok)
             return false;
+        NumberShown shown = GeneralShown(v);
         if (const NumberFormat* f = fmtOf(xf))
-            f->AppendNumber(v, date1904, out);
+            shown = f->AppendNumber(v, date1904, out);
         else
             AppendGeneral(v, out);
+        writer.NoteNumber(uint32_t(col) + 1, v, date1904, shown);
         return writer.EndCell(uint32_t(col) + 1);
     };
     auto string = [&](uint16_t row, uint16_t col, uint16_t xf, const QString& s) {
@@ -592,6 +605,15 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
             f->AppendText(s, out);
         else
             out += s;
+        return writer.EndCell(uint32_t(col) + 1);
+    };
+    auto errorCell = [&](uint16_t row, uint16_t col, uint8_t code) {
+        bool ok;
+        QString& out = beginCell(row, ok);
+        if (!ok)
+            return false;
+        out += ErrorText(code);
+        writer.NoteError(uint32_t(col) + 1);
         return writer.EndCell(uint32_t(col) + 1);
     };
 
@@ -630,16 +652,29 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
             }
             break;
         case rtBoolErr:
-            if (r.len >= 8) {
-                QString s = d[7] ? ErrorText(d[6]) : (d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            if (r.len >= 8 && d[7]) {
+                ok = errorCell(U16(d), U16(d + 2), d[6]);
+            } else if (r.len >= 8) {
                 bool okc;
                 QString& out = beginCell(U16(d), okc);
                 ok = okc;
                 if (ok) {
-                    out += s;
+                    out += d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                     ok = writer.EndCell(uint32_t(U16(d + 2)) + 1);
                 }
             }
+            break;
+        case rtRow:
+            if (r.len >= 14 && (U16(d + 12) & kRowHidden) && writer.WantsNotes()) {
+                const uint16_t row0 = U16(d);
+                if (hiddenRows.size() <= row0)
+                    hiddenRows.resize(size_t(row0) + 1, false);
+                hiddenRows[row0] = true;
+            }
+            break;
+        case rtColInfo:
+            if (r.len >= 10 && (U16(d + 8) & kColumnHidden))
+                writer.NoteColumnsHidden(uint32_t(U16(d)) + 1, uint32_t(U16(d + 2)) + 1);
             break;
         case rtFormula:  // its cached result
             if (r.len >= 14) {
@@ -650,7 +685,7 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 } else if (res[0] == 1) {
                     ok = string(row, col, 0, res[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                 } else if (res[0] == 2) {
-                    ok = string(row, col, 0, ErrorText(res[2]));
+                    ok = errorCell(row, col, res[2]);
                 } else if (res[0] == 3) {
                     ok = string(row, col, xf, QString());
                 } else if (res[0] == 0) {
@@ -659,8 +694,10 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                     Record next;
                     RecordReader look = sr;
                     QString s;
+                    bool found = false;
                     while (look.Next(next)) {
                         if (next.type == rtString) {
+                            found = true;
                             if (biff8 && next.len >= 3)
                                 s = Biff8String(next.data + 2, next.len - 2u, U16(next.data));
                             else if (!biff8 && next.len >= 2)
@@ -671,6 +708,8 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                             break;
                     }
                     ok = string(row, col, xf, s);
+                    if (ok && !found)
+                        writer.NoteFormula(uint32_t(col) + 1, QString(), false);
                 }
             }
             break;

@@ -53,7 +53,9 @@ public:
     bool date1904 = false;
     int activeTab = 0;
     bool sawWorkbook = false;
+    bool fullCalcOnLoad = false;  // the stored formula results are to be calculated again
     std::vector<std::string> sheetRels;
+    std::vector<QString> sheetNames;
 
 protected:
     void Start(const char* name, const char** atts) override
@@ -71,6 +73,11 @@ protected:
         } else if (std::strcmp(local, "sheet") == 0) {
             const char* id = Attr(atts, "id", true);
             sheetRels.push_back(id ? id : "");
+            const char* name = Attr(atts, "name");
+            sheetNames.push_back(name ? QString::fromUtf8(name) : QString());
+        } else if (std::strcmp(local, "calcPr") == 0) {
+            const char* full = Attr(atts, "fullCalcOnLoad");
+            fullCalcOnLoad = full && (std::strcmp(full, "1") == 0 || std::strcmp(full, "true") == 0);
         }
     }
 
@@ -265,6 +272,8 @@ bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer,
     }
 
     const SheetStyles styles{strings, xfFormats, wb.date1904};
+    writer.SetSheetName(wb.sheetNames[active]);
+    writer.SetResultsStale(wb.fullCalcOnLoad);
     // A sheet's text takes about a character for every four bytes of its XML
     // (room for more than 64 million characters is made as the text grows).
     writer.Expect(std::min<uint64_t>(pkg.Size(sheetPart) / 4, uint64_t(64) << 20));

@@ -41,13 +41,14 @@ bool IsoToSerial(const std::string& s, bool date1904, double& serial)
 }
 
 // One cell or row event of the sheet, as the parser thread hands it on.
+// Formula and Columns events come only when notes on the cells are asked for.
 struct CellEvent {
-    enum Kind : char { RowStart, RowEnd, Cell };
+    enum Kind : char { RowStart, RowEnd, Cell, Formula, Columns };
     Kind kind;
     char type;       // cell type: s, f (formula text), i (inline), b, e, d, n
-    uint32_t index;  // row number or column
-    uint32_t style;
-    uint32_t offset, length;  // the value's bytes in the batch's arena
+    uint32_t index;  // row number (RowStart), column (Cell, Formula), first column (Columns)
+    uint32_t style;  // cell style; RowStart: 1 for a hidden row; Columns: the last column
+    uint32_t offset, length;  // the value's (Formula: the formula's) bytes in the batch's arena
 };
 
 struct Batch {
@@ -143,7 +144,8 @@ using BatchQueue = Pipe<Batch>;
 // Parser side of the sheet: turns the XML into cell events.
 class SheetCollector : public XmlHandler {
 public:
-    explicit SheetCollector(BatchQueue& queue) : queue_(queue) { batch_ = queue_.TakeFree(); }
+    // With `notes`, formulas, hidden rows and hidden columns are handed on too.
+    SheetCollector(BatchQueue& queue, bool notes) : queue_(queue), notes_(notes) { batch_ = queue_.TakeFree(); }
 
     // Sends the last batch; false when the consumer stopped.
     bool Flush()
@@ -165,6 +167,15 @@ protected:
         case 'c':
             if (local[1] == 0 && inRow_)
                 StartCell(atts);
+            else if (notes_ && !inRow_ && std::strcmp(local, "col") == 0)
+                HiddenColumns(atts);
+            break;
+        case 'f':
+            if (local[1] == 0 && inCell_ && notes_ && !inFormula_ && batch_) {
+                inFormula_ = true;
+                // A formula after the value (not written so) is named without its text.
+                formulaStart_ = hasValue_ ? size_t(-1) : batch_->arena.size();
+            }
             break;
         case 'v':
             if (local[1] == 0 && inCell_) {
@@ -201,6 +212,10 @@ protected:
             if (local[1] == 0 && inCell_)
                 EndCell();
             break;
+        case 'f':
+            if (local[1] == 0 && inFormula_)
+                EndFormula();
+            break;
         case 'v':
         case 't':
             if (local[1] == 0)
@@ -225,6 +240,13 @@ protected:
 
     void Text(const char* s, int len) override
     {
+        if (inFormula_ && formulaStart_ != size_t(-1) && batch_) {
+            if (batch_->arena.size() - formulaStart_ + size_t(len) > (size_t(1) << 16))
+                formulaStart_ = size_t(-1);  // a formula this long is named without its text
+            else
+                batch_->arena.append(s, size_t(len));
+            return;
+        }
         if (!inValue_ || !hasValue_ || !batch_)
             return;
         if (batch_->arena.size() - valueStart_ + size_t(len) > (size_t(1) << 26)) {
@@ -264,24 +286,53 @@ private:
         }
     }
 
+    static uint32_t Number(const char* s)
+    {
+        uint64_t v = 0;
+        for (const char* p = s; *p >= '0' && *p <= '9'; ++p)
+            v = std::min<uint64_t>(v * 10 + uint64_t(*p - '0'), 0xFFFFFFFF);
+        return uint32_t(v);
+    }
+
+    static bool IsTrue(const char* s) { return s && (std::strcmp(s, "1") == 0 || std::strcmp(s, "true") == 0); }
+
     void StartRow(const char** atts)
     {
         uint32_t r = lastRow_ + 1;
-        if (const char* rs = Attr(atts, "r")) {
-            uint64_t v = 0;
-            for (const char* p = rs; *p >= '0' && *p <= '9'; ++p)
-                v = std::min<uint64_t>(v * 10 + uint64_t(*p - '0'), 0xFFFFFFFF);
-            r = uint32_t(v);
-        }
+        if (const char* rs = Attr(atts, "r"))
+            r = Number(rs);
         lastRow_ = r;
         lastCol_ = 0;
         inRow_ = true;
-        Emit(CellEvent{CellEvent::RowStart, 0, r, 0, 0, 0});
+        const uint32_t hidden = notes_ && IsTrue(Attr(atts, "hidden")) ? 1 : 0;
+        Emit(CellEvent{CellEvent::RowStart, 0, r, hidden, 0, 0});
+    }
+
+    void HiddenColumns(const char** atts)
+    {
+        const char* min = Attr(atts, "min");
+        const char* max = Attr(atts, "max");
+        if (min && max && IsTrue(Attr(atts, "hidden")))
+            Emit(CellEvent{CellEvent::Columns, 0, Number(min), Number(max), 0, 0});
+    }
+
+    void EndFormula()
+    {
+        inFormula_ = false;
+        if (!batch_)
+            return;
+        uint32_t start = 0, length = 0;
+        if (formulaStart_ != size_t(-1) && formulaStart_ <= batch_->arena.size()) {
+            start = uint32_t(formulaStart_);
+            length = uint32_t(batch_->arena.size() - formulaStart_);
+        }
+        Emit(CellEvent{CellEvent::Formula, 0, col_, 0, start, length});
     }
 
     void StartCell(const char** atts)
     {
         inCell_ = true;
+        inFormula_ = false;
         hasValue_ = false;
         type_ = 'n';
         style_ = 0;
@@ -325,7 +376,10 @@ private:
     }
 
     BatchQueue& queue_;
+    const bool notes_;
     std::unique_ptr<Batch> batch_;
+    bool inFormula_ = false;
+    size_t formulaStart_ = size_t(-1);
     bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false, hasValue_ = false;
     int phonetic_ = 0;
     char type_ = 'n';
@@ -349,10 +403,14 @@ public:
         for (const CellEvent& e : batch.events) {
             switch (e.kind) {
             case CellEvent::RowStart:
+                EndFormula();
                 if (!w_.BeginRow(e.index))
                     return false;
+                if (e.style)
+                    w_.NoteRowHidden();
                 break;
             case CellEvent::RowEnd:
+                EndFormula();
                 if (!w_.EndRow())
                     return false;
                 break;
@@ -360,17 +418,54 @@ public:
                 if (!Cell(e, arena + e.offset, arena + e.offset + e.length))
                     return false;
                 break;
+            case CellEvent::Formula:
+                EndFormula();
+                formulaColumn_ = e.index;
+                formula_ = QStringLiteral("=") + QString::fromUtf8(arena + e.offset, qsizetype(e.length));
+                if (e.length == 0)
+                    formula_.clear();
+                break;
+            case CellEvent::Columns:
+                w_.NoteColumnsHidden(e.index, e.style);
+                break;
             }
         }
         return true;
     }
 
 private:
+    // A formula whose cell brought no value: it has no stored result.
+    void EndFormula()
+    {
+        if (formulaColumn_ != 0)
+            w_.NoteFormula(formulaColumn_, formula_, false);
+        formulaColumn_ = 0;
+    }
+
     bool Cell(const CellEvent& ev, const char* b, const char* e)
     {
-        QString& out = w_.CellText();
+        // The formula of this cell, when it has one.
+        const bool formula = formulaColumn_ != 0 && formulaColumn_ == ev.index;
+        if (!formula)
+            EndFormula();
+        formulaColumn_ = 0;
         w_.StartCell();
         const NumberFormat* fmt = ev.style < xf_.size() ? xf_[ev.style] : nullptr;
+        if (!Write(ev, fmt, b, e)) {
+            if (formula)
+                w_.NoteFormula(ev.index, formula_, false);
+            return !w_.Failed();
+        }
+        if (formula)
+            w_.NoteFormula(ev.index, formula_, true);
+        return w_.EndCell(ev.index);
+    }
+
+    // Writes the cell's text; false when it has none (an empty value), or
+    // when the writer failed.
+    bool Write(const CellEvent& ev, const NumberFormat* fmt, const char* b, const char* e)
+    {
+        QString& out = w_.CellText();
         switch (ev.type) {
         case 's': {
             uint64_t idx = 0;
@@ -395,6 +490,8 @@ private:
                 fmt->AppendText(s, out);
             else
                 out += s;
+            if (ev.type == 'e')
+                w_.NoteError(ev.index);
             break;
         }
         case 'b':
@@ -406,10 +503,12 @@ private:
             double serial = 0;
             std::string v(b, e);
             if (IsoToSerial(v, date1904_, serial)) {
+                NumberShown shown = GeneralShown(serial);
                 if (fmt && !fmt->IsGeneral())
-                    fmt->AppendNumber(serial, date1904_, out);
+                    shown = fmt->AppendNumber(serial, date1904_, out);
                 else
                     AppendGeneral(serial, out);
+                w_.NoteNumber(ev.index, serial, date1904_, shown);
             } else {
                 out += QString::fromUtf8(b, qsizetype(e - b));
             }
@@ -421,29 +520,33 @@ private:
             while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
                 --e;
             if (b == e)
-                return true;  // <v/>: no value
+                return false;  // <v/>: no value
             if ((!fmt || fmt->IsGeneral()) && AppendGeneralText(b, e, out))
                 break;
             double v = 0;
             if (*b == '+')
                 ++b;
             auto r = std::from_chars(b, e, v);
-            if (r.ec != std::errc() || r.ptr != e)
+            if (r.ec != std::errc() || r.ptr != e) {
                 out += QString::fromUtf8(b, qsizetype(e - b));
-            else if (fmt)
-                fmt->AppendNumber(v, date1904_, out);
-            else
+            } else if (fmt) {
+                w_.NoteNumber(ev.index, v, date1904_, fmt->AppendNumber(v, date1904_, out));
+            } else {
                 AppendGeneral(v, out);
+                w_.NoteNumber(ev.index, v, date1904_, GeneralShown(v));
+            }
             break;
         }
         }
-        return w_.EndCell(ev.index);
+        return true;
     }
 
     SheetWriter& w_;
     const std::vector<QString>& strings_;
     const std::vector<const NumberFormat*>& xf_;
     bool date1904_;
+    uint32_t formulaColumn_ = 0;  // the column of the formula just read, 0 when none waits for its cell
+    QString formula_;
 };
 
 // An inflated piece of a part on its way from the inflating thread to the
@@ -488,7 +591,7 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, co
         pipe.End();
     });
     std::thread parser([&] {
-        SheetCollector collector(queue);
+        SheetCollector collector(queue, writer.WantsNotes());
         PlainXmlReader reader(collector);
         bool ok = true, last = false;
         while (auto chunk = pipe.TakeFull()) {
