@@ -1,6 +1,7 @@
 // Export of a generated 1,000,000-cell .xlsx (100,000 journal rows of ten
 // columns: dates, entry numbers, shared-string accounts and memos, amounts
-// with a number format) to delimited text in memory.
+// with a number format) to delimited text in memory, without and with the
+// notes on the cells that a load asks for.
 #include "formats/workbook/Workbook.h"
 #include "model/rtl.h"
 
@@ -72,13 +73,19 @@ void BM_ExportXlsxMillionCells(benchmark::State& state)
     rtl::ResetSettingsForTests();
     const QString& path = BenchWorkbook();
     qsizetype chars = 0;
+    size_t notes = 0;
+    // Argument 1: with the notes on the cells, as a load asks for them.
+    const bool withNotes = state.range(0) != 0;
     for (auto _ : state) {
         QString text, error;
-        if (!WorkbookExportText(path, u',', text, error))
+        TWorkbookNotes cellNotes;
+        if (!WorkbookExportText(path, u',', text, error, withNotes ? &cellNotes : nullptr))
             state.SkipWithError(error.toUtf8().constData());
         chars = text.size();
+        notes = cellNotes.Cells.size();
         benchmark::DoNotOptimize(text.constData());
     }
+    state.counters["cell_notes"] = double(notes);
     state.counters["cells"] = kRows * kColumns;
     state.counters["cells/s"] = benchmark::Counter(double(kRows) * kColumns * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
@@ -86,6 +93,6 @@ void BM_ExportXlsxMillionCells(benchmark::State& state)
     state.counters["max_rss_MiB"] = double(MaxRssKiB()) / 1024.0;
     state.counters["file_KiB"] = double(QFile(path).size()) / 1024.0;
 }
-BENCHMARK(BM_ExportXlsxMillionCells)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ExportXlsxMillionCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/ParsedTransactionView.h"
 #include "app/StoredList.h"
 #include "app/settings_helper.h"
+#include "formats/workbook/WorkbookWriter.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
@@ -250,6 +251,58 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     ASSERT_TRUE(c.LoadFiles({Write("y.csv", "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
                                             "1,01/02/2024,Fees,,3.00\n")}));
     EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
+}
+
+// Workbook cells that show other than they hold are told with the row
+// they went into; the window's re-parse of the source tells them again, an
+// edit of the cell in the grid drops its note, and another source has none.
+TEST_F(ConverterTest, WorkbookCellsShownOtherwiseAreToldOnEachParseOfTheSource)
+{
+    using workbook::TSheetCell;
+    const std::vector<std::vector<TSheetCell>> sheet = {
+        {TSheetCell::Text("Entry"), TSheetCell::Text("Date"), TSheetCell::Text("Account"), TSheetCell::Text("Debit"),
+         TSheetCell::Text("Credit")},
+        {TSheetCell::Number(1, 0), TSheetCell::Date(45296, 2), TSheetCell::Text("Bank"), TSheetCell::Number(1234.5, 1)},
+        {TSheetCell::Number(1, 0), TSheetCell::Date(45296, 2), TSheetCell::Text("Fees"), TSheetCell(),
+         TSheetCell::Number(1234.5, 3)},
+    };
+    for (const char* kind : {".xlsx", ".xls"}) {
+        const QString file = dir.path() + QStringLiteral("/book") + QLatin1String(kind);
+        size_t row = 0;
+        QString error;
+        ASSERT_TRUE(workbook::WriteWorkbookFile(file, QStringLiteral("Entries"),
+                                                {"General", "#,##0", "dd/mm/yyyy", "#,##0.00"},
+                                                [&](std::vector<TSheetCell>& cells) {
+                                                    if (row >= sheet.size())
+                                                        return false;
+                                                    cells = sheet[row++];
+                                                    return true;
+                                                },
+                                                error))
+            << error.toStdString();
+        TConverter c;
+        ASSERT_EQ(c.LoadSelectedFile(file), TLoadResult::Read);
+        const QStringList expected{
+            "Row 1: Warning - Date \"05/01/2024\" of cell B2 is read as 2024-05-01, but the cell holds 2024-01-05",
+            "Row 1: Warning - Debit \"1,235\" is read as cell D2 shows it, but the cell holds 1234.5",
+            "Row 2: Warning - Date \"05/01/2024\" of cell B3 is read as 2024-05-01, but the cell holds 2024-01-05",
+            "Critical - Entry #1 is not balanced (diff:-0.50)",
+        };
+        EXPECT_EQ(c.IssueLines, expected) << kind;
+        ASSERT_TRUE(c.ReloadLoadedCSVFile());
+        EXPECT_EQ(c.IssueLines, expected) << kind;
+
+        CurrentConvertToContext = toQBJIIF;
+        TParsedTransactionView::Header();
+        TParsedTransactionView::SetColumnValueFromString(c.transactions[0], TransactionColumnIndexes[crMoneyOut],
+                                                         "1234.50");
+        c.CheckForIssues();
+        EXPECT_EQ(c.IssueLines, (QStringList{expected[0], expected[2]})) << kind;
+
+        ASSERT_TRUE(c.LoadFileFromSource("Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
+                                         "1,01/02/2024,Fees,,3.00\n"));
+        EXPECT_TRUE(c.IssueLines.isEmpty()) << kind << c.IssueLines.join("\n").toStdString();
+    }
 }
 
 TEST_F(ConverterTest, SettingsThatChangeALoad)

@@ -400,11 +400,13 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
     QString error;
     int row = 0;
     const std::vector<std::vector<TSheetCell>> sheet = {
-        {TSheetCell::Text("Date"), TSheetCell::Text("Amount"), TSheetCell::Text("Rate"), TSheetCell::Text("Total")},
+        {TSheetCell::Text("Date"), TSheetCell::Text("Amount"), TSheetCell::Text("Rate"), TSheetCell::Text("Total"),
+         TSheetCell::Number(0, 0), TSheetCell::Number(0, 0)},
         {TSheetCell::Date(45296, 2), TSheetCell::Number(1234.5, 1), TSheetCell::Number(0.125, 4),
          TSheetCell::Number(-1234.5, 5)},
         {TSheetCell::Date(45306, 2), TSheetCell::Number(1234.5, 3), TSheetCell::Number(0.25, 3),
          TSheetCell::Number(-12, 5)},
+        {TSheetCell::Number(0, 0), TSheetCell::Number(0, 0)},
     };
     ASSERT_TRUE(workbook::WriteXlsBytes(
         QStringLiteral("Book"), {"General", "#,##0", "dd/mm/yyyy", "#,##0.00", "0.00%", "#,##0.00;[Red]#,##0.00"},
@@ -416,14 +418,35 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
         },
         xls, error))
         << error.toStdString();
+    // Our writer writes no errors, formulas or hidden rows and columns: the
+    // NUMBER records of the zeros above (14 bytes each) become a ROW record
+    // hiding row 3, a COLINFO record hiding column B, an error cell and a
+    // formula whose text result has no STRING record.
+    auto patch = [&xls](uint8_t row, uint8_t col, uint16_t type, std::vector<uint8_t> data) {
+        const char number[] = {0x03, 0x02, 0x0E, 0x00, char(row), 0, char(col), 0};
+        const qsizetype at = xls.indexOf(QByteArray(number, 8));
+        ASSERT_GE(at, 0);
+        data.resize(14, 0);
+        xls[at] = char(type & 0xFF);
+        xls[at + 1] = char(type >> 8);
+        for (size_t i = 0; i < data.size(); ++i)
+            xls[at + 4 + qsizetype(i)] = char(data[i]);
+    };
+    patch(0, 4, 0x0208, {2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0x20, 0});  // ROW: row 3 hidden
+    patch(0, 5, 0x007D, {1, 0, 1, 0, 0, 0, 0, 0, 1, 0});                 // COLINFO: column B hidden
+    patch(3, 0, 0x0205, {3, 0, 0, 0, 0, 0, 0x07, 1});                     // BOOLERR: #DIV/0!
+    patch(3, 1, 0x0006, {3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}); // FORMULA: a text result
     QString text;
     TWorkbookNotes notes;
     ASSERT_TRUE(WorkbookExportBytes(xls, u';', text, error, &notes)) << error.toStdString();
-    EXPECT_EQ(text, Lines({"Date;Amount;Rate;Total", "05/01/2024;1,235;12.50%;1,234.50", "15/01/2024;1,234.50;0.25;12.00"}));
+    EXPECT_EQ(text, Lines({"Date;Amount;Rate;Total", "05/01/2024;1,235;12.50%;1,234.50", "15/01/2024;1,234.50;0.25;12.00",
+                           "#DIV/0!;;;"}));
     EXPECT_EQ(notes.Sheet, QStringLiteral("Book"));
-    ASSERT_EQ(notes.Cells.size(), 5u);
-    const K kinds[] = {K::Date, K::Amount, K::Amount, K::Amount, K::Amount};
-    const uint32_t places[][2] = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 4}};
+    EXPECT_EQ(notes.HiddenRows, std::vector<uint32_t>{3});
+    EXPECT_EQ(notes.HiddenColumns, std::vector<uint32_t>{2});
+    ASSERT_EQ(notes.Cells.size(), 7u);
+    const K kinds[] = {K::Date, K::Amount, K::Amount, K::Amount, K::Amount, K::Error, K::FormulaNoResult};
+    const uint32_t places[][2] = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 4}, {4, 1}, {4, 2}};
     for (size_t i = 0; i < notes.Cells.size(); ++i)
         EXPECT_TRUE(notes.Cells[i].Kind == kinds[i] && notes.Cells[i].Row == places[i][0] &&
                     notes.Cells[i].Column == places[i][1])

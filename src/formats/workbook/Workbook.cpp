@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -313,9 +315,8 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
 {
     if (!notes_ || shown == NumberShown::Itself)
         return;
-    const QString text = QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_)
-                             .trimmed()
-                             .toString();
+    const QStringView shownText =
+        QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).trimmed();
     if (shown == NumberShown::Date) {
         // Only a day whose text could read as another one is noted: a day
         // and month that could change places, or a year not written whole.
@@ -325,13 +326,16 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
             return;  // a time of day
         int y = 0, m = 0, d = 0;
         rtl::DecodeDate(day, y, m, d);
-        if ((d > 12 || d == m) && text.contains(QString::number(y)))
+        char year[8];
+        const int n = std::snprintf(year, sizeof year, "%d", y);
+        if ((d > 12 || d == m) && shownText.contains(QLatin1StringView(year, n)))
             return;
         AddNote(column, TWorkbookCellNote::TKind::Date, day, QString());
         return;
     }
     // Read as the row reader reads an amount cell: an empty text gives
     // nothing (0); a text that does not read is told by the reader itself.
+    const QString text = shownText.toString();
     double read = 0;
     if (!text.isEmpty() && !TAmountHelper::TryConvertAmount(text, read, false))
         return;

@@ -49,7 +49,8 @@ def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=F
 
 
 def journal(debit, credit, date="01/15/2024"):
-    return [[1, date, "Bank", debit, None, "a"], [1, date, "Fees", None, credit, "b"]]
+    # A memo of two lines: the rows after it keep their sheet row as their line.
+    return [[1, date, "Bank", debit, None, "a\nb"], [1, date, "Fees", None, credit, "b"]]
 
 
 def main(out):
