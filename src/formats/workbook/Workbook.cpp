@@ -136,7 +136,7 @@ void SheetWriter::AppendSeparators(uint32_t count)
     out_.resize(out_.size() + qsizetype(count), sep_);
 }
 
-QChar* SheetWriter::WriteField(QChar* p, QStringView text) const
+QChar* SheetWriter::WriteField(QChar* p, QStringView text, uint64_t& breaks) const
 {
     const char16_t sep = sep_.unicode();
     const QChar* b = text.data();
@@ -155,6 +155,10 @@ QChar* SheetWriter::WriteField(QChar* p, QStringView text) const
     for (q = b; q < e; ++q) {
         if (*q == u'"')
             *p++ = u'"';
+        else if (*q == u'\n' && (q == b || q[-1] != u'\r'))
+            ++breaks;  // LF, or the end of CR LF counted at its CR
+        else if (*q == u'\r')
+            ++breaks;
         *p++ = *q;
     }
     *p++ = u'"';
@@ -239,8 +243,6 @@ bool SheetWriter::EndRow()
     if (notes_) {
         if (extraLines_ > 0)
             notes_->Lines.Set(qsizetype(linesWritten_ + extraLines_), qsizetype(currentRow_));
-        for (const Cell& c : cells_)
-            extraLines_ += LineBreaks(QStringView(rowText_.constData() + c.start, c.length));
         if (rowHidden_)
             notes_->HiddenRows.push_back(currentRow_);
     }
@@ -269,7 +271,7 @@ bool SheetWriter::EndRow()
     uint32_t col = 1;
     for (const Cell& c : cells_) {
         p = std::fill_n(p, c.column - col, sep_);
-        p = WriteField(p, QStringView(row + c.start, c.length));
+        p = WriteField(p, QStringView(row + c.start, c.length), extraLines_);
         col = c.column;
     }
     p = std::fill_n(p, width_ - col, sep_);
@@ -279,23 +281,6 @@ bool SheetWriter::EndRow()
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;
-}
-
-uint64_t SheetWriter::LineBreaks(QStringView text)
-{
-    uint64_t n = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == u'\n') {
-            ++n;
-        } else if (u == u'\r') {
-            ++n;
-            if (i + 1 < size && text[i + 1] == u'\n')
-                ++i;
-        }
-    }
-    return n;
 }
 
 void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,

@@ -78,14 +78,12 @@ private:
     };
     void AppendSeparators(uint32_t count);
     // Writes `text` as one field at `p` (quoted when it must be); returns
-    // the end of what was written.
-    QChar* WriteField(QChar* p, QStringView text) const;
+    // the end of what was written. `breaks` counts on the line breaks in
+    // it, as the lines are split later (CR LF, CR or LF).
+    QChar* WriteField(QChar* p, QStringView text, uint64_t& breaks) const;
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
     void Grow(qsizetype size);
-    // Line breaks in the text of a field, as the lines are split later
-    // (CR LF, CR or LF).
-    static uint64_t LineBreaks(QStringView text);
     void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,
                  QString formula = QString());
 
@@ -107,7 +105,7 @@ private:
     TWorkbookNotes* notes_ = nullptr;
     bool stale_ = false;
     bool rowHidden_ = false;
-    uint64_t extraLines_ = 0;  // line breaks inside the fields written
+    uint64_t extraLines_ = 0;  // line breaks inside the fields written (counted also without notes)
     std::vector<std::pair<uint32_t, uint32_t>> hiddenColumns_;  // ranges, as the sheet gives them
 };
 
