@@ -46,6 +46,8 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::QuoteNotClosed, Warning,
      u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
     {TIssueCheck::RowLeftOut, Warning, u"%1: the row \"%2\" is left out: it has no date, and its %3 \"%4\" gives no amount"},
+    {TIssueCheck::LinesNotFilled, Warning,
+     u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
 };
 
 static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),

@@ -56,6 +56,8 @@ enum class TIssueCheck : uint8_t {
     AmountTooLarge,        // %1 the column, %2 the cell's text
     QuoteNotClosed,        // %1 the source, %2 the line, %3 the lines taken in
     RowLeftOut,            // %1 the source, %2 the row's text, %3 the column, %4 the cell's text
+    // The journal as a whole.
+    LinesNotFilled,        // %1 the lines that no mapped column filled, %2 all lines
     Count
 };
 
