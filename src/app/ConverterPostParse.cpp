@@ -168,6 +168,7 @@ void TConverter::DoClearListView()
 {
     lasttick = 0;
     transactions.Clear();
+    RowLines.Clear();
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
     LoadIssues.clear();
