@@ -59,6 +59,8 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::FormulaResultStale, Warning,
      u"%1: the workbook asks for its formulas to be calculated again when it opens; the stored result \"%3\" of the formula %2 is read as it stands"},
     {TIssueCheck::HiddenCellsRead, Warning, u"%1: the sheet hides %2; they are read like the others"},
+    {TIssueCheck::LinesNotFilled, Warning,
+     u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
 };
 
 static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),
