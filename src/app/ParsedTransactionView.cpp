@@ -499,6 +499,7 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
             T->SetRawDate(sValue);
             T->SetDate(d);
             T->DropReadNotes(TIssueCheck::DateNotRead);  // the cell now holds a date of its own
+            T->DropReadNotes(TIssueCheck::FirstDateNotRead);
         } else {
             c->setNumber(*T, d);
         }
@@ -520,6 +521,8 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         if (c->role == crAmount || c->role == crMoneyOut || c->role == crMoneyIn) {
             T->DropReadNotes(TIssueCheck::AmountNotRead);
             T->DropReadNotes(TIssueCheck::AmountTooLarge);
+            T->DropReadNotes(TIssueCheck::AmountBelowLimit);
+            T->DropReadNotes(TIssueCheck::AmountOnBothSides);
         }
         return;
     }
