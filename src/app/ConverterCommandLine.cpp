@@ -75,7 +75,8 @@ QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const
     int file = -1;
     qsizetype line = 0;
     const bool located = issue.Row > 0 && RowLines.Find(issue.Row, file, line);
-    const QString fileName = located && parsedfiles.size() > 1 ? parsedfiles.value(file) : QString();
+    const QString fileName =
+        located && parsedfiles.size() > 1 ? rtl::ExtractFileName(parsedfiles.value(file)) : QString();
     auto make = [&](qsizetype most) {
         QString text = IssueLine(0, IssueCheckLevel(issue.Check), IssueText(issue, most));
         if (issue.Row > 0) {

@@ -532,6 +532,94 @@ TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
     EXPECT_TRUE(ReadAll(Path("enc.iif")).contains("a\xE4\xB8\xAD"));
 }
 
+// Lines of the file that never become journal lines are told with their
+// line, and a row's warning names the line of the file its record begins
+// on: the rows count journal lines, the lines count the file. What is
+// written is what the file gives without the lines told.
+TEST_F(CommandLineTest, LinesLeftOutAndRowsAreToldByTheirLineInTheFile)
+{
+    const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    const QByteArray ok = "1,01/17/2024,Bank,3.00,,a\r\n1,01/17/2024,Fees,,3.00,b\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bad, clean;
+        std::vector<const char*> told;
+    };
+    const Case cases[] = {
+        {"a line of another separator",
+         head + ok + "01/17/2024;3;Cash;3.00;;Cy;r3\r\n", head + ok,
+         {"warning: Warning - bad.csv, line 4: the line is left out: it holds no comma: "
+          "01/17/2024;3;Cash;3.00;;Cy;r3"}},
+        {"a row left out and a blank line before a bad amount",
+         head + "1,01/17/2024,Bank,5.00,,a\r\n1,notadate,Fees,,abc,z\r\n\r\n1,01/17/2024,Fees,,5.00,b\r\n"
+                "1,01/17/2024,Fees,,five,c\r\n",
+         head + "1,01/17/2024,Bank,5.00,,a\r\n1,01/17/2024,Fees,,5.00,b\r\n1,01/17/2024,Fees,,0,c\r\n",
+         {"warning: Warning - bad.csv, line 3: the row is left out: it has no date, and its Credit \"abc\" gives "
+          "no amount: 1,notadate,Fees,,abc,z",
+          "warning: Row 3 (line 6): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        {"a record of two lines before a bad amount",
+         head + "1,01/17/2024,Bank,5.00,,\"two\r\nlines\"\r\n1,01/17/2024,Fees,,five,b\r\n",
+         head + "1,01/17/2024,Bank,5.00,,\"two lines\"\r\n1,01/17/2024,Fees,,0,b\r\n",
+         {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        {"a quote opened on the last line",
+         head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n", head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n",
+         {"warning: Warning - bad.csv: the quoted field opened on line 4, the last line, is never closed"}},
+        {"lines of nothing stay silent", head + ok + "\r\n   \r\n,,,,,\r\n", head + ok, {}},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("bad.csv"), c.bad);
+        WriteAll(Path("clean.csv"), c.clean);
+        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
+        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
+        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
+        for (const char* line : c.told)
+            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
+        if (c.told.empty()) {
+            EXPECT_EQ(bad.err, clean.err) << c.what;
+        }
+    }
+
+    // Two files: a row names its file too.
+    WriteAll(Path("a.csv"), head + ok);
+    WriteAll(Path("b.csv"), head + "2,01/18/2024,Bank,1.00,,a\r\n2,01/18/2024,Fees,,1.0.0,b\r\n");
+    const RunResult two = Run({"/OUTPUT", Path("a.csv"), Path("b.csv"), Path("two.iif")});
+    EXPECT_EQ(two.code, 0);
+    EXPECT_TRUE(two.err.contains("talvo: warning: Row 4 (b.csv, line 3): Warning - Credit \"1.0.0\" does not "
+                                 "read as an amount: 0 is used"))
+        << two.err.toStdString();
+}
+
+// A file of two exports joined, one with ";" and one with ",": the lines
+// of the other separator are told, 20 of them and then one count, and
+// every warning line stays within 300 characters however long its values.
+TEST_F(CommandLineTest, ThousandsOfLinesLeftOutAreCappedAndCounted)
+{
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    const QByteArray memo(400, 'm');
+    for (int e = 1; e <= 100000; ++e) {
+        const QByteArray n = QByteArray::number(e);
+        csv += n + ",01/17/2024,Bank,3.00,,a\r\n" + n + ";01/17/2024;Fees;;3.00;" + memo + "\r\n";
+    }
+    const QString longName = Path(QString(150, u'n') + ".csv");
+    WriteAll(longName, csv);
+    const RunResult r = Run({"/OUTPUT", longName, Path("mixed.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.left(2000).toStdString();
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    int told = 0;
+    for (const QByteArray& line : lines) {
+        EXPECT_LE(QString::fromUtf8(line).size(), 300) << line.toStdString();
+        if (line.contains("the line is left out: it holds no comma")) ++told;
+    }
+    EXPECT_EQ(told, 20) << r.err.left(3000).toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Warning - nnnn")) << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.value(0).contains(", line 3: the line is left out")) << lines.value(0).toStdString();
+    // The count follows the last line told (the entries, of one line each,
+    // are counted the same way after their own 20 lines).
+    ASSERT_TRUE(lines.value(19).contains(", line 41: the line is left out")) << lines.value(19).toStdString();
+    EXPECT_EQ(lines.value(20), "talvo: warning: ... and 99980 more lines with the same issue");
+}
+
 // Each check is capped on its own, whatever value its texts name: 30
 // distinct names over 41 characters print 20 lines and a count. A value
 // is cut to a length a terminal shows.

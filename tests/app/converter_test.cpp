@@ -223,8 +223,8 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     const QStringList expected{
         "Warning - x.csv: the quoted field opened on line 5 is never closed, so the lines after it (1) were "
         "joined into its record",
-        "Warning - x.csv: the row \"1,notadate,Fees,,abc,z\" is left out: it has no date, and its Credit \"abc\" "
-        "gives no amount",
+        "Warning - x.csv, line 4: the row is left out: it has no date, and its Credit \"abc\" gives no amount: "
+        "1,notadate,Fees,,abc,z",
         "Row 2: Warning - Credit \"abc\" does not read as an amount: 0 is used",
         "Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
         "\"01/02/2024\", is used",
