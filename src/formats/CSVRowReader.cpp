@@ -137,15 +137,14 @@ void SetSignedAmount(double a, TParsedTransaction& T)
         T.SetAmountOut(-a);
 }
 
-// Reads the amount cell of `Column` as ReadAmount does, its text left in
-// `value`. A text that does not read counts as 0, as an empty cell does,
-// and leaves a note on T that names the column and the text; so does a
-// value below -MaxAmount, which is kept (the reader sets no lower limit).
+// Reads the amount cell of `Column` as ReadAmount does. A text that does
+// not read counts as 0, as an empty cell does, and leaves a note on T that
+// names the column and the text; so does a value below -MaxAmount, which
+// is kept (the reader sets no lower limit).
 template <class TRow>
-bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T,
-                    QString& value)
+bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T)
 {
-    value = Row.Text(Column);
+    const QString value = Row.Text(Column);
     if (value.isEmpty()) return false;
     bool pastLimit = false;
     if (TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
@@ -162,25 +161,24 @@ template <class TRow>
 void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
 {
     double d = 0;
-    QString value;
     switch (C.AmountMode) {
     case TCSVRowColumns::TAmountMode::None:
         break;
     case TCSVRowColumns::TAmountMode::Separate: {
         // A line holds one side: with both, the debit (set last) is kept.
         double in = 0;
-        QString inText;
-        if (ReadAmountCell(C, Row, C.AmountIn, in, T, inText)) T.SetAmountIn(in);
-        if (ReadAmountCell(C, Row, C.AmountOut, d, T, value)) {
+        if (ReadAmountCell(C, Row, C.AmountIn, in, T)) T.SetAmountIn(in);
+        if (ReadAmountCell(C, Row, C.AmountOut, d, T)) {
             T.SetAmountOut(d);
             if (d != 0 && in != 0)
                 T.AddReadNote(TIssue{0, TIssueCheck::AmountOnBothSides,
-                                     {C.Captions.value(C.AmountOut), value, C.Captions.value(C.AmountIn), inText}});
+                                     {C.Captions.value(C.AmountOut), Row.Text(C.AmountOut),
+                                      C.Captions.value(C.AmountIn), Row.Text(C.AmountIn)}});
         }
         break;
     }
     case TCSVRowColumns::TAmountMode::Single:
-        if (ReadAmountCell(C, Row, C.Amount, d, T, value)) {
+        if (ReadAmountCell(C, Row, C.Amount, d, T)) {
             if (T.TransactionType() == 1)
                 d = -std::fabs(d);
             else if (T.TransactionType() == 2)
@@ -189,7 +187,7 @@ void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& 
         }
         break;
     case TCSVRowColumns::TAmountMode::SameColumn:
-        if (ReadAmountCell(C, Row, C.Amount, d, T, value)) {
+        if (ReadAmountCell(C, Row, C.Amount, d, T)) {
             if (T.TransactionType() == 1) d = -std::fabs(d);
             SetSignedAmount(d, T);
         }

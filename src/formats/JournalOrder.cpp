@@ -394,11 +394,27 @@ public:
     // True when the encoding writes every character of `text` (the
     // writer's own encoder answers; plain ASCII at once).
     bool CanWrite(QStringView text) const { return !FChecked || rtl::CanEncodeText(text, FCodePage); }
+    // The same for a text of field `field` (0 to 3) of a line: the lines
+    // of an entry mostly share their texts (one copy), and the last text
+    // found whole is not looked at again. (No text changes during a check.)
+    bool CanWriteField(int field, QStringView text) const
+    {
+        TLast& last = FLast[field];
+        if (text.data() == last.Data && text.size() == last.Size) return true;
+        if (!CanWrite(text)) return false;
+        last = {text.data(), text.size()};
+        return true;
+    }
 
 private:
     bool FChecked = false;
     int FCodePage = 0;
     QString FName;
+    struct TLast {
+        const QChar* Data = nullptr;
+        qsizetype Size = -1;
+    };
+    mutable TLast FLast[4];
 };
 
 }  // namespace
@@ -532,9 +548,12 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
     if (encoding.Checked()) {
         // The texts of the line that the writer writes (an IIF file keeps
         // 11 characters of the entry number).
+        int slot = 0;
         auto written = [&](TColumnCaption field, const QString& text, qsizetype most = -1) {
-            if (!text.isEmpty() && !encoding.CanWrite(most < 0 ? QStringView(text) : QStringView(text).left(most)))
+            const QStringView view = most < 0 ? QStringView(text) : QStringView(text).left(most);
+            if (!text.isEmpty() && !encoding.CanWriteField(slot, view))
                 add(TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
+            ++slot;
         };
         written(ccEntry, T->Entry(), qbj ? -1 : 11);
         written(ccPayee, T->MappedPayee());

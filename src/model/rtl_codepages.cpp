@@ -438,8 +438,17 @@ bool CanEncodeText(QStringView text, int codePage)
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     const bool ascii = codePage == CP_UTF8 || AsciiCompatible(codePage);
+    if (ascii) {
+        // Most texts are plain ASCII: one look at all their characters
+        // together (16 at a time) tells.
+        char16_t bits = 0;
+        qsizetype k = 0;
+        for (; k + 16 <= n; k += 16)
+            for (int j = 0; j < 16; ++j) bits |= p[k + j];
+        for (; k < n; ++k) bits |= p[k];
+        if (bits < 128) return true;
+    }
     qsizetype i = ascii ? AsciiRun(p, n) : 0;
-    if (i == n) return true;
     if (codePage == CP_UTF8) {
         // Every character but a lone surrogate.
         for (; i < n; ++i) {
