@@ -294,8 +294,12 @@ public:
     int ExitCode = 0;
     // The journal check of the window for the output `context`, its issue
     // lines reported as warnings, and one warning counting the lines that
-    // no mapped column filled (no date, no account, no amount).
+    // no mapped column filled (UnfilledLines).
     void ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context);
+    // The issue counting the lines of `list` that no mapped column filled
+    // (no date text, no account, no amount), as the command line warns and
+    // the Issues tab shows it; false when every line has one of them.
+    static bool UnfilledLines(const TTransactionRefs& list, TIssue& issue);
 
 private:
     // Marks the converter busy for its lifetime; the outermost one tells

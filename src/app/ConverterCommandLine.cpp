@@ -56,16 +56,9 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
             Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
                        .arg(seen[check] - kShownPerCheck));
     }
-    qsizetype unfilled = 0;
-    for (const TParsedTransaction* T : list)
-        if (T->RawDate().isEmpty() && T->AccountName().isEmpty() && T->AmountIn() == 0 &&
-            T->AmountOut() == 0)
-            ++unfilled;
-    if (unfilled > 0)
-        Report(QStringLiteral("warning: %1 of %2 lines have no date, no account and no amount: "
-                              "no mapped column filled them. Check the column mapping.")
-                   .arg(unfilled)
-                   .arg(list.size()));
+    TIssue unfilled;
+    if (UnfilledLines(list, unfilled))
+        Report(QStringLiteral("warning: ") + IssueText(unfilled));
 }
 
 QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const

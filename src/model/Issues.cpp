@@ -61,6 +61,8 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::RowLeftOut, Warning,
      u"%1, line %2: the row is left out: it has no date, and its %3 \"%4\" gives no amount: %5"},
     {TIssueCheck::LineLeftOut, Warning, u"%1, line %2: the line is left out: it holds no %3: %4"},
+    {TIssueCheck::LinesNotFilled, Warning,
+     u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
 };
 
 static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),

@@ -63,6 +63,8 @@ enum class TIssueCheck : uint8_t {
     QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
     RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text
     LineLeftOut,           // %1 the source, %2 the line, %3 the separator's name, %4 the line's text
+    // The journal as a whole.
+    LinesNotFilled,        // %1 the lines that no mapped column filled, %2 all lines
     Count
 };
 
