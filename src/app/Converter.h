@@ -345,7 +345,8 @@ private:
     // A step of a load begins: OnProgress with the count so far.
     void LoadStep();
     // Gives `sink` what the loads could not take (LoadIssues), then the
-    // issues of the journal `list`: the number of issues it kept.
+    // issues of the journal `list` (its texts checked for the output
+    // encoding, OutputEncodingIndex): the number of issues it kept.
     int FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const;
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.

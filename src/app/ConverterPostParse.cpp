@@ -150,12 +150,13 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
 
 int TConverter::FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const
 {
-    // What the loads could not take comes first, then the journal's issues.
+    // What the loads could not take comes first, then the journal's issues,
+    // with the texts that the output encoding chosen cannot write.
     int found = 0;
     for (const TIssue& issue : LoadIssues)
         if (sink.AddIssue(issue))
             ++found;
-    return found + ValidateJournal(context, list, sink);
+    return found + ValidateJournal(context, list, sink, int(uint8_t(OutputEncodingIndex)));  // as the writers take it
 }
 
 void TConverter::LoadStep()

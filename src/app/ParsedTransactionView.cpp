@@ -518,6 +518,7 @@ bool TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
             T->SetDate(d);
             T->DropReadNotes(TIssueCheck::DateNotRead);  // the cell now holds a date of its own
             T->DropReadNotes(TIssueCheck::ShownDateDiffers);
+            T->DropReadNotes(TIssueCheck::FirstDateNotRead);
         } else {
             c->setNumber(*T, d);
         }
@@ -541,6 +542,8 @@ bool TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
             T->DropReadNotes(TIssueCheck::AmountNotRead);
             T->DropReadNotes(TIssueCheck::AmountTooLarge);
             T->DropReadNotes(TIssueCheck::ShownAmountDiffers);
+            T->DropReadNotes(TIssueCheck::AmountBelowLimit);
+            T->DropReadNotes(TIssueCheck::AmountOnBothSides);
         }
         return true;
     }

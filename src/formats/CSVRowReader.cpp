@@ -139,14 +139,19 @@ void SetSignedAmount(double a, TParsedTransaction& T)
 
 // Reads the amount cell of `Column` as ReadAmount does. A text that does
 // not read counts as 0, as an empty cell does, and leaves a note on T that
-// names the column and the text.
+// names the column and the text; so does a value below -MaxAmount, which
+// is kept (the reader sets no lower limit).
 template <class TRow>
 bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T)
 {
     const QString value = Row.Text(Column);
     if (value.isEmpty()) return false;
     bool pastLimit = false;
-    if (TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) return true;
+    if (TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
+        if (d < -TAmountHelper::MaxAmount)
+            T.AddReadNote(TIssue{0, TIssueCheck::AmountBelowLimit, {C.Captions.value(Column), value}});
+        return true;
+    }
     T.AddReadNote(TIssue{0, pastLimit ? TIssueCheck::AmountTooLarge : TIssueCheck::AmountNotRead,
                          {C.Captions.value(Column), value}});
     return false;
@@ -159,10 +164,19 @@ void ApplyAmounts(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& 
     switch (C.AmountMode) {
     case TCSVRowColumns::TAmountMode::None:
         break;
-    case TCSVRowColumns::TAmountMode::Separate:
-        if (ReadAmountCell(C, Row, C.AmountIn, d, T)) T.SetAmountIn(d);
-        if (ReadAmountCell(C, Row, C.AmountOut, d, T)) T.SetAmountOut(d);
+    case TCSVRowColumns::TAmountMode::Separate: {
+        // A line holds one side: with both, the debit (set last) is kept.
+        double in = 0;
+        if (ReadAmountCell(C, Row, C.AmountIn, in, T)) T.SetAmountIn(in);
+        if (ReadAmountCell(C, Row, C.AmountOut, d, T)) {
+            T.SetAmountOut(d);
+            if (d != 0 && in != 0)
+                T.AddReadNote(TIssue{0, TIssueCheck::AmountOnBothSides,
+                                     {C.Captions.value(C.AmountOut), Row.Text(C.AmountOut),
+                                      C.Captions.value(C.AmountIn), Row.Text(C.AmountIn)}});
+        }
         break;
+    }
     case TCSVRowColumns::TAmountMode::Single:
         if (ReadAmountCell(C, Row, C.Amount, d, T)) {
             if (T.TransactionType() == 1)
@@ -643,6 +657,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     int Count = 0;
     QString LastRawDate;
     bool HasLastRawDate = false;
+    int LeadingUndated = 0;  // the lines before the first one with a date
     QString DebitMarkedText;
     QString CreditMarkedText;
 
@@ -709,7 +724,9 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         if (T->TransDate() != 0) {
             LastRawDate = T->RawDate();
             HasLastRawDate = true;
-        } else if (HasLastRawDate) {
+        } else if (!HasLastRawDate) {
+            ++LeadingUndated;
+        } else {
             // A date cell that holds a text which does not read takes the
             // date too, and the text is kept in a note of the line.
             const QString own = T->RawDate();
@@ -756,6 +773,13 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
             const TTransactionRefs& all = Transactions->Refs();
             const TTransactionRefs added(all.begin() + FirstNew, all.begin() + End);
             TParsedTransactionHelper::ReverseAmountSign(added);
+        }
+        // A date cell above the first date that reads has none to take
+        // over: its line keeps the empty date, and a note of the text.
+        for (int k = FirstNew; k < FirstNew + LeadingUndated && k < End; ++k) {
+            TParsedTransaction* T = Transactions->Items(k);
+            if (T->TransDate() == 0 && !T->RawDate().isEmpty())
+                T->AddReadNote(TIssue{0, TIssueCheck::FirstDateNotRead, {T->RawDate()}});
         }
     }
 

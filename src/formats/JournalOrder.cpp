@@ -6,9 +6,12 @@
 #include "formats/JournalOrder.h"
 
 #include "formats/CentsTotal.h"
+#include "formats/IIFParser.h"
 
 #include "model/MatchHelper.h"
+#include "model/ParsedTransactionColumnNames.h"
 #include "model/rtl.h"
+#include "model/utils_file.h"
 
 #include <QSet>
 
@@ -374,6 +377,46 @@ bool IsKnownAccountType(const QString& type)
 
 const TDate kFirstOf1900 = 2.0;  // 1 January 1900
 
+// The output encoding whose writing of texts a check tells about: its code
+// page and its name, found once per check. Not checked when there is no
+// output encoding or the sink keeps no such issue.
+class TOutputEncoding {
+public:
+    TOutputEncoding(int encoding, const TIssueSink& issues)
+    {
+        if (encoding < 0 || encoding > 255 || !issues.Keeps(TIssueCheck::TextNotEncodable)) return;
+        FChecked = true;
+        FCodePage = TFileHelper::CodePage(uint8_t(encoding));
+        FName = TFileHelper::EncodingName(uint8_t(encoding));
+    }
+    bool Checked() const { return FChecked; }
+    const QString& Name() const { return FName; }
+    // True when the encoding writes every character of `text` (the
+    // writer's own encoder answers; plain ASCII at once).
+    bool CanWrite(QStringView text) const { return !FChecked || rtl::CanEncodeText(text, FCodePage); }
+    // The same for a text of field `field` (0 to 3) of a line: the lines
+    // of an entry mostly share their texts (one copy), and the last text
+    // found whole is not looked at again. (No text changes during a check.)
+    bool CanWriteField(int field, QStringView text) const
+    {
+        TLast& last = FLast[field];
+        if (text.data() == last.Data && text.size() == last.Size) return true;
+        if (!CanWrite(text)) return false;
+        last = {text.data(), text.size()};
+        return true;
+    }
+
+private:
+    bool FChecked = false;
+    int FCodePage = 0;
+    QString FName;
+    struct TLast {
+        const QChar* Data = nullptr;
+        qsizetype Size = -1;
+    };
+    mutable TLast FLast[4];
+};
+
 }  // namespace
 
 namespace {
@@ -388,9 +431,9 @@ TIssueSink ListSink(QStringList* issues, uint8_t MinLevel)
 }  // namespace
 
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         QStringList* issues, uint8_t MinLevel)
+                         QStringList* issues, uint8_t MinLevel, int OutputEncoding)
 {
-    return ValidateJournalLine(context, T, ListSink(issues, MinLevel));
+    return ValidateJournalLine(context, T, ListSink(issues, MinLevel), OutputEncoding);
 }
 
 namespace {
@@ -418,17 +461,32 @@ struct TAccountIssuesHash {
     }
 };
 
-TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T)
+TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction* T, const TOutputEncoding& encoding)
 {
     TAccountIssues r;
     auto add = [](std::vector<TIssue>& to, TIssueCheck check, QString v1 = QString(), QString v2 = QString(),
                   QString v3 = QString(), QString v4 = QString()) {
         to.push_back(TIssue{0, check, {std::move(v1), std::move(v2), std::move(v3), std::move(v4)}});
     };
+    // A text of the account that the output encoding cannot write whole.
+    auto written = [&](TColumnCaption field, const QString& text) {
+        if (!text.isEmpty() && !encoding.CanWrite(text))
+            add(r.Names, TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
+    };
     const bool qbj = context == toQBJ;
     const QString accountName = T->AccountName();
     if (accountName.isEmpty()) add(r.Names, TIssueCheck::AccountNameMissing);
+    if (context == toQBJIIF) {
+        // The IIF writer cuts each level of the account to 41 characters:
+        // the books would take it for another account.
+        const QString iifName = T->Account() ? T->Account()->FinalAccountNameIIF() : QString();
+        if (!CheckLevels(CleanIIFText(iifName, 0), 41).TooLong.isEmpty())
+            add(r.Names, TIssueCheck::AccountCutForIIF, iifName, CleanIIFText(iifName, 41));
+        written(ccAccountName, iifName);
+    }
     if (qbj) {
+        written(ccAccountName, accountName);
+        written(ccAccountNumber, T->AccountID());
         const QString accountID = T->AccountID();
         if (accountID.isEmpty()) add(r.Names, TIssueCheck::AccountNumberMissing);
         const TLevelCheck names = CheckLevels(accountName, 31);
@@ -454,7 +512,7 @@ TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction*
 // Checks one line, the issues of its account given. What the reading of
 // its row could not take comes first.
 bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAccountIssues& account,
-               const TIssueSink& issues)
+               const TIssueSink& issues, const TOutputEncoding& encoding)
 {
     bool found = false;
     const int row = T->Row();
@@ -487,27 +545,45 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
         else if (!IsAllowedNameType(T->NameType()))
             add(TIssueCheck::NameTypeInvalid, T->Payee());
     }
+    if (encoding.Checked()) {
+        // The texts of the line that the writer writes (an IIF file keeps
+        // 11 characters of the entry number).
+        int slot = 0;
+        auto written = [&](TColumnCaption field, const QString& text, qsizetype most = -1) {
+            const QStringView view = most < 0 ? QStringView(text) : QStringView(text).left(most);
+            if (!text.isEmpty() && !encoding.CanWriteField(slot, view))
+                add(TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
+            ++slot;
+        };
+        written(ccEntry, T->Entry(), qbj ? -1 : 11);
+        written(ccPayee, T->MappedPayee());
+        written(ccClass, qbj ? T->RawClass() : T->ClassTag());
+        written(ccMemo, T->Memo());
+    }
     return found;
 }
 
-// The issues of each account met, found once per check of a QBJ journal:
-// its lines name a few accounts over and over. (Elsewhere an account only
-// needs a name, which is quicker to look at than to look up.) Accounts
+// The issues of each account met, found once per check of a QBJ or IIF
+// journal: its lines name a few accounts over and over. (For no output
+// format and no encoding an account only needs a name, which is quicker
+// to look at than to look up.) Accounts
 // mostly share their issues: each set of issues is kept once, and each
 // account points to its set, so that a chart of many accounts costs
 // little more than its table.
 class TAccountChecks {
 public:
     // `lines`: the number of lines to check, an upper bound of the accounts.
-    TAccountChecks(TConvertToContext context, std::size_t lines) : FContext(context)
+    TAccountChecks(TConvertToContext context, std::size_t lines, const TOutputEncoding& encoding)
+        : FContext(context), FEncoding(encoding),
+          FLookUp(context == toQBJ || context == toQBJIIF || encoding.Checked())
     {
-        if (context == toQBJ) FFound.Reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
+        if (FLookUp) FFound.Reserve(std::min(lines, std::size_t(ParsedAccounts().Count())));
     }
     const TAccountIssues& Of(const TParsedTransaction* T)
     {
-        if (FContext != toQBJ) {
+        if (!FLookUp) {
             if (T->AccountName().isEmpty()) {
-                if (FNoName.Names.empty()) FNoName = CheckAccount(FContext, T);
+                if (FNoName.Names.empty()) FNoName = CheckAccount(FContext, T, FEncoding);
                 return FNoName;
             }
             return FNone;
@@ -516,7 +592,7 @@ public:
         if (FLast && a == FLastAccount) return *FLast;
         bool added = !FNoAccount;
         const TAccountIssues*& issues = a ? FFound.Place(a, added) : FNoAccount;
-        if (added) issues = &*FDistinct.insert(CheckAccount(FContext, T)).first;  // the sets' nodes stay put
+        if (added) issues = &*FDistinct.insert(CheckAccount(FContext, T, FEncoding)).first;  // the sets' nodes stay put
         FLastAccount = a;
         FLast = issues;
         return *FLast;
@@ -524,8 +600,12 @@ public:
 
 private:
     const TConvertToContext FContext;
+    const TOutputEncoding& FEncoding;
+    // Whether accounts are looked up: the checks of a QBJ or IIF file and
+    // of an output encoding depend on more than a name.
+    const bool FLookUp;
     const TAccountIssues FNone;
-    TAccountIssues FNoName;  // outside QBJ: an account without a name
+    TAccountIssues FNoName;  // without a look-up: an account without a name
     std::unordered_set<TAccountIssues, TAccountIssuesHash> FDistinct;
     TAccountTable<const TAccountIssues*> FFound;
     const TAccountIssues* FNoAccount = nullptr;  // of a line without an account
@@ -536,28 +616,30 @@ private:
 }  // namespace
 
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         const TIssueSink& issues)
+                         const TIssueSink& issues, int OutputEncoding)
 {
     if (!T) return false;
-    return CheckLine(context, T, CheckAccount(context, T), issues);
+    const TOutputEncoding encoding(OutputEncoding, issues);
+    return CheckLine(context, T, CheckAccount(context, T, encoding), issues, encoding);
 }
 
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    QStringList* issues, uint8_t MinLevel)
+                    QStringList* issues, uint8_t MinLevel, int OutputEncoding)
 {
     if (issues) issues->clear();
-    return ValidateJournal(context, transactions, ListSink(issues, MinLevel));
+    return ValidateJournal(context, transactions, ListSink(issues, MinLevel), OutputEncoding);
 }
 
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    const TIssueSink& issues)
+                    const TIssueSink& issues, int OutputEncoding)
 {
     int problems = 0;
     TCentsTotal debit;
     TCentsTotal credit;
     const QString* prevEntry = nullptr;
     TDate prevDate = 0;
-    TAccountChecks accounts(context, transactions.size());
+    const TOutputEncoding encoding(OutputEncoding, issues);
+    TAccountChecks accounts(context, transactions.size(), encoding);
 
     auto checkBalance = [&](const QString& entry) {
         const TCentsTotal::TDifference diff = TCentsTotal::Difference(credit, debit);
@@ -583,7 +665,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         }
         debit.Add(T->AmountOut());
         credit.Add(T->AmountIn());
-        if (CheckLine(context, T, accounts.Of(T), issues)) ++problems;
+        if (CheckLine(context, T, accounts.Of(T), issues, encoding)) ++problems;
         prevEntry = &T->Entry();
         prevDate = T->Date();
     }

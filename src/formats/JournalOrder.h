@@ -128,24 +128,30 @@ constexpr int MaxPathLevels = 100;
 // IssueLevel::CriticalOnly: the critical ones) and only a kept issue counts
 // as a problem. Checks of the QBJ format run only for the context toQBJ.
 
+// The output encoding a journal is checked for: a list index of
+// TFileHelper::FillEncodings, or none (no texts are checked for it).
+inline constexpr int NoOutputEncoding = -1;
+
 // Validates lines in journal order. `issues` (may be null) is cleared, then
 // receives the issue lines. Answers the number of problems: one per line
 // with at least one issue, one per date change within an entry, one per
 // unbalanced run of lines (same entry text and date; one cent tolerance).
+// With an output encoding, each text the writer of the context writes
+// that the encoding cannot hold whole is told.
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    QStringList* issues, uint8_t MinLevel);
+                    QStringList* issues, uint8_t MinLevel, int OutputEncoding = NoOutputEncoding);
 // The same, each issue handed to `sink`, which filters them by level.
 int ValidateJournal(TConvertToContext context, const TTransactionRefs& transactions,
-                    const TIssueSink& sink);
+                    const TIssueSink& sink, int OutputEncoding = NoOutputEncoding);
 // True when ValidateJournal finds no problem (nothing is written anywhere).
 bool JournalIsValid(TConvertToContext context, const TTransactionRefs& transactions,
                     uint8_t MinLevel);
 // Checks one line; true when the line has at least one issue (added to
 // `issues` when that is not null).
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         QStringList* issues, uint8_t MinLevel);
+                         QStringList* issues, uint8_t MinLevel, int OutputEncoding = NoOutputEncoding);
 bool ValidateJournalLine(TConvertToContext context, const TParsedTransaction* T,
-                         const TIssueSink& sink);
+                         const TIssueSink& sink, int OutputEncoding = NoOutputEncoding);
 // The QBJ account type ("AccountsPayable", "CreditCard", ...) that a type
 // text names, spaces and case ignored; `aDefault` when it names none.
 QString QBJAccountType(const QString& aType, const QString& aDefault);

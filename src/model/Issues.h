@@ -47,13 +47,18 @@ enum class TIssueCheck : uint8_t {
     NameTooLong,           // %1 the level
     NameTypeMissing,       // %1 the name
     NameTypeInvalid,       // %1 the name
+    TextNotEncodable,      // %1 the field, %2 its text, %3 the output encoding
+    AccountCutForIIF,      // %1 the account, %2 the account an IIF file names
     // The journal check, entry by entry.
     DatesDifferInEntry,
     EntryNotBalanced,      // %1 the entry number, %2 the difference
     // What a load could not take as the source gave it.
     DateNotRead,           // %1 the cell's text, %2 the date text used instead
+    FirstDateNotRead,      // %1 the cell's text (no row before it has a date)
     AmountNotRead,         // %1 the column, %2 the cell's text
     AmountTooLarge,        // %1 the column, %2 the cell's text
+    AmountBelowLimit,      // %1 the column, %2 the cell's text
+    AmountOnBothSides,     // %1 the column used, %2 its text, %3 the column left out, %4 its text
     QuoteNotClosed,        // %1 the source, %2 the line, %3 the lines taken in
     QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
     RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text

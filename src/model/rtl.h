@@ -244,6 +244,11 @@ QByteArray EncodeText(const QString& text, int codePage);
 // The same bytes appended to `out` (whose capacity a caller encoding text
 // piece by piece can keep between pieces).
 void AppendEncodedText(QByteArray& out, QStringView text, int codePage);
+// True when EncodeText writes every character of `text` in `codePage` as
+// itself, none as "?". Characters below 128 in a code page that holds
+// ASCII answer at once; any other character is asked of the encoder once
+// per code page and its answer kept.
+bool CanEncodeText(QStringView text, int codePage);
 // Decodes bytes of a code page; bytes that do not decode become U+FFFD.
 QString DecodeText(const QByteArray& bytes, int codePage);
 // True when the bytes are valid UTF-8.

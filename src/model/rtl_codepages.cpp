@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace rtl {
 
@@ -128,7 +131,7 @@ struct Iconv {
 // Answers the number of input bytes left unread: an incomplete sequence at
 // the end of a block that is not the last (`last` false).
 size_t RunIconv(iconv_t cd, const char* in, size_t inLen, size_t unitSize, const QByteArray& replacement,
-                QByteArray& out, size_t& used, bool last)
+                QByteArray& out, size_t& used, bool last, size_t* replaced = nullptr)
 {
     char* src = const_cast<char*>(in);
     size_t srcLeft = inLen;
@@ -156,6 +159,7 @@ size_t RunIconv(iconv_t cd, const char* in, size_t inLen, size_t unitSize, const
             ensure(size_t(replacement.size()));
             std::memcpy(out.data() + used, replacement.constData(), size_t(replacement.size()));
             used += size_t(replacement.size());
+            if (replaced) ++*replaced;
         }
     }
     if (last) {
@@ -206,9 +210,10 @@ bool AsciiCompatible(int cp)
 
 // Encodes p[0..n) through `cd` (from "WCHAR_T"), appending at `used` and
 // flushing the converter's state at the end. Lone surrogates hold no
-// character and become "?".
+// character and become "?". `replaced` (may be null) counts the "?" put
+// in place of a character.
 void EncodeRun(iconv_t cd, const char16_t* p, qsizetype n, const QByteArray& replacement, QByteArray& out,
-               size_t& used)
+               size_t& used, size_t* replaced = nullptr)
 {
     // Code points in blocks, so a long text needs no second full-size copy.
     static_assert(sizeof(wchar_t) == 4, "WCHAR_T is UCS-4");
@@ -220,15 +225,20 @@ void EncodeRun(iconv_t cd, const char16_t* p, qsizetype n, const QByteArray& rep
         while (i < n && k < kBlock) {
             char32_t c = p[i++];
             if (QChar::isHighSurrogate(c)) {
-                if (i < n && QChar::isLowSurrogate(p[i])) c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
-                else c = u'?';
+                if (i < n && QChar::isLowSurrogate(p[i])) {
+                    c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+                } else {
+                    c = u'?';
+                    if (replaced) ++*replaced;
+                }
             } else if (QChar::isLowSurrogate(c)) {
                 c = u'?';
+                if (replaced) ++*replaced;
             }
             block[k++] = wchar_t(c);
         }
         RunIconv(cd, reinterpret_cast<const char*>(block), size_t(k) * sizeof(wchar_t), sizeof(wchar_t),
-                 replacement, out, used, i >= n);
+                 replacement, out, used, i >= n, replaced);
     } while (i < n);
 }
 
@@ -254,7 +264,7 @@ void NarrowAscii(const char16_t* p, qsizetype n, char* d)
 
 // UTF-8 of p[0..n), appended to `out`. Pairs of surrogates give their
 // character; a lone surrogate holds none and becomes "?".
-void AppendUtf8(QByteArray& out, const char16_t* p, qsizetype n)
+void AppendUtf8(QByteArray& out, const char16_t* p, qsizetype n, size_t* replaced = nullptr)
 {
     const qsizetype start = out.size();
     out.resize(start + 3 * n);  // a unit gives at most 3 bytes, a pair 4
@@ -284,6 +294,7 @@ void AppendUtf8(QByteArray& out, const char16_t* p, qsizetype n)
                 *d++ = char(0x80 | (u & 0x3F));
             } else {
                 *d++ = '?';
+                if (replaced) ++*replaced;
             }
         }
     }
@@ -299,14 +310,18 @@ QByteArray EncodeText(const QString& text, int codePage)
     return out;
 }
 
-void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
+namespace {
+
+// AppendEncodedText, counting in `replaced` (may be null) the characters
+// written as "?".
+void AppendEncoded(QByteArray& out, QStringView text, int codePage, size_t* replaced)
 {
     if (text.isEmpty()) return;
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
 
     if (codePage == CP_UTF8) {
-        AppendUtf8(out, p, n);
+        AppendUtf8(out, p, n, replaced);
         return;
     }
 
@@ -321,6 +336,7 @@ void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
             const char16_t c = p[i];
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) ++i;
             out.append(c < 128 ? char(c) : '?');
+            if (c >= 128 && replaced) ++*replaced;
         }
         return;
     }
@@ -332,7 +348,7 @@ void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
 
     size_t used = size_t(out.size());
     if (!AsciiCompatible(codePage)) {
-        EncodeRun(conv.cd, p, n, replacement, out, used);
+        EncodeRun(conv.cd, p, n, replacement, out, used, replaced);
         out.resize(qsizetype(used));
         return;
     }
@@ -352,11 +368,110 @@ void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
         qsizetype j = i;
         while (j < n && p[j] >= 128) ++j;
         if (j > i) {
-            EncodeRun(conv.cd, p + i, j - i, replacement, out, used);
+            EncodeRun(conv.cd, p + i, j - i, replacement, out, used, replaced);
             i = j;
         }
     }
     out.resize(qsizetype(used));
+}
+
+// What the encoder answered for each character of the basic plane in one
+// code page: not asked yet, written as itself, or written as "?". Tables
+// are made on first use and kept; the answers are atomic, so that a
+// writer's thread and the journal check may ask at once.
+class TEncodableTable {
+public:
+    enum : uint8_t { Unknown, Yes, No };
+    explicit TEncodableTable(int codePage) : FCodePage(codePage) {}
+    int CodePage() const { return FCodePage; }
+    bool Can(char16_t c)
+    {
+        std::atomic<uint8_t>& a = FAnswers[c];
+        uint8_t v = a.load(std::memory_order_relaxed);
+        if (v == Unknown) {
+            v = CanEncodeOne(QStringView(&c, 1)) ? Yes : No;
+            a.store(v, std::memory_order_relaxed);
+        }
+        return v == Yes;
+    }
+    bool CanEncodeOne(QStringView unit) const
+    {
+        QByteArray bytes;
+        size_t replaced = 0;
+        AppendEncoded(bytes, unit, FCodePage, &replaced);
+        return replaced == 0;
+    }
+
+private:
+    const int FCodePage;
+    std::atomic<uint8_t> FAnswers[0x10000] = {};
+};
+
+TEncodableTable& EncodableTable(int codePage)
+{
+    // Few code pages are ever asked about: a short list, looked through.
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<TEncodableTable>> tables;
+    static std::atomic<TEncodableTable*> last{nullptr};
+    TEncodableTable* t = last.load(std::memory_order_acquire);
+    if (t && t->CodePage() == codePage) return *t;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& table : tables)
+        if (table->CodePage() == codePage) {
+            last.store(table.get(), std::memory_order_release);
+            return *table;
+        }
+    tables.push_back(std::make_unique<TEncodableTable>(codePage));
+    last.store(tables.back().get(), std::memory_order_release);
+    return *tables.back();
+}
+
+}  // namespace
+
+void AppendEncodedText(QByteArray& out, QStringView text, int codePage)
+{
+    AppendEncoded(out, text, codePage, nullptr);
+}
+
+bool CanEncodeText(QStringView text, int codePage)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    const bool ascii = codePage == CP_UTF8 || AsciiCompatible(codePage);
+    if (ascii) {
+        // Most texts are plain ASCII: one look at all their characters
+        // together (16 at a time) tells.
+        char16_t bits = 0;
+        qsizetype k = 0;
+        for (; k + 16 <= n; k += 16)
+            for (int j = 0; j < 16; ++j) bits |= p[k + j];
+        for (; k < n; ++k) bits |= p[k];
+        if (bits < 128) return true;
+    }
+    qsizetype i = ascii ? AsciiRun(p, n) : 0;
+    if (codePage == CP_UTF8) {
+        // Every character but a lone surrogate.
+        for (; i < n; ++i) {
+            if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            else if (QChar::isSurrogate(p[i]))
+                return false;
+        }
+        return true;
+    }
+    TEncodableTable& table = EncodableTable(codePage);
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 128 && ascii) continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            // A character past the basic plane: asked each time (seldom met).
+            if (!table.CanEncodeOne(QStringView(p + i, 2))) return false;
+            ++i;
+        } else if (QChar::isSurrogate(c) || !table.Can(c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString DecodeText(const QByteArray& bytes, int codePage)

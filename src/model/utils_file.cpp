@@ -26,19 +26,59 @@ void TFileHelper::ResetForTests()
     WesternIndex = ASCIIIndex = UTF8Index = PolishIndex = HebrewIndex = JapaneseIndex = 255;
 }
 
+namespace {
+
+// The output encodings, in the order of the choice list, with what each
+// writes (0: the system ANSI code page).
+struct TEncodingChoice {
+    const char* Name;
+    uint8_t* Index;
+    int CodePage;
+};
+constexpr TEncodingChoice kEncodingChoices[] = {
+    {"Western", &TFileHelper::WesternIndex, 0},
+    {"ASCII", &TFileHelper::ASCIIIndex, rtl::CP_ASCII},
+    {"UTF8", &TFileHelper::UTF8Index, rtl::CP_UTF8},
+    {"Polish", &TFileHelper::PolishIndex, 852},
+    {"Hebrew", &TFileHelper::HebrewIndex, 1255},
+    {"Japanese", &TFileHelper::JapaneseIndex, 932},
+};
+
+// The choice that the list index `encoding` names; "Western" for an index
+// that names none (255 is never a remembered index).
+const TEncodingChoice& ChoiceOf(uint8_t encoding)
+{
+    if (encoding != 255)
+        for (const TEncodingChoice& c : kEncodingChoices)
+            if (encoding == *c.Index) return c;
+    return kEncodingChoices[0];
+}
+
+}  // namespace
+
 void TFileHelper::FillEncodings(QStringList& list)
 {
     list.clear();
-    auto add = [&](const char* name) {
-        list << QString::fromLatin1(name);
-        return uint8_t(list.size() - 1);
-    };
-    WesternIndex = add("Western");
-    ASCIIIndex = add("ASCII");
-    UTF8Index = add("UTF8");
-    PolishIndex = add("Polish");
-    HebrewIndex = add("Hebrew");
-    JapaneseIndex = add("Japanese");
+    for (const TEncodingChoice& c : kEncodingChoices) {
+        list << QString::fromLatin1(c.Name);
+        *c.Index = uint8_t(list.size() - 1);
+    }
+}
+
+int TFileHelper::CodePage(uint8_t Encoding)
+{
+    const int cp = ChoiceOf(Encoding).CodePage;
+    return cp != 0 ? cp : rtl::SystemAnsiCodePage();
+}
+
+QString TFileHelper::EncodingName(uint8_t Encoding)
+{
+    return QString::fromLatin1(ChoiceOf(Encoding).Name);
+}
+
+bool TFileHelper::CanWrite(QStringView text, uint8_t Encoding)
+{
+    return rtl::CanEncodeText(text, CodePage(Encoding));
 }
 
 namespace {
@@ -51,21 +91,8 @@ namespace {
 class TEncodedFile {
 public:
     explicit TEncodedFile(uint8_t encoding)
+        : codePage_(TFileHelper::CodePage(encoding)), bom_(codePage_ == rtl::CP_UTF8)
     {
-        // 255 is never a remembered index: it writes the system ANSI code page.
-        if (encoding == 255) return;
-        if (encoding == TFileHelper::ASCIIIndex) {
-            codePage_ = rtl::CP_ASCII;
-        } else if (encoding == TFileHelper::UTF8Index) {
-            codePage_ = rtl::CP_UTF8;
-            bom_ = true;
-        } else if (encoding == TFileHelper::PolishIndex) {
-            codePage_ = 852;
-        } else if (encoding == TFileHelper::HebrewIndex) {
-            codePage_ = 1255;
-        } else if (encoding == TFileHelper::JapaneseIndex) {
-            codePage_ = 932;
-        }
     }
 
     ~TEncodedFile()
@@ -158,8 +185,8 @@ private:
         }
     }
 
-    int codePage_ = rtl::SystemAnsiCodePage();
-    bool bom_ = false;
+    const int codePage_;
+    const bool bom_;
     rtl::AtomicFileWriter file_;
     QByteArray bytes_;
 

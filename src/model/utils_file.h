@@ -43,6 +43,15 @@ public:
     static bool WriteTextToFile(const QString& Filename, const std::function<bool(std::u16string& text)>& NextText,
                                 uint8_t Encoding, QString& ErrorMessage);
 
+    // The code page that the list index `Encoding` writes (rtl::CP_UTF8
+    // for "UTF8", the system ANSI code page for "Western" and for an index
+    // that is no choice), and the name of its choice ("Western" for those).
+    static int CodePage(uint8_t Encoding);
+    static QString EncodingName(uint8_t Encoding);
+    // True when a file written in `Encoding` holds every character of
+    // `text` as itself; false when one of them would be written as "?".
+    static bool CanWrite(QStringView text, uint8_t Encoding);
+
     // The end of every line of an output file: CR LF.
     static constexpr QStringView LineBreak = u"\r\n";
 

@@ -503,6 +503,94 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
     }
 }
 
+// What the reading or the writer makes of a cell other than what it says
+// is told on standard error, and the file is written as before: as its
+// clean twin (the form that says what is written, told nothing) writes it,
+// or as the bytes given where no such twin exists.
+TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
+{
+    const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bad, clean;  // clean empty: `written` is the body
+        QByteArray written;
+        std::vector<const char*> told;
+    };
+    const Case cases[] = {
+        {"an amount below the negative limit",
+         "Entry,Date,Account,Amount,Memo\r\n1,03/01/2024,Bank,-123456789012345.67,a\r\n"
+         "1,03/01/2024,Fees,-1000000000000.00,b\r\n",
+         {},
+         "TRNS\t03/01/24\tGENERAL JOURNAL\tBank\t1\t\t\t123456789012346.00\ta\r\n"
+         "SPL\t03/01/24\tGENERAL JOURNAL\tFees\t1\t\t\t1000000000000.00\tb\r\n"
+         "ENDTRNS\r\n",
+         {"warning: Row 1 (line 2): Warning - Amount \"-123456789012345.67\" is below -999,999,999,999.99: its value "
+          "is used all the same (digits past the 15th written rounded)",
+          "warning: Row 2 (line 3): Warning - Amount \"-1000000000000.00\" is below -999,999,999,999.99"}},
+        {"a first date that does not read",
+         head + "1,13/45/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n",
+         head + "1,,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n",
+         {},
+         {"warning: Row 1 (line 2): Warning - Date \"13/45/2024\" does not read as a date, and no row before it has "
+          "one: the empty date, 30 December 1899, is used"}},
+        {"both sides on one row",
+         head + "1,03/01/2024,Bank,12.00,34.50,a\r\n1,03/01/2024,Fees,,12.00,b\r\n",
+         head + "1,03/01/2024,Bank,12.00,,a\r\n1,03/01/2024,Fees,,12.00,b\r\n",
+         {},
+         {"warning: Row 1 (line 2): Warning - Debit \"12.00\" and Credit \"34.50\" are both on the row: Debit is used, "
+          "Credit is left out"}},
+        {"characters the output encoding cannot write",
+         "Entry,Date,Account,Debit,Credit,Memo,Name\r\n1,03/01/2024,Bank,5.00,,a\xE4\xB8\xAD,Caf\xF0\x9F\x98\x80\r\n"
+         "1,03/01/2024,Fees,,5.00,b,Caf\xC3\xA9\r\n",
+         "Entry,Date,Account,Debit,Credit,Memo,Name\r\n1,03/01/2024,Bank,5.00,,a?,Caf?\r\n"
+         "1,03/01/2024,Fees,,5.00,b,Caf\xC3\xA9\r\n",
+         {},
+         {"warning: Row 1 (line 2): Warning - Memo \"a\xE4\xB8\xAD\" holds characters that the output encoding Western "
+          "cannot write: each is written as \"?\" (the encoding UTF8 writes them all)",
+          "warning: Row 1 (line 2): Warning - Name (Payee/r) \"Caf\xF0\x9F\x98\x80\" holds characters that the output "
+          "encoding Western cannot write"}},
+        {"an account level the IIF writer cuts",
+         head + "1,03/01/2024,Utilities - Electricity and Gas for the Main Office Building,5.00,,a\r\n"
+                "1,03/01/2024,Fees,,5.00,b\r\n",
+         head + "1,03/01/2024,Utilities - Electricity and Gas for the M,5.00,,a\r\n1,03/01/2024,Fees,,5.00,b\r\n",
+         {},
+         {"warning: Row 1 (line 2): Warning - Account \"Utilities - Electricity and Gas for the Main Office Building\" "
+          "has a level longer than 41 characters: the IIF file names the account \"Utilities - Electricity and Gas "
+          "for the M\""}},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("bad.csv"), c.bad);
+        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
+        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
+        for (const char* line : c.told)
+            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
+        if (c.clean.isEmpty()) {
+            EXPECT_EQ(ReadAll(Path("bad.iif")), kIIFHeader + c.written) << c.what;
+            continue;
+        }
+        WriteAll(Path("clean.csv"), c.clean);
+        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
+        EXPECT_EQ(clean.code, 0) << c.what << ": " << clean.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
+        for (const char* line : c.told)
+            EXPECT_FALSE(clean.err.contains(QByteArray(line).left(60))) << c.what << "\n" << clean.err.toStdString();
+    }
+
+    // The characters in a QBJ file alike; in UTF8 every one is written and
+    // nothing is told.
+    const RunResult qbj = Run({"/OUTPUT", Path("bad.csv"), Path("bad.qbj")});
+    EXPECT_EQ(qbj.code, 0) << qbj.err.toStdString();
+    EXPECT_FALSE(qbj.err.contains("Account \"Utilities")) << qbj.err.toStdString();  // its own check in QBJ
+    WriteAll(Path("enc.csv"), cases[3].bad);
+    const RunResult western = Run({"/OUTPUT", Path("enc.csv"), Path("enc.qbj")});
+    EXPECT_EQ(western.err.count("that the output encoding Western cannot write"), 2) << western.err.toStdString();
+    WriteAll(Settings(), "[main]\noutputencoding=UTF8\n");
+    const RunResult utf8 = Run({"/OUTPUT", Path("enc.csv"), Path("enc.iif")});
+    EXPECT_EQ(utf8.code, 0);
+    EXPECT_EQ(utf8.err, QByteArray());
+    EXPECT_TRUE(ReadAll(Path("enc.iif")).contains("a\xE4\xB8\xAD"));
+}
+
 // Lines of the file that never become journal lines are told with their
 // line, and a row's warning names the line of the file its record begins
 // on: the rows count journal lines, the lines count the file. What is

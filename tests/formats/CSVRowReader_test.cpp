@@ -728,14 +728,39 @@ TEST_F(RowReaderTest, DateCarryOver)
     EXPECT_EQ(list[3]->Date(), Day(2024, 1, 21));
     EXPECT_EQ(list[4]->RawDate(), "01/21/2024");
     EXPECT_EQ(list[4]->TransDate(), Day(2024, 1, 21));
-    // The text that did not read is kept for a note; an empty cell, and a
-    // row with nothing to carry, leave none.
+    // The text that did not read is kept for a note, also where no date
+    // came before to carry (the line keeps the empty date); an empty cell
+    // leaves none.
     ASSERT_EQ(list[4]->ReadNotes().size(), 1u);
     const TIssue& note = list[4]->ReadNotes().front();
     EXPECT_EQ(note.Check, TIssueCheck::DateNotRead);
     EXPECT_EQ(note.Values[0], "n/a");
     EXPECT_EQ(note.Values[1], "01/21/2024");
-    for (int k : {0, 1, 2, 3}) EXPECT_TRUE(list[k]->ReadNotes().empty()) << k;
+    ASSERT_EQ(list[0]->ReadNotes().size(), 1u);
+    EXPECT_EQ(list[0]->ReadNotes().front().Check, TIssueCheck::FirstDateNotRead);
+    EXPECT_EQ(list[0]->ReadNotes().front().Values[0], "junk");
+    for (int k : {1, 2, 3}) EXPECT_TRUE(list[k]->ReadNotes().empty()) << k;
+}
+
+// Rows above the first date that reads: each unreadable text is noted
+// (after the rescan of the dates, which may still read it), an empty
+// cell is not; below the first date the carry-over notes them.
+TEST_F(RowReaderTest, DatesAboveTheFirstDateThatReads)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountField = "Amount";
+    ASSERT_EQ(Parse({"Date,Amount", "13/45/2024,3", ",4", "someday,5", "01/20/2024,1", "junk,2"}, c), 5);
+    std::vector<std::pair<TIssueCheck, QString>> notes;
+    for (int k = 0; k < 5; ++k)
+        for (const TIssue& n : list[k]->ReadNotes()) notes.push_back({n.Check, QString::number(k) + u' ' + n.Values[0]});
+    const std::vector<std::pair<TIssueCheck, QString>> expected = {
+        {TIssueCheck::FirstDateNotRead, "0 13/45/2024"},
+        {TIssueCheck::FirstDateNotRead, "2 someday"},
+        {TIssueCheck::DateNotRead, "4 junk"},
+    };
+    EXPECT_EQ(notes, expected);
+    for (int k : {0, 1, 2}) EXPECT_EQ(list[k]->TransDate(), 0) << k;
 }
 
 // An amount cell whose text does not read, or reads past the largest
@@ -752,9 +777,12 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
                      "01/02/2024,,1000000000000.00",
                      "01/02/2024,999999999999.99,",
                      "01/02/2024,-1000000000000,",
-                     "01/02/2024,1e3,5"},
+                     "01/02/2024,1e3,5",
+                     "01/02/2024,12.00,34.50",
+                     "01/02/2024,0.00,34.50",
+                     "01/02/2024,-123456789012345.67,"},
                     c),
-              5);
+              8);
     struct Expect {
         double debit, credit;
         std::vector<std::pair<TIssueCheck, QString>> notes;  // check, "column text"
@@ -763,10 +791,16 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
         {0, 0, {{TIssueCheck::AmountNotRead, "Debit abc"}}},
         {0, 0, {{TIssueCheck::AmountTooLarge, "Credit 1000000000000.00"}}},
         {999999999999.99, 0, {}},
-        {0, 0, {}},  // negative: no lower limit, read as -10^12 into the debit column
+        // negative: no lower limit, read as -10^12 into the debit column, and told
+        {0, 0, {{TIssueCheck::AmountBelowLimit, "Debit -1000000000000"}}},
         {0, 5, {{TIssueCheck::AmountNotRead, "Debit 1e3"}}},
+        // both sides: the debit is kept, and the note names both (the
+        // credit's values follow)
+        {12, 0, {{TIssueCheck::AmountOnBothSides, "Debit 12.00"}}},
+        {0, 34.5, {}},  // a zero debit is no side
+        {-123456789012345.67, 0, {{TIssueCheck::AmountBelowLimit, "Debit -123456789012345.67"}}},
     };
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 8; ++k) {
         const TParsedTransaction* T = list[k];
         std::vector<std::pair<TIssueCheck, QString>> notes;
         for (const TIssue& n : T->ReadNotes()) notes.push_back({n.Check, n.Values[0] + u' ' + n.Values[1]});
@@ -776,6 +810,8 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
         EXPECT_DOUBLE_EQ(T->AmountIn(), expect[k].credit) << k;
     }
     EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
+    const TIssue& both = list[5]->ReadNotes().front();
+    EXPECT_EQ(both.Values[2] + u' ' + both.Values[3], "Credit 34.50");
 }
 
 // A line of data that never becomes a journal line is told with the

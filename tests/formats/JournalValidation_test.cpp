@@ -1,4 +1,5 @@
 // Journal order and journal validation.
+#include "formats/IIFParser.h"
 #include "formats/QBJParser.h"
 #include "JournalTestLines.h"
 
@@ -369,6 +370,94 @@ TEST_F(JournalValidation, LineIssueTexts)
                     whole.end());
         EXPECT_EQ(whole, alone) << int(context);
     }
+}
+
+// ------------------------------------------------- what the writers change
+
+// The issues of one check as "row value value ...".
+QStringList Told(const TTransactionRefs& lines, TConvertToContext context, TIssueCheck check, int encoding,
+                 uint8_t MinLevel = IssueLevel::Every)
+{
+    QStringList told;
+    ValidateJournal(context, lines, TIssueSink([&](const TIssue& i) {
+        if (i.Check != check) return;
+        QString t = QString::number(i.Row);
+        for (const QString& v : i.Values)
+            if (!v.isEmpty()) t += u'|' + v;
+        told << t;
+    }, MinLevel), encoding);
+    return told;
+}
+
+// Each text a writer writes that the output encoding cannot hold whole is
+// told, with the field's caption and the encoding's name; an account's
+// texts on each of its lines. The encoder of the writers answers.
+TEST_F(JournalValidation, TextsTheOutputEncodingCannotWriteAreTold)
+{
+    rtl::SetSystemAnsiCodePageForTests(1252);
+    const QString han = QString::fromUtf8("Ventes \xE4\xB8\xAD"), emoji = QString::fromUtf8("Bob \xF0\x9F\x98\x80");
+    Add({"1", Day(2024, 1, 2), 5, 0, QString::fromUtf8("Caf\xC3\xA9"), "1000", "Bank", QString::fromUtf8("Zo\xC3\xAB"),
+         "Vendor", "East", "plain", 1});
+    Add({"1", Day(2024, 1, 2), 0, 5, han, "4000", "Income", emoji, "Vendor", QString::fromUtf8("\xCE\xA3"),
+         QString::fromUtf8("memo \xE4\xB8\xAD"), 2});
+    Add({"1", Day(2024, 1, 2), 0, 0, han, "4000", "Income", "", "", "", "", 3});
+    const QString western = "|Western", ascii = "|ASCII";
+    const QStringList lineTwo = {"2|Account Name|" + han, "2|Name (Payee/r)|" + emoji, QString::fromUtf8("2|Class|\xCE\xA3"),
+                                 QString::fromUtf8("2|Memo|memo \xE4\xB8\xAD")};
+    auto with = [](QStringList l, const QString& suffix) {
+        for (QString& s : l) s += suffix;
+        return l;
+    };
+    const QStringList westernTold = with(lineTwo + QStringList{"3|Account Name|" + han}, western);
+    for (TConvertToContext context : {toQBJIIF, toQBJ}) {
+        EXPECT_EQ(Told(Refs(), context, TIssueCheck::TextNotEncodable, TFileHelper::WesternIndex), westernTold)
+            << int(context);
+        // Latin letters beyond ASCII too, in ASCII.
+        EXPECT_EQ(Told(Refs(), context, TIssueCheck::TextNotEncodable, TFileHelper::ASCIIIndex),
+                  with(QStringList{QString::fromUtf8("1|Account Name|Caf\xC3\xA9"),
+                                   QString::fromUtf8("1|Name (Payee/r)|Zo\xC3\xAB")} +
+                           lineTwo + QStringList{"3|Account Name|" + han},
+                       ascii))
+            << int(context);
+        EXPECT_TRUE(Told(Refs(), context, TIssueCheck::TextNotEncodable, TFileHelper::UTF8Index).isEmpty());
+        EXPECT_TRUE(Told(Refs(), context, TIssueCheck::TextNotEncodable, NoOutputEncoding).isEmpty());
+        // Warnings only: the gate before a QBJ file does not look.
+        EXPECT_TRUE(Told(Refs(), context, TIssueCheck::TextNotEncodable, TFileHelper::WesternIndex,
+                         IssueLevel::CriticalOnly)
+                        .isEmpty());
+    }
+    // The answers agree with what the writer's encoder puts out.
+    const QString texts[] = {"plain ?", QString::fromUtf8("Caf\xC3\xA9"), han, emoji, QString::fromUtf8("\xCE\xA3"),
+                             QString::fromUtf8("\xC5\x81\xC3\xB3""d\xC5\xBA"), QString::fromUtf8("\xD7\xA9\xD7\x9C"),
+                             QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"), QString(QChar(0xD800))};
+    for (int cp : {1252, rtl::CP_ASCII, 852, 1255, 932, rtl::CP_UTF8})
+        for (const QString& t : texts) {
+            const QByteArray bytes = rtl::EncodeText(t, cp);
+            EXPECT_EQ(rtl::CanEncodeText(t, cp), bytes.count('?') == t.count(u'?')) << cp << " " << t.toStdString();
+        }
+    rtl::SetSystemAnsiCodePageForTests(0);
+}
+
+// An account with a level past 41 characters goes into an IIF file cut,
+// as another account: told on each of its lines, naming what the writer
+// writes. A QBJ file refuses such a level instead (31 characters).
+TEST_F(JournalValidation, AccountLevelsTheIIFWriterCutsAreTold)
+{
+    const QString l42(42, u'L'), l41(41, u'A');
+    Add({"1", Day(2024, 1, 2), 5, 0, "Expenses:" + l42, "", "", "", "", "", "", 1});
+    Add({"1", Day(2024, 1, 2), 0, 5, l41, "", "", "", "", "", "", 2});
+    Add({"2", Day(2024, 1, 2), 5, 0, "Expenses:" + l42, "", "", "", "", "", "", 3});
+    Add({"2", Day(2024, 1, 2), 0, 5, "[" + l41 + "]", "", "", "", "", "", "", 4});  // 41 once cleaned
+    Add({"2", Day(2024, 1, 2), 0, 0, l42 + ":Sub", "", "", "", "", "", "", 5});
+    const QString cut = "Expenses:" + l42.left(41);
+    EXPECT_EQ(Told(Refs(), toQBJIIF, TIssueCheck::AccountCutForIIF, NoOutputEncoding),
+              (QStringList{"1|Expenses:" + l42 + "|" + cut, "3|Expenses:" + l42 + "|" + cut,
+                           "5|" + l42 + ":Sub|" + l42.left(41) + ":Sub"}));
+    EXPECT_TRUE(Told(Refs(), toQBJ, TIssueCheck::AccountCutForIIF, NoOutputEncoding).isEmpty());
+    // The name told is the one the writer writes.
+    QStringList lines;
+    TIIFParser::CreateQBJIIF(lines, "MM/DD/YY", Refs());
+    EXPECT_EQ(lines.value(3).split(u'\t').value(3), cut);
 }
 
 TEST_F(JournalValidation, NegativeAmountsAreCritical)

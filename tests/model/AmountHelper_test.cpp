@@ -113,8 +113,20 @@ TEST_F(AmountHelperTest, Limits)
         {"999999999999.99", true, 999999999999.99},
         {"1000000000000", false, 0},
         {"-1000000000000", true, -1000000000000.0},
+        // No lower limit: a negative value past it is read whole, in every
+        // form (the row reader tells it).
+        {"-123456789012345.67", true, -123456789012345.67},
+        {"123456789012345.67 DR", true, -123456789012345.67},
+        {"1,000,000,000,000.00-", true, -1000000000000.0},
     };
     CheckTable(cases, std::size(cases), false);
+    // Past the upper limit only: that is what pastLimit names.
+    for (const char* text : {"-123456789012345.67", "1000000000000"}) {
+        double d = 0;
+        bool pastLimit = true;
+        TAmountHelper::TryConvertAmount(QString::fromLatin1(text), d, false, &pastLimit);
+        EXPECT_EQ(pastLimit, text[0] != '-') << text;
+    }
 
     // 121 characters or more: not an amount, the value is left alone.
     double d = 7;

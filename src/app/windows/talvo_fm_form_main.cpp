@@ -217,6 +217,12 @@ void TfmMain::ConnectControls()
         else
             RunCommand([this] { tsOutputChange(); });
     });
+    connect(OutputEncoding, &QComboBox::currentIndexChanged, this, [this] {
+        if (Busy())
+            ShowOutputEncoding();
+        else
+            RunCommand([this] { OutputEncodingChange(); });
+    });
     connect(edYear, &QSpinBox::valueChanged, this, cmd(&TfmMain::edYearChange));
     // The start's timers wait for the end of any work: what they open (the
     // notice, the open dialog) never comes up in the middle of a load.
@@ -490,9 +496,12 @@ void TfmMain::ReadSettings()
     tsOutput->setCurrentIndex(c.OutputTab);
     FShowStartNotice = s.ReadBoolean(QStringLiteral("showstartnotice"), true);
     TUIUtils::SetComboBox(CSVInputDateFormat, c.InputDateFormat);
-    OutputEncoding->clear();
-    OutputEncoding->addItems(c.OutputEncodings);
-    OutputEncoding->setCurrentIndex(c.OutputEncodingIndex);
+    {
+        const QSignalBlocker block(OutputEncoding);
+        OutputEncoding->clear();
+        OutputEncoding->addItems(c.OutputEncodings);
+        OutputEncoding->setCurrentIndex(c.OutputEncodingIndex);
+    }
     if (c.OutDecimalComma)
         rbOutComma->setChecked(true);
     else
@@ -643,6 +652,20 @@ void TfmMain::tsOutputChange()
     ColumnWidthsRestore();
     FConverter->CheckForIssues();
     UpdateTransactionsView();
+}
+
+void TfmMain::OutputEncodingChange()
+{
+    if (!FAppReady)
+        return;
+    FConverter->OutputEncodingIndex = std::max(0, OutputEncoding->currentIndex());
+    FConverter->CheckForIssues();
+}
+
+void TfmMain::ShowOutputEncoding()
+{
+    const QSignalBlocker block(OutputEncoding);
+    OutputEncoding->setCurrentIndex(FConverter->OutputEncodingIndex);
 }
 
 void TfmMain::ShowOutputTab()

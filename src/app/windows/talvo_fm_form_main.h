@@ -90,6 +90,8 @@ public:
     void CSVMappingsChange();
     void ShowDatesChange();
     void tsOutputChange();
+    // Another output encoding: the Issues tab tells what it cannot write.
+    void OutputEncodingChange();
     void PDFSettingsApplyClick();
     // The PDF library choice changed (bound to no control): reloads a PDF.
     void PDFLibraryChange();
@@ -197,6 +199,8 @@ private:
     void SetToContext();
     // The output tab of the converter's context, without a change event.
     void ShowOutputTab();
+    // The converter's output encoding, without a change event.
+    void ShowOutputEncoding();
     void ResetGridSort();
     void ReadControls();
     void SetBusy(bool busy);

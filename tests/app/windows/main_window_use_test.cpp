@@ -240,6 +240,36 @@ TEST_F(MainWindowUse, ARelativeCommandLineFileConvertsNextToItself)
     EXPECT_TRUE(ReadFileBytes(Path("books/rel.IIF")).startsWith("!TRNS"));
 }
 
+// The Issues tab tells the texts that the output encoding chosen cannot
+// write, and checks again when another one is chosen.
+TEST_F(MainWindowUse, TheIssuesTabTellsWhatTheOutputEncodingCannotWrite)
+{
+    {
+        QFile f(Path("enc.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Entry,Date,Account,Debit,Credit,Memo\r\n1,03/01/2024,Bank,5.00,,caf\xC3\xA9 \xE4\xB8\xAD\r\n"
+                "1,03/01/2024,Fees,,5.00,caf\xC3\xA9\r\n");
+    }
+    auto w = MakeWindow({Path("enc.csv")});
+    ASSERT_EQ(w->Converter().transactions.Count(), 2);
+    auto told = [&] { return w->Converter().IssueLines.filter("that the output encoding"); };
+    const QString memo = QString::fromUtf8("Memo \"caf\xC3\xA9 \xE4\xB8\xAD\" holds characters");
+    ASSERT_EQ(w->OutputEncoding->currentText(), "Western");
+    ASSERT_EQ(told().size(), 1) << w->Converter().IssueLines.join("\n").toStdString();
+    EXPECT_TRUE(told()[0].startsWith("Row 1: Warning - " + memo)) << told()[0].toStdString();
+    EXPECT_TRUE(told()[0].contains("encoding Western cannot write"));
+    const int withWestern = w->Converter().IssueCount;
+
+    w->OutputEncoding->setCurrentText("UTF8");
+    EXPECT_TRUE(told().isEmpty());
+    EXPECT_EQ(w->Converter().IssueCount, withWestern - 1);
+    EXPECT_EQ(w->meIssues->toPlainText(), w->Converter().IssueLines.join("\n"));
+
+    w->OutputEncoding->setCurrentText("ASCII");
+    EXPECT_EQ(told().size(), 2);  // the second memo's letter too
+    EXPECT_TRUE(told().join("\n").contains("encoding ASCII cannot write"));
+}
+
 TEST_F(MainWindowUse, TheIssuesTabIsCheckedAgainAfterEditsAndPopupCommands)
 {
     QFile::copy(WindowData("unbalanced.csv"), Path("u.csv"));
