@@ -431,7 +431,7 @@ bool TConverter::getCSVConfig()
     if (ProfileName.isEmpty()) {
         if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
             return false;
-        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
+        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat, [this] { LoadStep(); });
         return true;
     }
     const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);

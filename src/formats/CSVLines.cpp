@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -404,14 +405,25 @@ QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
         return result;
     const QStringList candidates = SeparatorCandidates(Preferred);
     const qsizetype count = std::min<qsizetype>(Lines.size(), 20);
-    // The lines are the same for every candidate: prepare them once.
-    QStringList sample;
-    sample.reserve(count);
+    // The lines are the same for every candidate: prepare them once. Only
+    // a line that holds "; ; ; ;" is changed, and so copied; the others
+    // are read where they stand.
+    static const QString kRun = QStringLiteral("; ; ; ;");
+    std::vector<QString> changed;
+    std::vector<QStringView> sample;
+    changed.reserve(static_cast<size_t>(count));
+    sample.reserve(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        QString line = Lines.at(i);
+        const QStringView view = Lines.view(i);
+        if (!view.contains(kRun)) {
+            sample.push_back(view);
+            continue;
+        }
+        QString line = view.toString();
         line.replace(QStringLiteral("; ; ; ; ,"), QStringLiteral(","));
         line.replace(QStringLiteral("; ; ; ;,"), QStringLiteral(","));
-        sample.append(line);
+        changed.push_back(std::move(line));  // reserved: never moved again
+        sample.push_back(changed.back());
     }
     qint64 best = -1;
     // Only the number of fields counts: a very long line is not split into
@@ -422,7 +434,7 @@ QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
             continue;
         const QChar c = cand.at(0);
         qint64 sum = 0;
-        for (const QString& line : sample)
+        for (const QStringView line : sample)
             sum += counter.CountFields(line, c, true);
         if (sum > best) {
             best = sum;
