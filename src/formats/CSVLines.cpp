@@ -314,6 +314,21 @@ void TCSVLineFields::Split(QStringView Line, QChar Separator)
             if (c == Separator)
                 AddRange(TRange{});
         }
+        // Inside quotes only the next quote counts: the characters before
+        // it are passed over at once, the last of them read as usual. Of
+        // the ones passed over only the last that is not blank matters
+        // (as `previous`).
+        if (inQuote && c != kQuote) {
+            const qsizetype last = FindChar(s, i + 1, len, u'"') - 1;
+            if (last > i + 1) {
+                for (qsizetype k = last - 2; k >= i; --k)
+                    if (!IsBlank(s[k]) || s[k] == u'\t') {
+                        previous = s[k];
+                        break;
+                    }
+                i = last - 1;
+            }
+        }
     }
     if (len < N) {
         // Position N lies past the shortened line: it adds nothing but still
@@ -572,17 +587,19 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
                 scan.Feed(line, 0, Separator);
                 continue;
             }
-            const QString tail = ReplaceControlChars(line.mid(from));
-            if (tail.size() != line.size() - from) {
-                // Removed characters move the positions found in the tail.
-                for (FirstIndex* f : {&sep, &quote}) {
-                    if (f->Index >= from)
-                        f->Index = -1;
-                    f->SearchedUpTo = std::min(f->SearchedUpTo, std::max<qsizetype>(from, 1));
+            if (HasReplacedControlChars(QStringView(line).mid(from))) {
+                const QString tail = ReplaceControlChars(line.mid(from));
+                if (tail.size() != line.size() - from) {
+                    // Removed characters move the positions found in the tail.
+                    for (FirstIndex* f : {&sep, &quote}) {
+                        if (f->Index >= from)
+                            f->Index = -1;
+                        f->SearchedUpTo = std::min(f->SearchedUpTo, std::max<qsizetype>(from, 1));
+                    }
                 }
+                line.truncate(from);
+                line += tail;
             }
-            line.truncate(from);
-            line += tail;
             scan.Feed(line, from, Separator);
         }
         if (scan.Open && Unclosed) *Unclosed = TUnclosedRecord{first, i - first - 1};

@@ -111,6 +111,17 @@ bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool H
 QString TMatchHelper::NormalizeValue(const QString& sValue, const QString& donotstrip)
 {
     const bool keepHash = donotstrip.contains(u'#');
+    // Nothing to strip and no space: the value upper-cased (shared when it
+    // is upper-case already).
+    {
+        bool plain = true;
+        for (QChar c : sValue)
+            if (c == u' ' || IsStripped(c.unicode(), keepHash)) {
+                plain = false;
+                break;
+            }
+        if (plain) return rtl::AnsiUpperCase(sValue);
+    }
     QString s(sValue.size(), Qt::Uninitialized);
     QChar* out = s.data();
     qsizetype n = 0;
@@ -283,19 +294,22 @@ TMatchListIndex::TMatchListIndex(const QStringList& list, const QStringList* Use
     FItemOfIndex.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString u = rtl::AnsiUpperCase(list[i]);
-        auto it = itemOfUpper.constFind(u);
-        if (it != itemOfUpper.constEnd()) {
-            FItemOfIndex.push_back(it.value());
-            continue;
+        const bool lone = list.size() == 1;  // nothing to compare it with
+        if (!lone) {
+            auto it = itemOfUpper.constFind(u);
+            if (it != itemOfUpper.constEnd()) {
+                FItemOfIndex.push_back(it.value());
+                continue;
+            }
+            itemOfUpper.insert(u, int(FItems.size()));
         }
         const int n = int(FItems.size());
-        itemOfUpper.insert(u, n);
         FItemOfIndex.push_back(n);
         TItem item;
         item.First = int(i);
         // The exclude list is searched without regard to case: items that
-        // compare equal so share one class.
-        const QString folded = CaseFolded(u);
+        // compare equal so share one class. A lone item is its own class.
+        const QString folded = lone && !Used ? QString() : CaseFolded(u);
         auto k = FKeys.constFind(folded);
         if (k == FKeys.constEnd()) {
             k = FKeys.insert(folded, int(FUsedKey.size()));
