@@ -350,8 +350,10 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
+    LoadStep();
     TUnclosedRecord unclosed;
     JoinMultilineRecords(lines, sep, &unclosed);
+    LoadStep();
     RemoveLeadingEmptyLines(lines);
     TraceTime(QStringLiteral("normalize done"));
 
@@ -431,6 +433,7 @@ bool TConverter::getCSVConfig()
     if (ProfileName.isEmpty()) {
         if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
             return false;
+        LoadStep();
         conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat, [this] { LoadStep(); });
         return true;
     }

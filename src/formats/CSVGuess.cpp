@@ -410,7 +410,7 @@ TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
     result.CHasHeader = result.StartLine > 0
                         && HeaderLineIsHeader(Lines, result.CFieldSeparator, result.StartLine);
     if (result.CHasHeader) {
-        MapColumnsByHeader(Lines, Context, result);
+        MapColumnsByHeader(Lines, Context, result, Step);
         if (Step)
             Step();
         MapColumnsByData(Lines, Context, result);

@@ -325,7 +325,8 @@ struct TSplitColumn {
 
 // Assigns columns to fields by their header texts (three passes, strictest
 // first; each column serves at most one field). Context is not used.
-void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config);
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config,
+                        const TScanStep& Step = TScanStep());
 // Gives still unused columns to the date, amount, cleared, currency and
 // marker fields by looking at the data rows. True when every column ended
 // up with a field.
