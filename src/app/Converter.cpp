@@ -223,19 +223,23 @@ void TConverter::KeepSource(bool hasText, QList<TIssue> notes)
     // A command line that writes a file never shows its source or parses
     // it again.
     Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
+    SourceNumbers = outputmode ? TLineNumbers() : lineNumbers;
     SourceNotes = std::move(notes);
     StatementSource.clear();
     SourceHasText = hasText;
     SourceChanged();
 }
 
-QList<TIssue> TConverter::UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName)
+QList<TIssue> TConverter::UnclosedRecordNotes(const TUnclosedRecord& unclosed, const TLineNumbers& numbers,
+                                              const QString& fileName)
 {
     if (!unclosed.Found())
         return {};
+    const QString line = QString::number(numbers.Of(unclosed.Line));
+    if (unclosed.LinesTaken == 0)
+        return {TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {rtl::ExtractFileName(fileName), line}}};
     return {TIssue{0, TIssueCheck::QuoteNotClosed,
-                   {rtl::ExtractFileName(fileName), QString::number(unclosed.Line + 1),
-                    QString::number(unclosed.LinesTaken)}}};
+                   {rtl::ExtractFileName(fileName), line, QString::number(unclosed.LinesTaken)}}};
 }
 
 void TConverter::ClearSourceView()
@@ -337,6 +341,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
 bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
     SourceHasText = false;
+    TLineNumbers fileNumbers;  // where the lines read stand in the file
     {
         TTextLines read;
         bool readNothing = false;
@@ -347,14 +352,16 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         }
         // Text that no encoding reads leaves the current source to be read again.
         lines = readNothing ? Source.TextLines() : std::move(read);
+        fileNumbers = readNothing ? SourceNumbers : TLineNumbers();
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
     LoadStep();
     TUnclosedRecord unclosed;
-    JoinMultilineRecords(lines, sep, &unclosed);
+    lineNumbers = fileNumbers;
+    JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
     LoadStep();
-    RemoveLeadingEmptyLines(lines);
+    RemoveLeadingEmptyLines(lines, &lineNumbers);
     TraceTime(QStringLiteral("normalize done"));
 
     const QString ext = rtl::UpperCase(rtl::ExtractFileExt(aFileName));
@@ -370,7 +377,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, aFileName));
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -387,10 +394,13 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
     }
     lines = TextLines(text);
     text.clear();
+    // The exported lines are the sheet's rows, in order from its first.
+    const TLineNumbers sheetNumbers;
+    lineNumbers = sheetNumbers;
     TUnclosedRecord unclosed;
-    JoinMultilineRecords(lines, sep, &unclosed);
-    RemoveLeadingEmptyLines(lines);
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, aFileName));
+    JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
+    RemoveLeadingEmptyLines(lines, &lineNumbers);
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, sheetNumbers, aFileName));
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -402,9 +412,10 @@ bool TConverter::LoadFileFromSource(const QString& text)
     DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = TextLines(text);
+    lineNumbers = TLineNumbers();
     // Empty lines at the top would leave the guessed start line pointing
     // above the header once the row reader removes them.
-    RemoveLeadingEmptyLines(lines);
+    RemoveLeadingEmptyLines(lines, &lineNumbers);
     KeepSource(!text.isEmpty());
     LastLabel = kClipboard;
     DoParseCSV(GetParsedFileIndex(kClipboard));
@@ -485,6 +496,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
             FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
         FNameSplit[size_t(aParsedFileIndex)] = conf.NameTypeField.isEmpty() && !conf.NameField.isEmpty();
     }
+    const TRowReport report{&LoadIssues, &lineNumbers, &RowLines};
     int n = 0;
     try {
         // No row event: LoadCSVRow answers True for every row, and making
@@ -493,7 +505,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         n = ParseCSVRows(
             lines, conf, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
             [this](int mode, int progress, TParsedTransaction* T) { return LoadingProgress(mode, progress, T); },
-            LastLabel, aParsedFileIndex, true, &LoadIssues);
+            LastLabel, aParsedFileIndex, true, &report);
         // What is left of the lines goes before the post-parse pass, where a
         // large load has its peak.
         lines.clear();
@@ -523,6 +535,7 @@ void TConverter::DoReloadLoadedCSVFile()
     // input panel stays.
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = Source.TextLines();
+    lineNumbers = SourceNumbers;
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }

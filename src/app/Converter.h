@@ -100,6 +100,13 @@ public:
     // re-parse), let go block by block as the row reader takes them, and
     // dropped when the parse ends.
     TTextLines lines;
+    // Where each of `lines` begins in its source file (joined records and
+    // dropped lines move them), kept with Source for a re-parse.
+    TLineNumbers lineNumbers;
+    TLineNumbers SourceNumbers;
+    // For each journal line a parse made (by its row): its source and the
+    // line where its record begins. Emptied with the transactions.
+    TRowLines RowLines;
     // The current source text, normalized as it was parsed: what the Source
     // view shows and a re-parse reads (not kept by a command line that
     // writes a file).
@@ -287,8 +294,12 @@ public:
     int ExitCode = 0;
     // The journal check of the window for the output `context`, its issue
     // lines reported as warnings, and one warning counting the lines that
-    // no mapped column filled (no date, no account, no amount).
+    // no mapped column filled (UnfilledLines).
     void ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context);
+    // The issue counting the lines of `list` that no mapped column filled
+    // (no date text, no account, no amount), as the command line warns and
+    // the Issues tab shows it; false when every line has one of them.
+    static bool UnfilledLines(const TTransactionRefs& list, TIssue& issue);
 
 private:
     // Marks the converter busy for its lifetime; the outermost one tells
@@ -334,7 +345,13 @@ private:
     // no statement shown) and tells OnSourceChanged.
     void KeepSource(bool hasText, QList<TIssue> notes = {});
     // The note on a record left open by the joining of a file's lines.
-    static QList<TIssue> UnclosedRecordNotes(const TUnclosedRecord& unclosed, const QString& fileName);
+    // `numbers`: where the lines given to the joining stand in the file.
+    // A command-line warning line for an issue: a row's issue names the
+    // source line of its record; values are cut at MaxValue characters and
+    // shorter where the line would run past 300 characters.
+    QString WarningLine(const TIssue& issue, qsizetype MaxValue) const;
+    static QList<TIssue> UnclosedRecordNotes(const TUnclosedRecord& unclosed, const TLineNumbers& numbers,
+                                             const QString& fileName);
 
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;

@@ -51,21 +51,59 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     std::array<int, std::size_t(TIssueCheck::Count)> printed{};
     for (const TIssue& issue : shown) {
         const std::size_t check = std::size_t(issue.Check);
-        Report(QStringLiteral("warning: ") + IssueLine(issue, kValueChars));
+        Report(WarningLine(issue, kValueChars));
         if (++printed[check] == kShownPerCheck && seen[check] > kShownPerCheck)
             Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
                        .arg(seen[check] - kShownPerCheck));
     }
-    qsizetype unfilled = 0;
-    for (const TParsedTransaction* T : list)
-        if (T->RawDate().isEmpty() && T->AccountName().isEmpty() && T->AmountIn() == 0 &&
-            T->AmountOut() == 0)
-            ++unfilled;
-    if (unfilled > 0)
-        Report(QStringLiteral("warning: %1 of %2 lines have no date, no account and no amount: "
-                              "no mapped column filled them. Check the column mapping.")
-                   .arg(unfilled)
-                   .arg(list.size()));
+    TIssue unfilled;
+    if (UnfilledLines(list, unfilled))
+        Report(QStringLiteral("warning: ") + IssueText(unfilled));
+}
+
+QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const
+{
+    // A row's warning says where its record begins in the source: the row
+    // counts journal lines, not the lines of the file.
+    int file = -1;
+    qsizetype line = 0;
+    const bool located = issue.Row > 0 && RowLines.Find(issue.Row, file, line);
+    const QString fileName =
+        located && parsedfiles.size() > 1 ? rtl::ExtractFileName(parsedfiles.value(file)) : QString();
+    auto make = [&](qsizetype most) {
+        QString text = IssueLine(0, IssueCheckLevel(issue.Check), IssueText(issue, most));
+        if (issue.Row > 0) {
+            QString where = QStringLiteral("Row ") + QString::number(issue.Row);
+            if (located) {
+                where += QStringLiteral(" (");
+                if (!fileName.isEmpty())
+                    where += CutIssueValue(fileName, most) + QStringLiteral(", ");
+                where += QStringLiteral("line ") + QString::number(line) + u')';
+            }
+            text = where + QStringLiteral(": ") + text;
+        }
+        return QStringLiteral("warning: ") + text;
+    };
+    // The whole line, as printed after the program's name, stays within
+    // kWarningChars: the values are cut shorter until it does.
+    constexpr qsizetype kWarningChars = 300;
+    const qsizetype room = kWarningChars - qsizetype(std::strlen("talvo: "));
+    QString out = make(MaxValue);
+    if (out.size() <= room || MaxValue <= 1)
+        return out;
+    qsizetype low = 1, high = MaxValue - 1;  // the longest cut that fits lies in [low, high]
+    QString best = make(1);
+    while (low <= high) {
+        const qsizetype mid = (low + high) / 2;
+        QString tried = make(mid);
+        if (tried.size() <= room) {
+            best = std::move(tried);
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return best;
 }
 
 bool TConverter::IsSwitch(const QString& arg)

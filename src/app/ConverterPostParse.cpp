@@ -104,6 +104,12 @@ int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
     QStringList issueLines;
+    // A mapping that filled nothing is said first: it is why every line
+    // below lacks its account. It sums up those lines' issues and is not
+    // counted again.
+    TIssue unfilled;
+    if (UnfilledLines(list, unfilled))
+        issueLines.append(IssueLine(unfilled));
     IssueCount = FindIssues(
         list, CurrentConvertToContext,
         TIssueSink([&issueLines](const TIssue& issue) { issueLines.append(IssueLine(issue)); }, IssueLevel::Every));
@@ -111,6 +117,18 @@ int TConverter::CheckForIssues()
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
+}
+
+bool TConverter::UnfilledLines(const TTransactionRefs& list, TIssue& issue)
+{
+    qsizetype unfilled = 0;
+    for (const TParsedTransaction* T : list)
+        if (T->RawDate().isEmpty() && T->AccountName().isEmpty() && T->AmountIn() == 0 && T->AmountOut() == 0)
+            ++unfilled;
+    if (unfilled == 0)
+        return false;
+    issue = TIssue{0, TIssueCheck::LinesNotFilled, {QString::number(unfilled), QString::number(list.size())}};
+    return true;
 }
 
 bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
@@ -150,6 +168,7 @@ void TConverter::DoClearListView()
 {
     lasttick = 0;
     transactions.Clear();
+    RowLines.Clear();
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
     LoadIssues.clear();

@@ -481,20 +481,38 @@ bool TParsedTransactionView::ColumnEditable(int N)
 void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int N,
                                                       const QString& sValue)
 {
+    QString message;
+    SetColumnValueFromString(T, N, sValue, message);
+}
+
+bool TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int N, const QString& sValue,
+                                                      QString& message)
+{
+    message.clear();
     const TRoleCell* c = ColumnCell(N);
     if (!T || !c)
-        return;
+        return true;
+    // What the user typed did not read: the cell keeps its value, and the
+    // message names both.
+    auto refuse = [&](const QString& what) {
+        const QString kept = CellText(*T, *c);
+        const QString caption = N < gHeader.size() ? gHeader.at(N) : QString();
+        message = QStringLiteral("Row %1: \"%2\" does not read as %3, so %4 %5.")
+                      .arg(QString::number(T->Row()), sValue, what, caption,
+                           kept.isEmpty() ? QStringLiteral("stays empty") : QStringLiteral("stays ") + kept);
+        return false;
+    };
     switch (c->kind) {
     case TCellKind::Selected:
         T->SetSelected(sValue.toUpper() == QStringLiteral("TRUE"));
-        return;
+        return true;
     case TCellKind::Date:
     case TCellKind::OptDate: {
         TDate d = 0;
         if (c->role != crDate && !c->setNumber)
-            return;
+            return true;
         if (!TDateHelper::ConvertDate(sValue, d, Formats().parseDate, 0))
-            return;  // an unreadable date keeps the date
+            return refuse(QStringLiteral("a date"));
         if (c->role == crDate) {
             T->SetRawDate(sValue);
             T->SetDate(d);
@@ -502,18 +520,19 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         } else {
             c->setNumber(*T, d);
         }
-        return;
+        return true;
     }
     case TCellKind::Amount:
     case TCellKind::OptAmount:
     case TCellKind::Price:
     case TCellKind::Quantity: {
         if (!c->setNumber)
-            return;
+            return true;
         double v = 0;
-        // An emptied cell is 0; a text that is no amount keeps the value.
+        // An emptied cell is 0; a text that is no amount keeps the value:
+        // a typing slip must not become a zero amount.
         if (!sValue.trimmed().isEmpty() && !TAmountHelper::TryConvertAmount(sValue, v, false))
-            return;
+            return refuse(QStringLiteral("an amount"));
         c->setNumber(*T, v);
         // The amount is the user's now: what the row's amount cells held is
         // no longer what the line writes.
@@ -521,16 +540,17 @@ void TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
             T->DropReadNotes(TIssueCheck::AmountNotRead);
             T->DropReadNotes(TIssueCheck::AmountTooLarge);
         }
-        return;
+        return true;
     }
     case TCellKind::Text:
         if (c->setText)
             c->setText(*T, sValue);
-        return;
+        return true;
     case TCellKind::Row:
     case TCellKind::YesNo:
-        return;
+        return true;
     }
+    return true;
 }
 
 // ------------------------------------------------------------- formats

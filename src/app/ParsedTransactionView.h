@@ -76,7 +76,10 @@ public:
     static QVariant ColumnValue(const TParsedTransaction* T, int N);
     // Writes an edited cell text back. An empty amount text gives 0; a
     // text that does not read as an amount, or as a date, leaves the value
-    // as it was. Nothing for nullptr or a read-only column.
+    // as it was: then false, with a message that names the row, the text
+    // and the value kept. Nothing (true) for nullptr or a read-only column.
+    static bool SetColumnValueFromString(TParsedTransaction* T, int N, const QString& sValue, QString& message);
+    // The same, without the message.
     static void SetColumnValueFromString(TParsedTransaction* T, int N, const QString& sValue);
     // The same write-back from a tagged value: the selection column takes
     // it as a bool; a number column a number as it is, else the amount its

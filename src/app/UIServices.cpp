@@ -4,7 +4,7 @@ namespace {
 
 class TQuietUIServices final : public IUIServices {
 public:
-    int MessageBox(const QString&, bool) override { return mrNone; }
+    int MessageBox(const QString&, bool, QObject*) override { return mrNone; }
     QStringList OpenFileNames(const QString&, const QString&, const QString&, const QString&, bool) override
     {
         return {};

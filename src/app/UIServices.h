@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 // Modal results of the message boxes.
 enum : int { mrNone = 0, mrOK = 1, mrYes = 6, mrNo = 7 };
 
@@ -18,8 +20,9 @@ public:
     // A modal message box. A confirmation has Yes and No, Yes being the
     // default; otherwise the box has the single button OK. Returns the
     // modal result of the pressed button (mrNone when the box was closed
-    // without one).
-    virtual int MessageBox(const QString& text, bool confirmation) = 0;
+    // without one). The box belongs to the window `owner` and stays above
+    // it; nullptr: to the window the services were given.
+    virtual int MessageBox(const QString& text, bool confirmation, QObject* owner) = 0;
     // An open dialog starting in `folder` and proposing `fileName` (a name
     // without folder; may be empty); `filter` in Qt's "Name (*.x)" form,
     // ";;"-separated. Returns the chosen files (empty when cancelled); one

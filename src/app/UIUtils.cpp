@@ -9,14 +9,14 @@ QString& MesBoxTitle()
     return title;
 }
 
-int MesBox(const QString& text, int flags)
+int MesBox(const QString& text, int flags, QObject* owner)
 {
-    return UIServices().MessageBox(text, (flags & 4) != 0);
+    return UIServices().MessageBox(text, (flags & 4) != 0, owner);
 }
 
-bool AskYesNo(const QString& text)
+bool AskYesNo(const QString& text, QObject* owner)
 {
-    return MesBox(text, 36) == mrYes;
+    return MesBox(text, 36, owner) == mrYes;
 }
 
 void TFNCUI::OpenFile(const QString& fileName)

@@ -525,9 +525,11 @@ struct FirstIndex {
 
 }  // namespace
 
-void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed)
+void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed, TLineNumbers* Numbers)
 {
     if (Unclosed) *Unclosed = TUnclosedRecord();
+    // The records' lines in the source: a record begins where its first line did.
+    TLineNumbers numbers;
     // One pass that writes the records anew, letting the lines read go as
     // it passes them, so that the two never both hold the whole text. A
     // record that runs on is grown in place; the quote state, and the
@@ -536,6 +538,9 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
     // line.
     const qsizetype n = Lines.size();
     TTextLines out;
+    auto begins = [&](qsizetype first) {
+        if (Numbers) numbers.Set(out.size(), Numbers->Of(first));
+    };
 
     // A line wrapped as a whole is unwrapped only when the splitter would
     // unwrap it too: "Name","He said ""hi""" is a record of two fields.
@@ -559,6 +564,7 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
         ++i;
         // Most lines have no quote and nothing to clean: such a line is a
         // record of its own, kept as it is.
+        begins(first);
         if (!HasQuote(plain.data(), plain.size()) && !HasReplacedControlChars(plain)) {
             out.append(plain);
             continue;
@@ -606,6 +612,7 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
         out.append(line);
     }
     Lines = std::move(out);
+    if (Numbers) *Numbers = std::move(numbers);
 }
 
 void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed)
@@ -616,12 +623,13 @@ void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* 
     Lines = lines.ToStringList();
 }
 
-void RemoveLeadingEmptyLines(TTextLines& Lines)
+void RemoveLeadingEmptyLines(TTextLines& Lines, TLineNumbers* Numbers)
 {
     qsizetype k = 0;
     while (k < Lines.size() && TrimmedView(Lines.view(k)).isEmpty())
         ++k;
     Lines.removeFirst(k);
+    if (Numbers) Numbers->RemoveFirst(k);
 }
 
 void RemoveLeadingEmptyLines(QStringList& Lines)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"  // TConvertToContext
+#include "model/LineNumbers.h"
 #include "model/TextLines.h"
 
 // ------------------------------------------------------ configuration
@@ -280,10 +281,14 @@ struct TUnclosedRecord {
 // physical lines whose quoted field runs on into the next, in place. When
 // the text ends inside a quoted field, Unclosed (may be null) tells which
 // record that is.
-void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr);
+// Numbers (may be null) gives on entry where the lines given stand in
+// their source, and on return where the records made of them begin.
+void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr,
+                          TLineNumbers* Numbers = nullptr);
 void JoinMultilineRecords(QStringList& Lines, QChar Separator, TUnclosedRecord* Unclosed = nullptr);
-// Deletes the lines at the top that are empty after trimming, in place.
-void RemoveLeadingEmptyLines(TTextLines& Lines);
+// Deletes the lines at the top that are empty after trimming, in place;
+// Numbers (may be null) follows.
+void RemoveLeadingEmptyLines(TTextLines& Lines, TLineNumbers* Numbers = nullptr);
 void RemoveLeadingEmptyLines(QStringList& Lines);
 
 // --------------------------------------------------- configuration guess

@@ -273,6 +273,39 @@ void InvestmentCleanup(TParsedTransaction& T)
     T.SetPrice(std::fabs(T.Price()));
 }
 
+// A closing totals line: its fields, joined, hold "TOTAL:" in any case.
+bool IsTotalRow(const QStringList& Row)
+{
+    return rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"));
+}
+
+// The last line of a table that starts further down, holding "TOTAL:": the
+// reading stops there without a word.
+bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine)
+{
+    return i == LineCount - 1 && FirstDataLine > 1 &&
+           rtl::AnsiUpperCase(Line.toString()).contains(QStringLiteral("TOTAL:"));
+}
+
+// The separator as a message names it.
+QString SeparatorName(QChar Separator)
+{
+    switch (Separator.unicode()) {
+    case u',': return QStringLiteral("comma");
+    case u';': return QStringLiteral("semicolon");
+    case u'\t': return QStringLiteral("tab");
+    default: return u'"' + QString(Separator) + u'"';
+    }
+}
+
+// A left-out line's text as an issue keeps it: a line of megabytes is cut
+// (the issue is there to find the line, not to hold it).
+QString LeftOutText(QStringView Line)
+{
+    constexpr qsizetype kMost = 1000;
+    return CutIssueValue(Line.left(kMost + 1).toString(), kMost);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ lookups
@@ -578,7 +611,7 @@ bool MapRowToTransaction(const TCSVRowColumns& C, const TCSVLineFields& Row, TPa
 int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
-                 const QString& ALabel, int FileIndex, bool ReleaseLines, QList<TIssue>* LeftOut)
+                 const QString& ALabel, int FileIndex, bool ReleaseLines, const TRowReport* Report)
 {
     TDateHelper::ConsiderDotAsSeparator(true);
     TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
@@ -588,7 +621,13 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     TCSVLineFields Fields;
     if (LoadCallback) LoadCallback(0, 0, nullptr);
 
+    QList<TIssue>* const LeftOut = Report ? Report->LeftOut : nullptr;
+    TRowLines* const Rows = Report ? Report->Rows : nullptr;
+    // Where the lines stand in the source, after the empty lines at the top go.
+    TLineNumbers Numbers = Report && Report->Numbers ? *Report->Numbers : TLineNumbers();
+    const qsizetype SizeBefore = Lines.size();
     RemoveLeadingEmptyLines(Lines);
+    Numbers.RemoveFirst(SizeBefore - Lines.size());
     const int LineCount = int(Lines.size());
 
     BuildColumnHeaders(Lines, Header, Config);
@@ -611,7 +650,15 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         // The lines before are done with: nothing refers to their text.
         if (ReleaseLines) Lines.ReleaseBefore(i);
         const QStringView Line = Lines.view(i);
-        if (!Line.contains(Separator)) continue;
+        if (!Line.contains(Separator)) {
+            // A line of one field that holds something is data the table
+            // leaves out: told, but for a closing totals line.
+            if (LeftOut && !TrimmedView(Line).isEmpty() && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
+                LeftOut->append(TIssue{0, TIssueCheck::LineLeftOut,
+                                       {ALabel, QString::number(Numbers.Of(i)), SeparatorName(Separator),
+                                        LeftOutText(Line)}});
+            continue;
+        }
         Fields.Split(Line, Separator);
         bool AllEmpty = true;
         for (qsizetype k = 0; k < Fields.Count(); ++k)
@@ -629,7 +676,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         // is no transaction.
         if (i == LineCount - 1 && FirstDataLine > 1) {
             makeRow();
-            if (rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"))) break;
+            if (IsTotalRow(Row)) break;
         }
         if (RowCallback) {
             makeRow();
@@ -644,8 +691,9 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
             if (LeftOut)
                 for (const TIssue& note : NewT->ReadNotes())
                     if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-                        LeftOut->append(
-                            TIssue{0, TIssueCheck::RowLeftOut, {ALabel, Line.toString(), note.Values[0], note.Values[1]}});
+                        LeftOut->append(TIssue{0, TIssueCheck::RowLeftOut,
+                                               {ALabel, QString::number(Numbers.Of(i)), note.Values[0],
+                                                note.Values[1], LeftOutText(Line)}});
                         break;
                     }
             continue;
@@ -654,6 +702,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         TParsedTransaction* T = NewT.release();
         ++Count;
         T->SetRow(Transactions->Add(T) + 1);
+        if (Rows) Rows->Add(T->Row(), FileIndex, Numbers.Of(i));
         if (T->Account()) T->Account()->SetBalance(T->Balance());
 
         // A row without a date takes the date of the row before it.
@@ -717,11 +766,11 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config, TParsedTransactionList* Transactions,
                  const TCSVHeaderCallback& HeaderCallback, const TCSVRowCallback& RowCallback,
                  const TLoadCallback& LoadCallback, const QString& ALabel, int FileIndex, bool ReleaseLines,
-                 QList<TIssue>* LeftOut)
+                 const TRowReport* Report)
 {
     TTextLines lines(Lines);
     const int n = ParseCSVRows(lines, Config, Transactions, HeaderCallback, RowCallback, LoadCallback, ALabel,
-                               FileIndex, ReleaseLines, LeftOut);
+                               FileIndex, ReleaseLines, Report);
     Lines = lines.ToStringList();
     return n;
 }

@@ -173,6 +173,21 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 
 // ------------------------------------------------------------ reading
 
+// What a reading tells its caller beyond the rows (each part may be null).
+// A line of data that never becomes a journal line although it holds
+// something is told in LeftOut, named by the reading's label, its line in
+// the source and its text: a line without the field separator, and a row
+// whose amount did not read with no date to carry it. Lines that are
+// empty, rows whose fields are all empty and the closing totals line stay
+// silent. Rows gets, for each journal line made, the source line where its
+// record begins, by Numbers (where the lines read stand in their source;
+// without it line i is line i + 1).
+struct TRowReport {
+    QList<TIssue>* LeftOut = nullptr;
+    const TLineNumbers* Numbers = nullptr;
+    TRowLines* Rows = nullptr;
+};
+
 // Reads the data rows of Lines into Transactions and answers how many
 // transactions this call added. Leading empty lines are removed from
 // Lines itself. With Transactions null no transaction is made and only the
@@ -184,17 +199,15 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // TTextLines::ReleaseBefore), so that their memory serves the transactions
 // that follow: for a caller that never reads the lines again (they then
 // read as empty texts); the list keeps its length.
-// A row that is no transaction although an amount cell of it holds a text
-// (one that does not read) is told in LeftOut (may be null), named by
-// ALabel and its text.
+// Report (may be null) takes what the reading tells beyond the rows.
 int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
                  const QString& ALabel, int FileIndex, bool ReleaseLines = false,
-                 QList<TIssue>* LeftOut = nullptr);
+                 const TRowReport* Report = nullptr);
 // The same on a list of texts.
 int ParseCSVRows(QStringList& Lines, const TCSVConfig& Config,
                  TParsedTransactionList* Transactions, const TCSVHeaderCallback& HeaderCallback,
                  const TCSVRowCallback& RowCallback, const TLoadCallback& LoadCallback,
                  const QString& ALabel, int FileIndex, bool ReleaseLines = false,
-                 QList<TIssue>* LeftOut = nullptr);
+                 const TRowReport* Report = nullptr);

@@ -12,7 +12,7 @@ using IssueLevel::Warning;
 struct TCheckInfo {
     TIssueCheck Check;
     uint8_t Level;
-    const char16_t* Text;  // "%1" to "%4" take the values
+    const char16_t* Text;  // "%1" to "%5" take the values
 };
 
 // Every check: its level and its text, one row per check in enum order.
@@ -45,7 +45,12 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used"},
     {TIssueCheck::QuoteNotClosed, Warning,
      u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
-    {TIssueCheck::RowLeftOut, Warning, u"%1: the row \"%2\" is left out: it has no date, and its %3 \"%4\" gives no amount"},
+    {TIssueCheck::QuoteNotClosedAtEnd, Warning, u"%1: the quoted field opened on line %2, the last line, is never closed"},
+    {TIssueCheck::RowLeftOut, Warning,
+     u"%1, line %2: the row is left out: it has no date, and its %3 \"%4\" gives no amount: %5"},
+    {TIssueCheck::LineLeftOut, Warning, u"%1, line %2: the line is left out: it holds no %3: %4"},
+    {TIssueCheck::LinesNotFilled, Warning,
+     u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
 };
 
 static_assert(KeyedByEnum(kIssueChecks, std::size_t(TIssueCheck::Count),
@@ -58,9 +63,9 @@ const TCheckInfo& Info(TIssueCheck check)
     return kIssueChecks[i < std::size(kIssueChecks) ? i : 0];
 }
 
-// `value`, or its first MaxValue - 1 characters and "…" when it is longer
-// than MaxValue (a pair of surrogates is not parted).
-QString CutValue(const QString& value, qsizetype MaxValue)
+}  // namespace
+
+QString CutIssueValue(const QString& value, qsizetype MaxValue)
 {
     if (MaxValue < 1 || value.size() <= MaxValue)
         return value;
@@ -69,8 +74,6 @@ QString CutValue(const QString& value, qsizetype MaxValue)
         --keep;
     return value.left(keep) + QChar(0x2026);
 }
-
-}  // namespace
 
 QString IssueLevel::Word(uint8_t level)
 {
@@ -96,7 +99,7 @@ QString IssueText(const TIssue& issue, qsizetype MaxValue)
         if (text[i] != u'%' || d < u'1' || d > u'0' + kMaxIssueValues)
             continue;
         out.append(QStringView(text.substr(from, i - from)));
-        out.append(CutValue(issue.Values[std::size_t(d - u'1')], MaxValue));
+        out.append(CutIssueValue(issue.Values[std::size_t(d - u'1')], MaxValue));
         from = i + 2;
         ++i;
     }

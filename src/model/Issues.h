@@ -26,7 +26,7 @@ QString Word(uint8_t level);
 }  // namespace IssueLevel
 
 // The checks that raise issues. Each has one level and one text, whose
-// "%1" to "%4" take the issue's values (kIssueChecks in Issues.cpp, one row
+// "%1" to "%5" take the issue's values (kIssueChecks in Issues.cpp, one row
 // per check in this order).
 enum class TIssueCheck : uint8_t {
     // The journal check, line by line.
@@ -55,11 +55,15 @@ enum class TIssueCheck : uint8_t {
     AmountNotRead,         // %1 the column, %2 the cell's text
     AmountTooLarge,        // %1 the column, %2 the cell's text
     QuoteNotClosed,        // %1 the source, %2 the line, %3 the lines taken in
-    RowLeftOut,            // %1 the source, %2 the row's text, %3 the column, %4 the cell's text
+    QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
+    RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text
+    LineLeftOut,           // %1 the source, %2 the line, %3 the separator's name, %4 the line's text
+    // The journal as a whole.
+    LinesNotFilled,        // %1 the lines that no mapped column filled, %2 all lines
     Count
 };
 
-inline constexpr int kMaxIssueValues = 4;
+inline constexpr int kMaxIssueValues = 5;
 
 // One issue: the check that raised it, the row of its line (0: none) and
 // the values its text names.
@@ -72,6 +76,10 @@ struct TIssue {
 
 // The level of a check.
 uint8_t IssueCheckLevel(TIssueCheck check);
+// `value`, or its first MaxValue - 1 characters and "…" when it is longer
+// than MaxValue (MaxValue >= 1; a pair of surrogates is not parted); a
+// negative MaxValue keeps it whole.
+QString CutIssueValue(const QString& value, qsizetype MaxValue);
 // The text of an issue: its check's text with the values put in. A value
 // longer than MaxValue characters (MaxValue >= 1) is cut and ends with "…";
 // a negative MaxValue keeps every value whole.
@@ -110,7 +118,7 @@ public:
     template <class... TValues>
     bool Add(int row, TIssueCheck check, TValues&&... values) const
     {
-        static_assert(sizeof...(TValues) <= kMaxIssueValues, "an issue text takes at most four values");
+        static_assert(sizeof...(TValues) <= kMaxIssueValues, "an issue text takes at most five values");
         if (!Keeps(check))
             return false;
         if (FReceiver) {

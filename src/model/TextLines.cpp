@@ -88,9 +88,22 @@ QString TTextLines::at(qsizetype i) const
 
 TTextLines::TBlock& TTextLines::LastBlockWithRoom()
 {
-    if (FBlocks.empty() || qsizetype(FBlocks.back().Ends.size()) == kBlockLines) {
+    // A block let go has no line ends left, so how many lines the last
+    // block holds is counted from the lines appended.
+    const qsizetype held = FBlocks.empty() ? kBlockLines : FCount - qsizetype(FBlocks.size() - 1) * kBlockLines;
+    if (held == kBlockLines) {
         FBlocks.emplace_back();
         FBlocks.back().Ends.reserve(std::size_t(kBlockLines));
+    } else if (FBlocks.back().Released) {
+        // Lines follow a partly filled block that was let go: it is taken
+        // up again, its old lines kept as empty ones so that every index
+        // stays where it was.
+        TBlock& b = FBlocks.back();
+        b.Text = QString();
+        b.Ends.reserve(std::size_t(kBlockLines));
+        b.Ends.assign(std::size_t(held), 0);
+        b.Released = false;
+        --FReleased;
     }
     return FBlocks.back();
 }

@@ -51,7 +51,8 @@ public:
     void removeFirst(qsizetype n);
     // Lines before i will not be read again: the blocks that hold only such
     // lines are let go (every block, for i >= size()). Indexes stay as they
-    // are; reading a line of a block let go gives the empty text.
+    // are; reading a line of a block let go gives the empty text, also
+    // when lines are appended after it.
     void ReleaseBefore(qsizetype i);
     void clear();
 

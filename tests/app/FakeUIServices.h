@@ -17,6 +17,7 @@ public:
     struct TBox {
         QString Text;
         bool Confirmation;
+        QObject* Owner;  // the window the box belongs to; nullptr: the main window
     };
     struct TOpened {
         QString Target;
@@ -43,9 +44,9 @@ public:
     QStringList Prompts;
     QList<TOpened> Opened;
 
-    int MessageBox(const QString& text, bool confirmation) override
+    int MessageBox(const QString& text, bool confirmation, QObject* owner) override
     {
-        Boxes.append({text, confirmation});
+        Boxes.append({text, confirmation, owner});
         return BoxAnswers.isEmpty() ? mrNone : BoxAnswers.dequeue();
     }
     QStringList OpenFileNames(const QString& title, const QString& folder, const QString& fileName,

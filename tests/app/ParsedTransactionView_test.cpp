@@ -200,6 +200,8 @@ TEST_F(View, Edits)
         {crMoneyOut, "abc", 25, 0},       // not an amount: unchanged
         {crMoneyIn, "12..5", 25, 0},
         {crMoneyIn, "1 two 3", 25, 0},
+        {crMoneyOut, "1.2.3", 25, 0},
+        {crMoneyIn, "1e3", 25, 0},
     };
     for (const Case& c : amounts) {
         TParsedTransaction t;
@@ -236,6 +238,49 @@ TEST_F(View, Edits)
     EXPECT_EQ(t.Row(), 3);
     EXPECT_FALSE(t.IsAdjustment());
     TParsedTransactionView::SetColumnValueFromString(nullptr, Col(crEntry), "x");
+}
+
+// A typed text that does not read keeps the cell's value, date or
+// amount alike, and the message names the row, the text typed and the
+// value kept; a text that reads gives no message.
+TEST_F(View, EditsThatDoNotReadSaySoAndKeepTheValue)
+{
+    struct Case {
+        TColumnRole role;
+        const char* text;
+        const char* message;  // nullptr: the edit is taken
+    };
+    const Case cases[] = {
+        {crMoneyOut, "abc", "Row 7: \"abc\" does not read as an amount, so Debit stays 1,234.50."},
+        {crMoneyOut, "1.2.3", "Row 7: \"1.2.3\" does not read as an amount, so Debit stays 1,234.50."},
+        {crMoneyOut, "1e3", "Row 7: \"1e3\" does not read as an amount, so Debit stays 1,234.50."},
+        {crMoneyIn, "1e3", "Row 7: \"1e3\" does not read as an amount, so Credit stays empty."},
+        {crDate, "13/45/2024", "Row 7: \"13/45/2024\" does not read as a date, so Date stays 03/05/2024."},
+        {crDate, "", "Row 7: \"\" does not read as a date, so Date stays 03/05/2024."},
+        {crMoneyIn, "12.00", nullptr},
+        {crMoneyOut, "", nullptr},
+        {crDate, "04/07/2024", nullptr},
+        {crMemo, "1e3", nullptr},
+    };
+    for (const Case& c : cases) {
+        TParsedTransaction t;
+        t.SetRow(7);
+        t.SetAmountOut(1234.5);
+        t.SetDate(rtl::EncodeDate(2024, 3, 5));
+        const QString before = Cell(t, c.role);
+        QString message = "stale";
+        const bool taken = TParsedTransactionView::SetColumnValueFromString(&t, Col(c.role), c.text, message);
+        EXPECT_EQ(taken, c.message == nullptr) << c.text;
+        if (c.message) {
+            EXPECT_EQ(message, QString(c.message));
+            EXPECT_EQ(Cell(t, c.role), before) << c.text;
+            EXPECT_EQ(t.AmountOut(), 1234.5) << c.text;
+            EXPECT_EQ(rtl::DateOf(t.Date()), rtl::EncodeDate(2024, 3, 5)) << c.text;
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << c.text;
+            EXPECT_EQ(Cell(t, c.role), c.text) << c.text;
+        }
+    }
 }
 
 TEST_F(View, TaggedValuesAreWrittenBackWithTheirOwnSetters)

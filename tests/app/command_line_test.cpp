@@ -330,8 +330,8 @@ TEST_F(CommandLineTest, JournalCheckWarningsGoToStandardError)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("warning: Critical - Entry #2 is not balanced (diff:-1.00)"))
         << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("warning: Row 1: Warning - Date does not look correct")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("warning: Row 2: Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 1 (line 2): Warning - Date does not look correct")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: Row 2 (line 3): Warning - Date does not look correct")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("no mapped column")) << r.err.toStdString();
     // What is written does not depend on the warnings.
     const QByteArray written = ReadAll(Path("w.iif"));
@@ -404,24 +404,24 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
         {"a day past the month's end",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,13/45/2024,Fees,,5.00,b\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n",
-         {"warning: Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
+         {"warning: Row 2 (line 3): Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
           "\"03/01/2024\", is used"}},
         {"the 30th of February and a word",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,02/30/2024,Fees,,5.00,b\r\n2,notadate,Fees,,1.00,c\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,,Fees,,5.00,b\r\n2,,Fees,,1.00,c\r\n",
-         {"warning: Row 2: Warning - Date \"02/30/2024\" does not read as a date",
-          "warning: Row 3: Warning - Date \"notadate\" does not read as a date: the date of the row before, "
+         {"warning: Row 2 (line 3): Warning - Date \"02/30/2024\" does not read as a date",
+          "warning: Row 3 (line 4): Warning - Date \"notadate\" does not read as a date: the date of the row before, "
           "\"03/01/2024\", is used"}},
         {"an amount that does not read",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,five,b\r\n",
          head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
-         {"warning: Row 2: Warning - Credit \"five\" does not read as an amount: 0 is used",
+         {"warning: Row 2 (line 3): Warning - Credit \"five\" does not read as an amount: 0 is used",
           "warning: Critical - Entry #1 is not balanced (diff:-5.00)"}},
         {"both sides past the largest amount",
          head + "1,03/01/2024,Bank,1000000000000.00,,a\r\n1,03/01/2024,Fees,,1000000000000.00,b\r\n",
          head + "1,03/01/2024,Bank,0,,a\r\n1,03/01/2024,Fees,,0,b\r\n",
-         {"warning: Row 1: Warning - Debit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used",
-          "warning: Row 2: Warning - Credit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used"}},
+         {"warning: Row 1 (line 2): Warning - Debit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used",
+          "warning: Row 2 (line 3): Warning - Credit \"1000000000000.00\" is larger than 999,999,999,999.99: 0 is used"}},
         {"a quote that never closes",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable\r\n1,03/01/2024,Fees,,5.00,b\r\n2,03/02/2024,Bank,1.00,,c\r\n",
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable 1,03/01/2024,Fees,,5.00,b 2,03/02/2024,Bank,1.00,,c\r\n",
@@ -442,6 +442,94 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
                 << c.what << "\n" << clean.err.toStdString();
         }
     }
+}
+
+// Lines of the file that never become journal lines are told with their
+// line, and a row's warning names the line of the file its record begins
+// on: the rows count journal lines, the lines count the file. What is
+// written is what the file gives without the lines told.
+TEST_F(CommandLineTest, LinesLeftOutAndRowsAreToldByTheirLineInTheFile)
+{
+    const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    const QByteArray ok = "1,01/17/2024,Bank,3.00,,a\r\n1,01/17/2024,Fees,,3.00,b\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bad, clean;
+        std::vector<const char*> told;
+    };
+    const Case cases[] = {
+        {"a line of another separator",
+         head + ok + "01/17/2024;3;Cash;3.00;;Cy;r3\r\n", head + ok,
+         {"warning: Warning - bad.csv, line 4: the line is left out: it holds no comma: "
+          "01/17/2024;3;Cash;3.00;;Cy;r3"}},
+        {"a row left out and a blank line before a bad amount",
+         head + "1,01/17/2024,Bank,5.00,,a\r\n1,notadate,Fees,,abc,z\r\n\r\n1,01/17/2024,Fees,,5.00,b\r\n"
+                "1,01/17/2024,Fees,,five,c\r\n",
+         head + "1,01/17/2024,Bank,5.00,,a\r\n1,01/17/2024,Fees,,5.00,b\r\n1,01/17/2024,Fees,,0,c\r\n",
+         {"warning: Warning - bad.csv, line 3: the row is left out: it has no date, and its Credit \"abc\" gives "
+          "no amount: 1,notadate,Fees,,abc,z",
+          "warning: Row 3 (line 6): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        {"a record of two lines before a bad amount",
+         head + "1,01/17/2024,Bank,5.00,,\"two\r\nlines\"\r\n1,01/17/2024,Fees,,five,b\r\n",
+         head + "1,01/17/2024,Bank,5.00,,\"two lines\"\r\n1,01/17/2024,Fees,,0,b\r\n",
+         {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        {"a quote opened on the last line",
+         head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n", head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n",
+         {"warning: Warning - bad.csv: the quoted field opened on line 4, the last line, is never closed"}},
+        {"lines of nothing stay silent", head + ok + "\r\n   \r\n,,,,,\r\n", head + ok, {}},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("bad.csv"), c.bad);
+        WriteAll(Path("clean.csv"), c.clean);
+        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
+        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
+        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
+        for (const char* line : c.told)
+            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
+        if (c.told.empty()) {
+            EXPECT_EQ(bad.err, clean.err) << c.what;
+        }
+    }
+
+    // Two files: a row names its file too.
+    WriteAll(Path("a.csv"), head + ok);
+    WriteAll(Path("b.csv"), head + "2,01/18/2024,Bank,1.00,,a\r\n2,01/18/2024,Fees,,1.0.0,b\r\n");
+    const RunResult two = Run({"/OUTPUT", Path("a.csv"), Path("b.csv"), Path("two.iif")});
+    EXPECT_EQ(two.code, 0);
+    EXPECT_TRUE(two.err.contains("talvo: warning: Row 4 (b.csv, line 3): Warning - Credit \"1.0.0\" does not "
+                                 "read as an amount: 0 is used"))
+        << two.err.toStdString();
+}
+
+// A file of two exports joined, one with ";" and one with ",": the lines
+// of the other separator are told, 20 of them and then one count, and
+// every warning line stays within 300 characters however long its values.
+TEST_F(CommandLineTest, ThousandsOfLinesLeftOutAreCappedAndCounted)
+{
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    const QByteArray memo(400, 'm');
+    for (int e = 1; e <= 100000; ++e) {
+        const QByteArray n = QByteArray::number(e);
+        csv += n + ",01/17/2024,Bank,3.00,,a\r\n" + n + ";01/17/2024;Fees;;3.00;" + memo + "\r\n";
+    }
+    const QString longName = Path(QString(150, u'n') + ".csv");
+    WriteAll(longName, csv);
+    const RunResult r = Run({"/OUTPUT", longName, Path("mixed.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.left(2000).toStdString();
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    int told = 0;
+    for (const QByteArray& line : lines) {
+        EXPECT_LE(QString::fromUtf8(line).size(), 300) << line.toStdString();
+        if (line.contains("the line is left out: it holds no comma")) ++told;
+    }
+    EXPECT_EQ(told, 20) << r.err.left(3000).toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Warning - nnnn")) << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.value(0).contains(", line 3: the line is left out")) << lines.value(0).toStdString();
+    // The count follows the last line told (the entries, of one line each,
+    // are counted the same way after their own 20 lines).
+    ASSERT_TRUE(lines.value(19).contains(", line 41: the line is left out")) << lines.value(19).toStdString();
+    EXPECT_EQ(lines.value(20), "talvo: warning: ... and 99980 more lines with the same issue");
 }
 
 // Each check is capped on its own, whatever value its texts name: 30
@@ -470,10 +558,10 @@ TEST_F(CommandLineTest, TheCapCountsEachCheckWhateverItsValues)
     EXPECT_EQ(named, 20) << r.err.left(4000).toStdString();
     EXPECT_EQ(r.err.count("warning: ... and 11 more lines with the same issue"), 1) << r.err.left(4000).toStdString();
     EXPECT_EQ(lines.size(), 21) << r.err.left(4000).toStdString();
-    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Row 31: Critical - Name (ZZZZ"));
+    EXPECT_TRUE(lines.value(0).startsWith("talvo: warning: Row 31 (line 32): Critical - Name (ZZZZ"));
     EXPECT_TRUE(lines.value(0).endsWith(QString(QChar(0x2026)).toUtf8() + ") cannot be longer than 41 characters"))
         << lines.value(0).toStdString();
-    EXPECT_TRUE(r.err.contains("talvo: warning: Row 1: Critical - Name (A name that is much too long to be a name for "
+    EXPECT_TRUE(r.err.contains("talvo: warning: Row 1 (line 2): Critical - Name (A name that is much too long to be a name for "
                                "number 1 x) cannot be longer than 41 characters"))
         << r.err.left(4000).toStdString();
 }

@@ -223,8 +223,8 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     const QStringList expected{
         "Warning - x.csv: the quoted field opened on line 5 is never closed, so the lines after it (1) were "
         "joined into its record",
-        "Warning - x.csv: the row \"1,notadate,Fees,,abc,z\" is left out: it has no date, and its Credit \"abc\" "
-        "gives no amount",
+        "Warning - x.csv, line 4: the row is left out: it has no date, and its Credit \"abc\" gives no amount: "
+        "1,notadate,Fees,,abc,z",
         "Row 2: Warning - Credit \"abc\" does not read as an amount: 0 is used",
         "Row 2: Warning - Date \"13/45/2024\" does not read as a date: the date of the row before, "
         "\"01/02/2024\", is used",
@@ -250,6 +250,54 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     ASSERT_TRUE(c.LoadFiles({Write("y.csv", "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
                                             "1,01/02/2024,Fees,,3.00\n")}));
     EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
+}
+
+// Lines that no mapped column filled (no date, no account, no amount) are
+// summed up first in the Issues tab, in the words the command line warns
+// with, over the selected lines.
+TEST_F(ConverterTest, LinesNoMappedColumnFilledAreSummedUpInTheIssues)
+{
+    const QString summary = QStringLiteral("%1 of %2 lines have no date, no account and no amount: no mapped "
+                                           "column filled them. Check the column mapping.");
+    TConverter c;
+    QStringList reported;
+    c.OnMessage = [&](const QString& text, const QString&) { reported.append(text); };
+    ASSERT_EQ(c.LoadSelectedFile(Write("n.csv", "Memo,Comment\r\nfirst,x\r\nsecond,y\r\nthird,z\r\n")),
+              TLoadResult::Read);
+    ASSERT_EQ(c.transactions.Count(), 3);
+    ASSERT_GE(c.IssueLines.size(), 2);
+    EXPECT_EQ(c.IssueLines[0], "Warning - " + summary.arg(3).arg(3));
+    EXPECT_EQ(c.IssueLines.filter("no mapped column").size(), 1);
+    EXPECT_TRUE(c.IssueLines[1].contains("Account Name is missing")) << c.IssueLines[1].toStdString();
+    // The summary adds no problem to the count.
+    EXPECT_EQ(c.IssueCount, c.IssueLines.size() - 1);
+    reported.clear();
+    c.ReportJournalIssues(c.PrepareTransactionList(), toQBJIIF);
+    EXPECT_EQ(reported.filter("no mapped column"), QStringList{"warning: " + summary.arg(3).arg(3)});
+
+    c.transactions[0]->SetSelected(false);
+    c.CheckForIssues();
+    EXPECT_EQ(c.IssueLines[0], "Warning - " + summary.arg(2).arg(2));
+
+    // A mapped journal has no summary.
+    ASSERT_TRUE(c.LoadFiles({Write("j.csv", "Entry,Date,Account,Debit,Credit,Memo\n1,01/02/2024,Bank,3.00,,a\n"
+                                            "1,01/02/2024,,,3.00,b\n")}));
+    ASSERT_EQ(c.transactions.Count(), 2);
+    EXPECT_TRUE(c.IssueLines.filter("no mapped column").isEmpty()) << c.IssueLines.join("\n").toStdString();
+
+    // Random bytes saved as a delimited file: every line is counted.
+    QByteArray bytes(200 * 1024, 0);
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x);
+    }
+    ASSERT_TRUE(c.LoadFiles({Write("random.csv", bytes)}));
+    ASSERT_GT(c.transactions.Count(), 100);
+    const int n = c.transactions.Count();
+    EXPECT_EQ(c.IssueLines.value(0), "Warning - " + summary.arg(n).arg(n));
 }
 
 TEST_F(ConverterTest, SettingsThatChangeALoad)

@@ -258,6 +258,30 @@ TEST_F(CSVLines, AnUnclosedQuoteEarlyInAHugeFileCostsOneReading)
     EXPECT_EQ(lines.at(1).size(), QStringLiteral("x,\"open").size() + n * 4);
 }
 
+// Each record keeps the line of the file it began on, through the joins
+// and the empty lines dropped at the top, and through a second joining of
+// lines that stood elsewhere already (a sheet exported from its row 3).
+TEST_F(CSVLines, RecordsKeepTheFileLineTheyBeganOn)
+{
+    TTextLines lines{"", "  ", "Date,Memo", "1,\"a", "b", "c\"", "2,plain", "3,\"x", "y\"", "4,last"};
+    TLineNumbers numbers;
+    JoinMultilineRecords(lines, u',', nullptr, &numbers);
+    RemoveLeadingEmptyLines(lines, &numbers);
+    ASSERT_EQ(lines.size(), 5);
+    const qsizetype expected[] = {3, 4, 7, 8, 10};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(numbers.Of(i), expected[i]) << lines.at(i).toStdString();
+
+    TTextLines sheet{"h,m", "1,\"a", "b\"", "2,c"};
+    TLineNumbers rows;
+    rows.Set(0, 3);  // the first line exported is row 3 of the sheet
+    JoinMultilineRecords(sheet, u',', nullptr, &rows);
+    ASSERT_EQ(sheet.size(), 3);
+    EXPECT_EQ(rows.Of(0), 3);
+    EXPECT_EQ(rows.Of(1), 4);
+    EXPECT_EQ(rows.Of(2), 6);
+}
+
 TEST_F(CSVLines, RemovesLeadingEmptyLines)
 {
     QStringList lines{QString(), QStringLiteral("   "), QStringLiteral("a,b"), QString()};

@@ -778,6 +778,62 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
     EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
 }
 
+// A line of data that never becomes a journal line is told with the
+// source line it stands on, and every journal line gets the line its
+// record begins on; empty lines, rows of empty fields and the closing
+// totals line stay silent.
+TEST_F(RowReaderTest, LinesLeftOutAreToldAndRowsKeepTheirSourceLine)
+{
+    TCSVConfig c = Config();
+    c.DateField = "Date";
+    c.AmountField = "Amount";
+    c.StartLine = 2;  // a title line above the header
+    // As joined from the file: the first record took in two lines of the
+    // file, so from line index 3 on every line stands one further down.
+    TTextLines lines{"Statement", "Date,Amount,Memo", "01/02/2024,5,\"two lines\"",
+                     "01/17/2024;3;Cash;3.00", "   ", ",,", "notadate,abc,x", "01/03/2024,-7,b",
+                     "Total: -2"};
+    TLineNumbers numbers;
+    numbers.Set(0, 1);
+    numbers.Set(1, 2);
+    numbers.Set(2, 3);
+    numbers.Set(3, 5);
+    QList<TIssue> leftOut;
+    TRowLines rows;
+    const TRowReport report{&leftOut, &numbers, &rows};
+    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, {}, {}, "f.csv", 4, false, &report), 2);
+    const QList<TIssue> expected{
+        TIssue{0, TIssueCheck::LineLeftOut, {"f.csv", "5", "comma", "01/17/2024;3;Cash;3.00"}},
+        TIssue{0, TIssueCheck::RowLeftOut, {"f.csv", "8", "Amount", "abc", "notadate,abc,x"}},
+    };
+    EXPECT_EQ(leftOut, expected);
+    int file = -1;
+    qsizetype line = 0;
+    ASSERT_TRUE(rows.Find(1, file, line));
+    EXPECT_EQ(file, 4);
+    EXPECT_EQ(line, 3);
+    ASSERT_TRUE(rows.Find(2, file, line));
+    EXPECT_EQ(line, 9);
+    EXPECT_EQ(IssueText(expected[0]),
+              "f.csv, line 5: the line is left out: it holds no comma: 01/17/2024;3;Cash;3.00");
+
+    // Header on the first line: a totals line without the separator is
+    // data left out like any other, and a huge one is kept cut.
+    c.StartLine = 1;
+    list.Clear();
+    leftOut.clear();
+    const QString huge(5000, u'9');
+    TTextLines second{"Date,Amount", "01/02/2024,5", "Total: 5", huge};
+    const TRowReport noNumbers{&leftOut, nullptr, nullptr};
+    ASSERT_EQ(ParseCSVRows(second, c, &list, {}, {}, {}, "g.csv", 0, false, &noNumbers), 1);
+    ASSERT_EQ(leftOut.size(), 2);
+    EXPECT_EQ(leftOut[0].Values[1], "3");
+    EXPECT_EQ(leftOut[0].Values[3], "Total: 5");
+    EXPECT_EQ(leftOut[1].Values[1], "4");
+    EXPECT_EQ(leftOut[1].Values[3].size(), 1000);
+    EXPECT_TRUE(leftOut[1].Values[3].endsWith(QChar(0x2026)));
+}
+
 TEST_F(RowReaderTest, TotalLine)
 {
     TCSVConfig c = Config();

@@ -95,6 +95,41 @@ TEST(TextLines, DroppedAndReleasedLines)
     EXPECT_EQ(all.ToStringList(), QStringList{"again"});
 }
 
+// Lines appended after every block was let go, the last one partly or
+// wholly filled: the lines let go stay empty, the new ones read back at
+// the indexes after them, also across the next blocks, and can be let go
+// in their turn.
+TEST(TextLines, AppendAfterEveryBlockWasLetGo)
+{
+    for (qsizetype n : {1, 10, 4095, 4096, 4100, 8192}) {
+        TTextLines lines = Numbered(n);
+        lines.ReleaseBefore(lines.size());
+        const TTextLines more = Numbered(5000);
+        for (qsizetype i = 0; i < more.size(); ++i) {
+            if (i % 2) {
+                lines.append(more.view(i));
+            } else {
+                const QStringView text = more.view(i);
+                QChar* out = lines.BeginLine(text.size());
+                std::copy(text.begin(), text.end(), out);
+                lines.EndLine(out + text.size());
+            }
+        }
+        ASSERT_EQ(lines.size(), n + 5000) << n;
+        for (qsizetype i = 0; i < n; ++i) ASSERT_TRUE(lines.view(i).isEmpty()) << n << " " << i;
+        for (qsizetype i = 0; i < 5000; ++i) ASSERT_EQ(lines.at(n + i), Line(i)) << n << " " << i;
+        EXPECT_TRUE(lines.view(n + 5000).isEmpty());
+
+        lines.ReleaseBefore(n + 4999);
+        EXPECT_EQ(lines.at(n + 4999), Line(4999)) << n;
+        lines.ReleaseBefore(lines.size());
+        lines.append(u"after");
+        EXPECT_EQ(lines.at(n + 5000), "after") << n;
+        lines.removeFirst(n + 5000);
+        EXPECT_EQ(lines.ToStringList(), QStringList{"after"}) << n;
+    }
+}
+
 TEST(TextLines, CopiesAndMoves)
 {
     TTextLines a = Numbered(5000);

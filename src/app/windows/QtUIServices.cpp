@@ -13,9 +13,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-int TQtUIServices::MessageBox(const QString& text, bool confirmation)
+int TQtUIServices::MessageBox(const QString& text, bool confirmation, QObject* owner)
 {
-    QMessageBox box(FParent);
+    // A box belongs to the window that shows it: parented to the main
+    // window instead, it would lift the main window over a modal window
+    // that asked.
+    QWidget* ownerWidget = qobject_cast<QWidget*>(owner);
+    QMessageBox box(ownerWidget ? ownerWidget->window() : FParent);
     // The program's name as its windows show it.
     box.setWindowTitle(MesBoxTitle().isEmpty() ? QApplication::applicationDisplayName() : MesBoxTitle());
     // File names, writer messages and texts from the web or a language

@@ -14,7 +14,9 @@ public:
     explicit TQtUIServices(QWidget* parent = nullptr) : FParent(parent) {}
     void SetParent(QWidget* parent) { FParent = parent; }
 
-    int MessageBox(const QString& text, bool confirmation) override;
+    // The box's parent is `owner` when it is a window, else the parent
+    // given here.
+    int MessageBox(const QString& text, bool confirmation, QObject* owner) override;
     QStringList OpenFileNames(const QString& title, const QString& folder, const QString& fileName,
                               const QString& filter, bool multiple) override;
     QString SaveFileName(const QString& title, const QString& fileName,

@@ -98,7 +98,13 @@ bool TTransactionsModel::setData(const QModelIndex& index, const QVariant& value
         return true;
     }
     if (role == Qt::EditRole && IsEditable(c) && SetCellText) {
-        SetCellText(T, c, value.toString());
+        QString message;
+        if (!SetCellText(T, c, value.toString(), message)) {
+            // The cell shows its value again.
+            emit dataChanged(index, index);
+            emit EditRefused(message);
+            return false;
+        }
         emit Edited();
         // One edit may change other cells of the row (debit and credit).
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));

@@ -36,7 +36,9 @@ public:
     TParsedTransaction* Transaction(int row) const;
 
     std::function<QString(TParsedTransaction* T, int column)> CellText;
-    std::function<void(TParsedTransaction* T, int column, const QString& text)> SetCellText;
+    // Writes an edited text back; false, with the message to show, when the
+    // text does not read and the cell keeps its value.
+    std::function<bool(TParsedTransaction* T, int column, const QString& text, QString& message)> SetCellText;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -48,6 +50,9 @@ public:
 signals:
     // A cell was edited or a line's check box changed through the grid.
     void Edited();
+    // An edited text did not read and the cell kept its value: the message
+    // says so (the text typed and the value kept).
+    void EditRefused(const QString& message);
 
 private:
     TConverter& FConverter;

@@ -373,7 +373,7 @@ void TfmCSVMapper::CSVMappingsChange()
             }
             MesBox(QStringLiteral("Could not load the mapping profile ") + name + QStringLiteral(": ")
                        + error,
-                   0);
+                   0, this);
             return;
         }
         fMappingName = name;
@@ -396,13 +396,14 @@ void TfmCSVMapper::btOkClick()
                                "another profile name.")
                     .arg(name);
     if (!error.isEmpty()) {
-        MesBox(error, 0);
+        MesBox(error, 0, this);
         return;
     }
     if (name != fMappingName
         && AppStorage().ProfileExists(TConverter::MappingFolder, name, TConverter::MappingExtension)
         && !AskYesNo(QStringLiteral("A mapping profile named \"%1\" exists already. Replace it?")
-                         .arg(name)))
+                         .arg(name),
+                     this))
         return;
     accept();
 }

@@ -237,6 +237,10 @@ void TfmMain::ConnectControls()
     // An edit or a tick in the grid changes the lines the Issues tab tells
     // about; it is checked again when it is shown.
     connect(GridModel, &TTransactionsModel::Edited, this, [this] { MarkLinesChanged(); });
+    // An edit that did not read is said as soon as its editor has closed
+    // (a box shown while the editor commits would take its focus midway).
+    connect(GridModel, &TTransactionsModel::EditRefused, this, [this](const QString& message) { ShowMessage(message); },
+            Qt::QueuedConnection);
     connect(tcMain, &QTabWidget::currentChanged, this, [this] {
         if (tcMain->currentWidget() == tsIssues)
             RunCommand([this] { CheckIssuesIfStale(); });
@@ -663,8 +667,8 @@ void TfmMain::PopulateGridColumns()
     GridModel->CellText = [selColumn](TParsedTransaction* T, int column) {
         return column == selColumn ? QString() : TParsedTransactionView::ColumnValueString(T, column);
     };
-    GridModel->SetCellText = [](TParsedTransaction* T, int column, const QString& text) {
-        TParsedTransactionView::SetColumnValueFromString(T, column, text);
+    GridModel->SetCellText = [](TParsedTransaction* T, int column, const QString& text, QString& message) {
+        return TParsedTransactionView::SetColumnValueFromString(T, column, text, message);
     };
     GridModel->SetColumns(FColumnNames, rowColumn, editable, trailing);
     GridHeader->SetChecked(true);

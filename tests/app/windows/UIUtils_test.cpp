@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -118,6 +120,30 @@ TEST_F(QtServices, InformationHasOnlyOk)
         });
         EXPECT_EQ(MesBox("Done.", flags), mrOK) << flags;
     }
+}
+
+// A box shown for another window belongs to that window (it stays above
+// it); without one, to the window the services were given.
+TEST_F(QtServices, BoxBelongsToTheWindowThatShowsIt)
+{
+    QWidget main;
+    QDialog other(&main);
+    QLineEdit* inside = new QLineEdit(&other);
+    FServices.SetParent(&main);
+    struct Case {
+        QObject* owner;
+        QWidget* parent;
+    };
+    for (const Case& c : {Case{&other, &other}, Case{inside, &other}, Case{nullptr, &main}}) {
+        QWidget* parent = nullptr;
+        OnModalBox([&](QMessageBox* box) {
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MesBox("Done.", 0, c.owner);
+        EXPECT_EQ(parent, c.parent);
+    }
+    FServices.SetParent(nullptr);
 }
 
 TEST_F(QtServices, AskYesNoAndClosingWithoutAButton)

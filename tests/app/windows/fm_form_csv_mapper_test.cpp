@@ -478,6 +478,7 @@ TEST_F(MapperWindow, UnreadableProfileKeepsTheMapping)
     SelectText(box, "Gone");
     ASSERT_EQ(Fake().Boxes.size(), 1);
     EXPECT_TRUE(Fake().Boxes[0].Text.contains("Gone")) << Fake().Boxes[0].Text.toStdString();
+    EXPECT_EQ(Fake().Boxes[0].Owner, form.get());
     EXPECT_EQ(form->Config(), before);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(form->findChild<QLineEdit*>("edProfile")->text(), "Mapping1");
@@ -557,7 +558,9 @@ TEST_F(MapperWindow, RefusedNamesKeepTheWindowOpenWithItsEdits)
         form->findChild<QPushButton*>("btOk")->click();
         EXPECT_TRUE(form->isVisible()) << name.toStdString();
         EXPECT_EQ(form->result(), 0) << name.toStdString();
-        EXPECT_EQ(Fake().Boxes.size(), 1) << name.toStdString();
+        ASSERT_EQ(Fake().Boxes.size(), 1) << name.toStdString();
+        // The box is the mapping window's: it stays above it.
+        EXPECT_EQ(Fake().Boxes[0].Owner, form.get()) << name.toStdString();
         Fake().Boxes.clear();
         EXPECT_EQ(ed->text(), name);
     }
@@ -590,6 +593,7 @@ TEST_F(MapperWindow, SavingOverAnotherProfileAsksFirst)
     ASSERT_EQ(Fake().Boxes.size(), 1);
     EXPECT_TRUE(Fake().Boxes[0].Confirmation);
     EXPECT_TRUE(Fake().Boxes[0].Text.contains("Other"));
+    EXPECT_EQ(Fake().Boxes[0].Owner, form.get());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ed->text(), "Other");
 

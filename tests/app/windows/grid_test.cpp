@@ -132,6 +132,60 @@ TEST_F(Grid, EditsGoThroughTheViewModelAndReadOnlyCellsTakeNoEditor)
     EXPECT_TRUE(editor || w->gridT1->findChild<QLineEdit*>());
 }
 
+// A typed amount or date that does not read puts the old value back and
+// says so once the editor has closed, naming the text and the value kept;
+// the lines count as unchanged.
+TEST_F(Grid, AnEditThatDoesNotReadIsSaidAndKeepsTheValue)
+{
+    Load(AppData("journal.csv"));
+    const int row = w->Converter().transactions[2]->Row();
+    struct Case {
+        const char* caption;
+        const char* text;
+        const char* kept;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Debit", "1e3", "1,250.50", "\"1e3\" does not read as an amount, so Debit stays 1,250.50."},
+        {"Debit", "1.2.3", "1,250.50", "\"1.2.3\" does not read as an amount, so Debit stays 1,250.50."},
+        {"Credit", "abc", "", "\"abc\" does not read as an amount, so Credit stays empty."},
+        {"Date", "13/45/2024", "01/16/2024", "\"13/45/2024\" does not read as a date, so Date stays 01/16/2024."},
+    };
+    bool edited = false;
+    QObject::connect(w->GridModel, &TTransactionsModel::Edited, w.get(), [&] { edited = true; });
+    for (const Case& c : cases) {
+        Fake().Boxes.clear();
+        EXPECT_FALSE(Model()->setData(Model()->index(2, Column(c.caption)), c.text, Qt::EditRole)) << c.text;
+        EXPECT_EQ(Cell(2, c.caption), QString(c.kept)) << c.text;
+        ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); })) << c.text;
+        ASSERT_EQ(Fake().Boxes.size(), 1) << c.text;
+        EXPECT_EQ(Fake().Boxes[0].Text, QStringLiteral("Row %1: ").arg(row) + c.message);
+        EXPECT_FALSE(Fake().Boxes[0].Confirmation);
+    }
+    EXPECT_FALSE(edited);
+
+    // Typed into the cell's editor and committed with Return: one message.
+    Fake().Boxes.clear();
+    const QModelIndex debit = Model()->index(2, Column("Debit"));
+    w->gridT1->setFocus();
+    w->gridT1->setCurrentIndex(debit);
+    w->gridT1->edit(debit);
+    auto* editor = qobject_cast<QLineEdit*>(w->gridT1->indexWidget(debit));
+    if (!editor)
+        editor = w->gridT1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1e3");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }));
+    Pump(50);
+    ASSERT_EQ(Fake().Boxes.size(), 1);
+    EXPECT_TRUE(Fake().Boxes[0].Text.contains("\"1e3\"")) << Fake().Boxes[0].Text.toStdString();
+    EXPECT_EQ(Cell(2, "Debit"), QString("1,250.50"));
+    EXPECT_EQ(w->Converter().transactions[2]->AmountOut(), 1250.5);
+    EXPECT_FALSE(edited);
+}
+
 TEST_F(Grid, HeaderClicksSortAndTheHeaderBoxSelectsAll)
 {
     Load(AppData("journal.csv"));

@@ -165,6 +165,25 @@ TEST_F(MainWindow, FilesOnTheCommandLineAreLoadedWithoutNoticeOrDialog)
     EXPECT_EQ(ReadFileBytes(Path("keep.iif")), QByteArray("keep"));
 }
 
+// A file whose lines no mapped column filled: the Issues tab says so on
+// its first line, as the command line does, above the lines' own issues.
+TEST_F(MainWindow, IssuesTabSaysWhenNoMappedColumnFilledTheLines)
+{
+    WriteFileBytes(Path("notes.csv"), "Memo,Comment\r\nfirst,x\r\nsecond,y\r\n");
+    auto w = MakeWindow({Path("notes.csv")});
+    w->show();
+    RunDeferredStart(*w);
+    ASSERT_EQ(w->Converter().transactions.Count(), 2);
+    const QStringList lines = w->meIssues->toPlainText().split(u'\n');
+    EXPECT_EQ(lines.value(0), "Warning - 2 of 2 lines have no date, no account and no amount: no mapped column "
+                              "filled them. Check the column mapping.");
+    EXPECT_TRUE(lines.value(1).contains("Account Name is missing")) << lines.value(1).toStdString();
+    EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(w->Converter().IssueCount));
+    w->tcMain->setCurrentWidget(w->tsIssues);
+    w->resize(1000, 640);
+    SaveScreenshot(w.get(), "main-window-unfilled-issues");
+}
+
 TEST_F(MainWindow, BrowseOfTwoFilesAccumulatesAndShowsIssuesAndSource)
 {
     QFile::copy(AppData("journal.csv"), Path("a.csv"));
