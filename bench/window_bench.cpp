@@ -10,6 +10,14 @@
 //   window_bench --benchmark_filter=CommandLine
 //   window_bench --benchmark_filter=WindowLoad
 // WindowReparse times a re-parse of the loaded file (a mapping change).
+//
+// OneLine: a file of one 50 MB line (no separator, no line break) named on
+// the window's command line, against the command line's time on 50 MB of
+// ordinary rows measured just before it in the same run
+// (--benchmark_filter=OneLine): `ratio` is the window's busy time over
+// that, `steps` the number of times the window processed events during
+// the load and `max_gap_s` the longest stretch without (TALVO_BENCH_TRACE=1
+// prints the time of each).
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
@@ -26,6 +34,7 @@
 
 #include "bench_memory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -169,8 +178,109 @@ void BM_WindowReparse(benchmark::State& state)
     w.close();
 }
 
+// The files of the OneLine pair, made once.
+struct TOneLineSetup {
+    QString oneLine, rows;
+    TOneLineSetup()
+    {
+        const QString dir = Setup().dir.path();
+        oneLine = dir + QStringLiteral("/oneline.csv");
+        rows = dir + QStringLiteral("/rows50.csv");
+        QFile one(oneLine);
+        if (one.open(QIODevice::WriteOnly))
+            one.write(QByteArray(50 << 20, 'x'));
+        QFile in(Setup().file);
+        QFile out(rows);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            // The first 50 MB of the 1,000,000-row file, cut after a line.
+            QByteArray bytes = in.read(50 << 20);
+            bytes.truncate(bytes.lastIndexOf('\n') + 1);
+            out.write(bytes);
+        }
+    }
+};
+
+TOneLineSetup& OneLineSetup()
+{
+    static TOneLineSetup s;
+    return s;
+}
+
+double g_rowsCommandLineSeconds = 0;
+
+void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
+{
+    const QString file = OneLineSetup().rows;
+    App();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        TConverter c;
+        c.ReadSettings(AppStorage());
+        c.outputmode = true;
+        c.LoadSelectedFile(file);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    g_rowsCommandLineSeconds = seconds / double(state.iterations());
+    state.counters["load_s"] = g_rowsCommandLineSeconds;
+}
+
+void BM_OneLineWindowLoad(benchmark::State& state)
+{
+    const QString file = OneLineSetup().oneLine;
+    App();
+    double seconds = 0, maxGap = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        TfmMain w({file});
+        w.ShowFirstNoticeForm = [] { return false; };
+        TConverter& c = w.Converter();
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last;
+        const Clock::time_point t0s = Clock::now();
+        bool busy = false;
+        // Each progress call processes the window's events: the gaps
+        // between them are the stretches the window could not repaint.
+        auto progress = c.OnProgress;
+        c.OnProgress = [&](int count) {
+            const auto now = Clock::now();
+            if (busy)
+                maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+            last = now;
+            busy = true;
+            ++steps;
+            if (qEnvironmentVariableIsSet("TALVO_BENCH_TRACE"))
+                std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
+            if (progress)
+                progress(count);
+        };
+        const auto t0 = Clock::now();
+        w.resize(1000, 700);
+        w.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (c.FileName != file && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (c.Busy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto t1 = Clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        if (busy)
+            maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+        w.close();
+    }
+    seconds /= double(state.iterations());
+    state.counters["load_s"] = seconds;
+    state.counters["steps"] = steps;
+    state.counters["max_gap_s"] = maxGap;
+    if (g_rowsCommandLineSeconds > 0)
+        state.counters["ratio"] = seconds / g_rowsCommandLineSeconds;
+}
+
 }  // namespace
 
+BENCHMARK(BM_OneLineReferenceRowsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OneLineWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

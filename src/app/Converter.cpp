@@ -360,9 +360,11 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
+    LoadStep();
     TUnclosedRecord unclosed;
     lineNumbers = fileNumbers;
     JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
+    LoadStep();
     RemoveLeadingEmptyLines(lines, &lineNumbers);
     TraceTime(QStringLiteral("normalize done"));
 
@@ -448,7 +450,8 @@ bool TConverter::getCSVConfig()
     if (ProfileName.isEmpty()) {
         if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
             return false;
-        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
+        LoadStep();
+        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat, [this] { LoadStep(); });
         return true;
     }
     const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);

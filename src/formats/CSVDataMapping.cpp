@@ -148,6 +148,15 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
     if (Lines.isEmpty())
         return result;
 
+    // Without a line after the header there is nothing to map (and the
+    // header line was split already: splitting it again would change
+    // nothing).
+    qint64 first = Config.CHasHeader ? 1 : 0;
+    if (Config.StartLine >= 2)
+        first += static_cast<qint64>(Config.StartLine) - 1;
+    if (first >= Lines.size())
+        return result;
+
     const DataLists& lists = Lists();
     QStringList headers;
     BuildColumnHeaders(Lines, headers, Config);
@@ -155,12 +164,6 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
     const QString dateOrder = TDateHelper::GetCurrentDateFormat();
     const QChar decimal = rtl::Settings().DecimalSeparator;
     const bool currencyContext = Context == toOFX || Context == toQFX || Context == toQBO;
-
-    qint64 first = Config.CHasHeader ? 1 : 0;
-    if (Config.StartLine >= 2)
-        first += static_cast<qint64>(Config.StartLine) - 1;
-    if (first >= Lines.size())
-        return result;
 
     QStringList initial;
     CollectMappedColumns(Config, initial);

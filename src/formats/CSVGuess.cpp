@@ -6,10 +6,12 @@
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
+#include "model/TextHelper.h"
 #include "model/rtl.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,9 +38,13 @@ const HeaderLineLists& Lists()
     return lists;
 }
 
-bool StartsWithKeyword(const QString& s, const QStringList& prepared)
+// Only the start of a line counts: a long line is not copied whole.
+bool StartsWithKeyword(QStringView s, const QStringList& prepared)
 {
-    return TMatchHelper::MatchPrepared(s, prepared, false, true);
+    constexpr qsizetype kHead = 4096;
+    if (s.size() <= kHead)
+        return TMatchHelper::MatchPrepared(s.toString(), prepared, false, true);
+    return TMatchHelper::MatchPreparedStart(s, prepared);
 }
 
 // A header cell that is really a value: a date or an amount, also after a
@@ -54,6 +60,111 @@ bool CellIsValue(const QString& cell)
             return true;
     }
     return false;
+}
+
+// Cells longer than this are looked at after the others of their line,
+// and only when their answer can still change the line's.
+constexpr qsizetype kLongCell = 1024;
+
+// Counts the characters a step looks at and calls the step callback each
+// time a few more megabytes have been looked at.
+class TStepCounter {
+public:
+    explicit TStepCounter(const TScanStep& step) : FStep(step) {}
+    void Add(qsizetype chars)
+    {
+        if (!FStep)
+            return;
+        FCount += chars;
+        if (FCount >= kStepChars) {
+            FCount = 0;
+            FStep();
+        }
+    }
+
+private:
+    static constexpr qsizetype kStepChars = 4 * 1024 * 1024;
+    const TScanStep& FStep;
+    qsizetype FCount = 0;
+};
+
+// The letter ClassifyFields gives one field.
+void AddFieldClass(QString& result, const QString& field, const QString& EmptyLetter, QChar decimal)
+{
+    const QString f = rtl::Trim(field);
+    if (f.isEmpty()) {
+        result += EmptyLetter;
+        return;
+    }
+    TDate date = 0;
+    if (TDateHelper::ConvertDate(f, date, 0)) {
+        result += u'D';
+        return;
+    }
+    double value = 0;
+    if (TAmountHelper::TryConvertAmount(f, value, false)) {
+        double whole = 0;
+        const bool fraction = std::modf(value, &whole) != 0.0;
+        if (fraction || f.contains(u'.') || (decimal != u'.' && f.contains(decimal)))
+            result += u'F';
+        else
+            result += u'N';
+        return;
+    }
+    result += u'S';
+}
+
+// The first `count` letters of ClassifyFields (the fields, "E").
+QString ClassifyFirst(const TCSVLineFields& Fields, qsizetype count)
+{
+    QString result;
+    const QString empty = QStringLiteral("E");
+    const QChar decimal = rtl::Settings().DecimalSeparator;
+    for (qsizetype k = 0; k < Fields.Count() && k < count; ++k)
+        AddFieldClass(result, Fields.Field(k).toString(), empty, decimal);
+    return result;
+}
+
+// The score of a line's cells: one point per cell holding a header
+// keyword, -1000 when a cell is a value. Only a score of at least `least`
+// counts; below it the score is only known to be below. A value anywhere
+// gives -1000 whatever the order, so the long cells come last and are not
+// read at all when even their points could not reach `least`.
+int ScoreCells(const TCSVLineFields& cells, const QStringList& keywords, int least)
+{
+    int nonEmpty = 0;
+    for (qsizetype k = 0; k < cells.Count(); ++k)
+        if (!cells.Field(k).isEmpty())
+            ++nonEmpty;
+    if (nonEmpty < least)
+        return 0;
+    int score = 0;
+    int longCells = 0;
+    auto look = [&](QStringView view) {
+        const QString cell = view.toString();
+        if (CellIsValue(cell))
+            return false;
+        if (TMatchHelper::MatchPrepared(cell, keywords, false, false))
+            ++score;
+        return true;
+    };
+    for (qsizetype k = 0; k < cells.Count(); ++k) {
+        const QStringView cell = cells.Field(k);
+        if (cell.isEmpty())
+            continue;
+        if (cell.size() > kLongCell) {
+            ++longCells;
+            continue;
+        }
+        if (!look(cell))
+            return -1000;
+    }
+    if (longCells == 0 || score + longCells < least)
+        return score;
+    for (qsizetype k = 0; k < cells.Count(); ++k)
+        if (cells.Field(k).size() > kLongCell && !look(cells.Field(k)))
+            return -1000;
+    return score;
 }
 
 QString FieldName(qint64 oneBased) { return QStringLiteral("Field") + QString::number(oneBased); }
@@ -82,13 +193,14 @@ void DetectSeparatorForConfig(const TTextLines& Lines, TCSVConfig& Config)
 
 // ------------------------------------------------------- header line
 
-int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
+int DetectHeaderLine(const TTextLines& Lines, QChar Separator, const TScanStep& Step)
 {
     if (NoHeaderSwitch())
         return 0;
     const HeaderLineLists& lists = Lists();
     const QStringList& keywords = lists.Keywords;
     const qsizetype n = Lines.size();
+    TStepCounter steps(Step);
 
     // "Starts with an account-detail word" for lines i-1, i and i+1, each
     // worked out once.
@@ -98,22 +210,23 @@ int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
             return false;
         signed char& d = detail[static_cast<size_t>(k)];
         if (d < 0)
-            d = StartsWithKeyword(Lines.at(k), lists.AccountDetails) ? 1 : 0;
+            d = StartsWithKeyword(Lines.view(k), lists.AccountDetails) ? 1 : 0;
         return d == 1;
     };
 
     int best = 0;
     int result = 0;
     bool twoLineOpen = true;
-    QStringList cells, previousCells;
+    TCSVLineFields cells, previousCells;
     for (qsizetype i = 0; i < n; ++i) {
         // An empty line has no cells: it changes nothing (nor does its
         // turn to look at the line before, when that one is empty too or
         // the two-line look is over). A file of millions of empty lines is
         // passed over at once.
-        if (Lines.view(i).isEmpty() && (!twoLineOpen || i == 0 || Lines.view(i - 1).isEmpty()))
+        const QStringView line = Lines.view(i);
+        if (line.isEmpty() && (!twoLineOpen || i == 0 || Lines.view(i - 1).isEmpty()))
             continue;
-        const QString line = Lines.at(i);
+        steps.Add(line.size());
         if (isDetail(i) && (isDetail(i + 1) || isDetail(i - 1)))
             continue;
         if (StartsWithKeyword(line, lists.OpeningBalance))
@@ -122,19 +235,20 @@ int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
             && StartsWithKeyword(line, lists.Total))
             continue;
 
-        SplitDelimitedLine(line, cells, Separator);
+        cells.Split(line, Separator);
 
         // A summary line with a date in its second or fourth cell, followed
-        // by a line that begins with a date: the table starts there.
+        // by a line that begins with a date: the table starts there. Only
+        // the first four letters of the one and the first of the other
+        // count.
         if (i > 0 && twoLineOpen) {
-            SplitDelimitedLine(Lines.at(i - 1), previousCells, Separator);
-            const QString previousPattern = ClassifyFields(previousCells, QStringLiteral("E"));
-            const QString pattern = ClassifyFields(cells, QStringLiteral("E"));
-            if (!pattern.isEmpty()) {
+            previousCells.Split(Lines.view(i - 1), Separator);
+            if (cells.Count() > 0) {
                 twoLineOpen = false;
+                const QString previousPattern = ClassifyFirst(previousCells, 4);
                 if ((previousPattern.startsWith(u"ND") || previousPattern.startsWith(u"SD")
                      || previousPattern.startsWith(u"SSSD"))
-                    && pattern.startsWith(u'D')) {
+                    && ClassifyFirst(cells, 1).startsWith(u'D')) {
                     result = static_cast<int>(i);
                     continue;
                 }
@@ -142,25 +256,16 @@ int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
         }
 
         bool allBlank = true;
-        for (const QString& c : cells)
-            if (!rtl::Trim(c).isEmpty()) {
+        for (qsizetype k = 0; k < cells.Count(); ++k)
+            if (!TrimmedView(cells.Field(k)).isEmpty()) {
                 allBlank = false;
                 break;
             }
         if (allBlank)
             continue;
 
-        int score = 0;
-        for (const QString& cell : cells) {
-            if (cell.isEmpty())
-                continue;
-            if (CellIsValue(cell)) {
-                score = -1000;
-                break;
-            }
-            if (TMatchHelper::MatchPrepared(cell, keywords, false, false))
-                ++score;
-        }
+        // Only a score above the best so far and of at least 3 counts.
+        const int score = ScoreCells(cells, keywords, std::max(3, best + 1));
         if (score > best && score >= 3) {
             best = score;
             result = static_cast<int>(i);
@@ -175,24 +280,48 @@ bool HeaderLineIsHeader(const TTextLines& Lines, QChar Separator, int StartLine)
 {
     if (StartLine < 1 || Lines.size() < static_cast<qint64>(StartLine))
         return false;
-    const QString line = Lines.at(StartLine - 1);
-    QString stripped = line;
-    stripped.remove(Separator);
-    if (rtl::Trim(stripped).isEmpty())
+    // Blank once the separators are taken out and the ends trimmed: every
+    // character is a separator or a blank.
+    const QStringView view = Lines.view(StartLine - 1);
+    bool blank = true;
+    for (QChar c : view)
+        if (c != Separator && c.unicode() > 32) {
+            blank = false;
+            break;
+        }
+    if (blank)
         return false;
-    QStringList cells;
-    SplitDelimitedLine(line, cells, Separator);
+    TCSVLineFields cells;
+    cells.Split(view, Separator);
+    // Not a header when one cell is a date and another an amount, in any
+    // order: the long cells come last, and are not read when they cannot
+    // change the answer (a single cell is never both).
     bool sawDate = false, sawAmount = false;
-    for (const QString& cell : cells) {
-        if (cell.isEmpty())
-            continue;
+    auto look = [&](QStringView view) {
+        const QString cell = view.toString();
         if (TDateHelper::IsDate(cell))
             sawDate = true;
         else if (TAmountHelper::isThisAmount(cell))
             sawAmount = true;
-        if (sawDate && sawAmount)
+        return sawDate && sawAmount;
+    };
+    int longCells = 0;
+    for (qsizetype k = 0; k < cells.Count(); ++k) {
+        const QStringView cell = cells.Field(k);
+        if (cell.isEmpty())
+            continue;
+        if (cell.size() > kLongCell) {
+            ++longCells;
+            continue;
+        }
+        if (look(cell))
             return false;
     }
+    if (longCells == 0 || (longCells == 1 && !sawDate && !sawAmount))
+        return true;
+    for (qsizetype k = 0; k < cells.Count(); ++k)
+        if (cells.Field(k).size() > kLongCell && look(cells.Field(k)))
+            return false;
     return true;
 }
 
@@ -200,29 +329,8 @@ QString ClassifyFields(const QStringList& Fields, const QString& EmptyLetter)
 {
     QString result;
     const QChar decimal = rtl::Settings().DecimalSeparator;
-    for (const QString& field : Fields) {
-        const QString f = rtl::Trim(field);
-        if (f.isEmpty()) {
-            result += EmptyLetter;
-            continue;
-        }
-        TDate date = 0;
-        if (TDateHelper::ConvertDate(f, date, 0)) {
-            result += u'D';
-            continue;
-        }
-        double value = 0;
-        if (TAmountHelper::TryConvertAmount(f, value, false)) {
-            double whole = 0;
-            const bool fraction = std::modf(value, &whole) != 0.0;
-            if (fraction || f.contains(u'.') || (decimal != u'.' && f.contains(decimal)))
-                result += u'F';
-            else
-                result += u'N';
-            continue;
-        }
-        result += u'S';
-    }
+    for (const QString& field : Fields)
+        AddFieldClass(result, field, EmptyLetter, decimal);
     return result;
 }
 
@@ -236,7 +344,9 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
     if (start <= 0 || count < start)
         return false;
 
-    SplitDelimitedLine(Lines.at(start - 1), Headers, Config.CFieldSeparator);
+    TCSVLineFields fields;
+    fields.Split(Lines.view(start - 1), Config.CFieldSeparator);
+    fields.ToList(Headers);
     for (qsizetype k = 0; k < Headers.size(); ++k)
         if (!Config.CHasHeader || Headers.at(k).isEmpty())
             Headers[k] = FieldName(k + 1);
@@ -244,9 +354,8 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
     // A first data row wider than the header names its extra columns, when
     // one more line follows it.
     if (count > start + 1) {
-        QStringList row;
-        SplitDelimitedLine(Lines.at(start), row, Config.CFieldSeparator);
-        while (row.size() > Headers.size())
+        fields.Split(Lines.view(start), Config.CFieldSeparator);
+        while (fields.Count() > Headers.size())
             Headers.append(FieldName(Headers.size() + 1));
     }
 
@@ -255,6 +364,8 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
     // 0-based index appended. Names are bucketed by key, so a line with
     // very many cells costs no more than its length.
     const qsizetype h = Headers.size();
+    if (h < 2)
+        return true;  // one name is unique
     QHash<QString, std::vector<qsizetype>> buckets;
     buckets.reserve(h);
     std::vector<QString> keys(static_cast<size_t>(h));
@@ -285,17 +396,23 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
 // ------------------------------------------------------------- guess
 
 TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
-                          const QString& DateFormat)
+                          const QString& DateFormat, const TScanStep& Step)
 {
     TCSVConfig result;
     ClearCSVConfig(result);
     result.CDateFormat = DateFormat;
     DetectSeparatorForConfig(Lines, result);
-    result.StartLine = NoHeaderSwitch() ? 0 : DetectHeaderLine(Lines, result.CFieldSeparator) + 1;
+    if (Step)
+        Step();
+    result.StartLine = NoHeaderSwitch() ? 0 : DetectHeaderLine(Lines, result.CFieldSeparator, Step) + 1;
+    if (Step)
+        Step();
     result.CHasHeader = result.StartLine > 0
                         && HeaderLineIsHeader(Lines, result.CFieldSeparator, result.StartLine);
     if (result.CHasHeader) {
-        MapColumnsByHeader(Lines, Context, result);
+        MapColumnsByHeader(Lines, Context, result, Step);
+        if (Step)
+            Step();
         MapColumnsByData(Lines, Context, result);
         result.ReadyWithoutReview = true;
     } else {

@@ -55,6 +55,9 @@ const QString kTicker = QStringLiteral(R"("TICKER","SYMBOL")");
 
 const QString kHash = QStringLiteral("#");
 
+// A header line longer than this calls the step callback between stages.
+constexpr qsizetype kStepLineChars = 1024 * 1024;
+
 // The fields a header can fill; kSlotMembers gives each its member of
 // the configuration.
 enum THeaderSlot : uint8_t {
@@ -239,15 +242,25 @@ void RunPass(int pass, TMatchListIndex& index, TSlotIndexes& x)
 
 }  // namespace
 
-void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config)
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config,
+                        const TScanStep& Step)
 {
     Config = ResetCSVConfigMapping(Config);
     if (Lines.isEmpty())
         return;
+    // A header line of many megabytes takes a moment at each stage.
+    const bool longHeader = Step && Config.StartLine > 0 && Config.StartLine <= Lines.size()
+                            && Lines.view(Config.StartLine - 1).size() > kStepLineChars;
+    auto step = [&] {
+        if (longHeader)
+            Step();
+    };
 
     QStringList headers;
     BuildColumnHeaders(Lines, headers, Config);
+    step();
     TMatchListIndex index(headers);
+    step();
 
     // Split groups: "Split<n>" (without CAT), "SplitCategory<n>", "SplitMemo<n>".
     std::vector<TSplitColumn> splits;
@@ -267,8 +280,10 @@ void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSV
 
     TSlotIndexes x;
     x.fill(-1);
-    for (int pass = 1; pass <= 3; ++pass)
+    for (int pass = 1; pass <= 3; ++pass) {
         RunPass(pass, index, x);
+        step();
+    }
 
     // A lone credit or debit column is a signed amount column.
     if (x[hsAmount] < 0 && ((x[hsAmountIn] >= 0) != (x[hsAmountOut] >= 0))) {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -313,6 +314,21 @@ void TCSVLineFields::Split(QStringView Line, QChar Separator)
             if (c == Separator)
                 AddRange(TRange{});
         }
+        // Inside quotes only the next quote counts: the characters before
+        // it are passed over at once, the last of them read as usual. Of
+        // the ones passed over only the last that is not blank matters
+        // (as `previous`).
+        if (inQuote && c != kQuote) {
+            const qsizetype last = FindChar(s, i + 1, len, u'"') - 1;
+            if (last > i + 1) {
+                for (qsizetype k = last - 2; k >= i; --k)
+                    if (!IsBlank(s[k]) || s[k] == u'\t') {
+                        previous = s[k];
+                        break;
+                    }
+                i = last - 1;
+            }
+        }
     }
     if (len < N) {
         // Position N lies past the shortened line: it adds nothing but still
@@ -404,14 +420,25 @@ QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
         return result;
     const QStringList candidates = SeparatorCandidates(Preferred);
     const qsizetype count = std::min<qsizetype>(Lines.size(), 20);
-    // The lines are the same for every candidate: prepare them once.
-    QStringList sample;
-    sample.reserve(count);
+    // The lines are the same for every candidate: prepare them once. Only
+    // a line that holds "; ; ; ;" is changed, and so copied; the others
+    // are read where they stand.
+    static const QString kRun = QStringLiteral("; ; ; ;");
+    std::vector<QString> changed;
+    std::vector<QStringView> sample;
+    changed.reserve(static_cast<size_t>(count));
+    sample.reserve(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        QString line = Lines.at(i);
+        const QStringView view = Lines.view(i);
+        if (!view.contains(kRun)) {
+            sample.push_back(view);
+            continue;
+        }
+        QString line = view.toString();
         line.replace(QStringLiteral("; ; ; ; ,"), QStringLiteral(","));
         line.replace(QStringLiteral("; ; ; ;,"), QStringLiteral(","));
-        sample.append(line);
+        changed.push_back(std::move(line));  // reserved: never moved again
+        sample.push_back(changed.back());
     }
     qint64 best = -1;
     // Only the number of fields counts: a very long line is not split into
@@ -422,7 +449,7 @@ QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
             continue;
         const QChar c = cand.at(0);
         qint64 sum = 0;
-        for (const QString& line : sample)
+        for (const QStringView line : sample)
             sum += counter.CountFields(line, c, true);
         if (sum > best) {
             best = sum;
@@ -566,17 +593,19 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
                 scan.Feed(line, 0, Separator);
                 continue;
             }
-            const QString tail = ReplaceControlChars(line.mid(from));
-            if (tail.size() != line.size() - from) {
-                // Removed characters move the positions found in the tail.
-                for (FirstIndex* f : {&sep, &quote}) {
-                    if (f->Index >= from)
-                        f->Index = -1;
-                    f->SearchedUpTo = std::min(f->SearchedUpTo, std::max<qsizetype>(from, 1));
+            if (HasReplacedControlChars(QStringView(line).mid(from))) {
+                const QString tail = ReplaceControlChars(line.mid(from));
+                if (tail.size() != line.size() - from) {
+                    // Removed characters move the positions found in the tail.
+                    for (FirstIndex* f : {&sep, &quote}) {
+                        if (f->Index >= from)
+                            f->Index = -1;
+                        f->SearchedUpTo = std::min(f->SearchedUpTo, std::max<qsizetype>(from, 1));
+                    }
                 }
+                line.truncate(from);
+                line += tail;
             }
-            line.truncate(from);
-            line += tail;
             scan.Feed(line, from, Separator);
         }
         if (scan.Open && Unclosed) *Unclosed = TUnclosedRecord{first, i - first - 1};

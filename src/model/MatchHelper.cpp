@@ -4,6 +4,10 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
 namespace {
 
 // Characters that never count when a value is compared with keywords.
@@ -22,13 +26,60 @@ bool IsStripped(char16_t c, bool keepHash)
     }
 }
 
-// An integer with optional leading spaces and sign; anything else reads as 0.
-int LeadingSpacesIntDef0(const QString& s)
+// Values longer than this are compared by their start where the start
+// decides, and searched only for keywords whose characters they hold.
+constexpr qsizetype kLongValue = 256;
+
+// Reads, a character at a time, whether a text is a positive number that
+// may follow leading spaces: an optional "+", then decimal digits, at most
+// the largest 32-bit integer ("-5", "0" and "12a" are not).
+class TPositiveNumber {
+public:
+    // False once the text can no longer be such a number.
+    bool Feed(QChar ch)
+    {
+        const char16_t c = ch.unicode();
+        if (FState == Spaces && c == u' ') return true;
+        if (FState == Spaces) {
+            FState = Digits;
+            if (c == u'+') {
+                FDigits = 0;
+                return true;
+            }
+        }
+        if (FState == Digits && c >= u'0' && c <= u'9') {
+            const unsigned d = unsigned(c - u'0');
+            if (FValue > (uint64_t(INT32_MAX) - d) / 10) return Fail();
+            FValue = FValue * 10 + d;
+            ++FDigits;
+            return true;
+        }
+        return Fail();
+    }
+    bool Holds() const { return FState == Digits && FDigits > 0 && FValue > 0; }
+
+private:
+    bool Fail()
+    {
+        FState = Failed;
+        return false;
+    }
+    enum { Spaces, Digits, Failed } FState = Spaces;
+    uint64_t FValue = 0;
+    qsizetype FDigits = 0;
+};
+
+// QString::toCaseFolded, with ASCII text (the common case) folded here.
+QString CaseFolded(const QString& s)
 {
-    qsizetype i = 0;
-    while (i < s.size() && s[i] == u' ') ++i;
-    int v = 0;
-    return rtl::TryStrToInt(i ? s.mid(i) : s, v) ? v : 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] >= 128) return s.toCaseFolded();
+    QString r(n, Qt::Uninitialized);
+    char16_t* q = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < n; ++i) q[i] = (p[i] >= u'A' && p[i] <= u'Z') ? char16_t(p[i] + 32) : p[i];
+    return r;
 }
 
 // Parsed keyword lists, keyed by their text. The program's keyword lists are
@@ -45,10 +96,12 @@ const QStringList& CachedKeywords(const QString& matches)
     return g_keywordCache.insert(matches, TMatchHelper::PrepareKeywords(matches)).value();
 }
 
-bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool HastoStartWith)
+bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool HastoStartWith,
+                const TCharPresence* chars)
 {
     if (HasToBeExact) return item == s;
     if (item.isEmpty()) return false;
+    if (chars && !HastoStartWith && !chars->MayContain(item)) return false;
     // Its first occurrence at the start is an occurrence at the start.
     return HastoStartWith ? s.startsWith(item) : s.contains(item);
 }
@@ -58,19 +111,101 @@ bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool H
 QString TMatchHelper::NormalizeValue(const QString& sValue, const QString& donotstrip)
 {
     const bool keepHash = donotstrip.contains(u'#');
-    QString s;
-    s.reserve(sValue.size());
+    // Nothing to strip and no space: the value upper-cased (shared when it
+    // is upper-case already).
+    {
+        bool plain = true;
+        for (QChar c : sValue)
+            if (c == u' ' || IsStripped(c.unicode(), keepHash)) {
+                plain = false;
+                break;
+            }
+        if (plain) return rtl::AnsiUpperCase(sValue);
+    }
+    QString s(sValue.size(), Qt::Uninitialized);
+    QChar* out = s.data();
+    qsizetype n = 0;
     for (QChar c : sValue)
-        if (!IsStripped(c.unicode(), keepHash)) s.append(c);
+        if (!IsStripped(c.unicode(), keepHash)) out[n++] = c;
+    s.truncate(n);
 
     // A trailing positive number after the first space does not count
     // ("STARBUCKS 1234" is "STARBUCKS").
     const qsizetype sp = s.indexOf(u' ');
     if (sp >= 0) {
-        if (LeadingSpacesIntDef0(s.mid(sp + 1)) > 0) s.truncate(sp);
+        TPositiveNumber tail;
+        for (QChar c : QStringView(s).mid(sp + 1))
+            if (!tail.Feed(c)) break;
+        if (tail.Holds()) s.truncate(sp);
         s.remove(u' ');
     }
     return rtl::AnsiUpperCase(s);
+}
+
+QString TMatchHelper::NormalizedHead(QStringView sValue, const QString& donotstrip, qsizetype length,
+                                     bool& complete)
+{
+    const qsizetype n = sValue.size();
+    if (n <= length + kLongValue) {
+        complete = true;
+        return NormalizeValue(sValue.toString(), donotstrip);
+    }
+    const bool keepHash = donotstrip.contains(u'#');
+    auto kept = [&](QChar c) { return !IsStripped(c.unicode(), keepHash) && c != u' '; };
+
+    // Spaces are never stripped: the first space of the value is the first
+    // of its stripped text. A positive number after it cuts the text there.
+    const qsizetype space = sValue.indexOf(u' ');
+    bool cut = false;
+    if (space >= 0) {
+        TPositiveNumber tail;
+        qsizetype i = space + 1;
+        for (; i < n; ++i) {
+            const QChar c = sValue.at(i);
+            if (!IsStripped(c.unicode(), keepHash) && !tail.Feed(c)) break;
+        }
+        cut = i == n && tail.Holds();
+    }
+    const qsizetype end = cut ? space : n;
+
+    // Upper-casing maps each character on its own (a pair of surrogates as
+    // one): the upper-cased start of a text is the start of the upper-cased
+    // text.
+    QString head;
+    head.reserve(length + 2);
+    qsizetype i = 0;
+    for (; i < end && head.size() <= length; ++i)
+        if (kept(sValue.at(i))) head += sValue.at(i);
+    if (!head.isEmpty() && head.back().isHighSurrogate())
+        for (; i < end; ++i)
+            if (kept(sValue.at(i))) {
+                head += sValue.at(i++);
+                break;
+            }
+    complete = true;
+    for (; i < end; ++i)
+        if (kept(sValue.at(i))) {
+            complete = false;
+            break;
+        }
+    return rtl::AnsiUpperCase(head);
+}
+
+TCharPresence::TCharPresence(const QString& s)
+{
+    for (QChar c : s) {
+        const unsigned k = c.unicode() & 4095u;
+        FBits[k >> 6] |= uint64_t(1) << (k & 63);
+    }
+}
+
+bool TCharPresence::MayContain(const QString& item) const
+{
+    for (QChar c : item) {
+        const unsigned k = c.unicode() & 4095u;
+        if (!((FBits[k >> 6] >> (k & 63)) & 1)) return false;
+    }
+    return true;
 }
 
 QStringList TMatchHelper::PrepareKeywords(const QString& MatchesAsString)
@@ -85,19 +220,43 @@ bool TMatchHelper::MatchPrepared(const QString& sValue, const QStringList& prepa
                                  bool HasToBeExact, bool HastoStartWith,
                                  const QString& ExtraValue, const QString& donotstrip)
 {
+    if (sValue.size() > kLongValue && (HasToBeExact || HastoStartWith)) {
+        // Only as much of a long value as the longest keyword counts.
+        qsizetype longest = ExtraValue.isEmpty() ? 0 : rtl::AnsiUpperCase(ExtraValue).size();
+        for (const QString& item : preparedKeywords) longest = std::max(longest, item.size());
+        bool complete = false;
+        const QString head = NormalizedHead(sValue, donotstrip, longest, complete);
+        if (!complete && HasToBeExact) return false;  // longer than every keyword
+        return MatchNormalized(head, preparedKeywords, HasToBeExact, HastoStartWith, ExtraValue);
+    }
     return MatchNormalized(NormalizeValue(sValue, donotstrip), preparedKeywords, HasToBeExact,
                            HastoStartWith, ExtraValue);
 }
 
-bool TMatchHelper::MatchNormalized(const QString& s, const QStringList& preparedKeywords,
-                                   bool HasToBeExact, bool HastoStartWith, const QString& ExtraValue)
+bool TMatchHelper::MatchPreparedStart(QStringView sValue, const QStringList& preparedKeywords)
 {
+    qsizetype longest = 0;
+    for (const QString& item : preparedKeywords) longest = std::max(longest, item.size());
+    bool complete = false;
+    const QString head = NormalizedHead(sValue, QString(), longest, complete);
+    return MatchNormalized(head, preparedKeywords, false, true);
+}
+
+bool TMatchHelper::MatchNormalized(const QString& s, const QStringList& preparedKeywords,
+                                   bool HasToBeExact, bool HastoStartWith, const QString& ExtraValue,
+                                   const TCharPresence* chars)
+{
+    std::unique_ptr<TCharPresence> own;
+    if (!chars && !HasToBeExact && !HastoStartWith && s.size() > kLongValue) {
+        own = std::make_unique<TCharPresence>(s);
+        chars = own.get();
+    }
     for (const QString& item : preparedKeywords)
-        if (ItemPasses(item, s, HasToBeExact, HastoStartWith)) return true;
+        if (ItemPasses(item, s, HasToBeExact, HastoStartWith, chars)) return true;
     if (!ExtraValue.isEmpty()) {
         const QString extra = rtl::AnsiUpperCase(ExtraValue);
         if (!extra.isEmpty() && rtl::IndexOfText(preparedKeywords, extra) < 0 &&
-            ItemPasses(extra, s, HasToBeExact, HastoStartWith))
+            ItemPasses(extra, s, HasToBeExact, HastoStartWith, chars))
             return true;
     }
     return false;
@@ -135,19 +294,22 @@ TMatchListIndex::TMatchListIndex(const QStringList& list, const QStringList* Use
     FItemOfIndex.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString u = rtl::AnsiUpperCase(list[i]);
-        auto it = itemOfUpper.constFind(u);
-        if (it != itemOfUpper.constEnd()) {
-            FItemOfIndex.push_back(it.value());
-            continue;
+        const bool lone = list.size() == 1;  // nothing to compare it with
+        if (!lone) {
+            auto it = itemOfUpper.constFind(u);
+            if (it != itemOfUpper.constEnd()) {
+                FItemOfIndex.push_back(it.value());
+                continue;
+            }
+            itemOfUpper.insert(u, int(FItems.size()));
         }
         const int n = int(FItems.size());
-        itemOfUpper.insert(u, n);
         FItemOfIndex.push_back(n);
         TItem item;
         item.First = int(i);
         // The exclude list is searched without regard to case: items that
-        // compare equal so share one class.
-        const QString folded = u.toCaseFolded();
+        // compare equal so share one class. A lone item is its own class.
+        const QString folded = lone && !Used ? QString() : CaseFolded(u);
         auto k = FKeys.constFind(folded);
         if (k == FKeys.constEnd()) {
             k = FKeys.insert(folded, int(FUsedKey.size()));
@@ -167,7 +329,7 @@ TMatchListIndex::TMatchListIndex(const QStringList& list, const QStringList* Use
     }
     if (Used)
         for (const QString& text : *Used) {
-            auto k = FKeys.constFind(text.toCaseFolded());
+            auto k = FKeys.constFind(CaseFolded(text));
             if (k != FKeys.constEnd())
                 FUsedKey[size_t(k.value())] = true;
         }
@@ -189,17 +351,44 @@ int TMatchListIndex::SearchId(const QString& key)
 const QString& TMatchListIndex::NormalizedCandidate(TItem& item, bool keepHash)
 {
     if (!item.NormalizedMade[keepHash]) {
-        item.Normalized[keepHash] =
-            TMatchHelper::NormalizeValue(item.Candidate, keepHash ? QStringLiteral("#") : QString());
+        // Keeping "#" changes nothing in a text without one.
+        if (item.NormalizedMade[!keepHash] && !item.Candidate.contains(u'#'))
+            item.Normalized[keepHash] = item.Normalized[!keepHash];
+        else
+            item.Normalized[keepHash] =
+                TMatchHelper::NormalizeValue(item.Candidate, keepHash ? QStringLiteral("#") : QString());
         item.NormalizedMade[keepHash] = true;
     }
     return item.Normalized[keepHash];
 }
 
+const TCharPresence* TMatchListIndex::CharsOf(TItem& item, int which, const QString& normalized)
+{
+    if (normalized.size() <= kLongValue) return nullptr;
+    if (!item.Chars[which]) {
+        // Texts shared above share their characters too.
+        for (int other = 0; other < 3; ++other) {
+            const QString& text = other == 2 ? item.NormalizedUpper : item.Normalized[other];
+            if (other != which && item.Chars[other] && text.constData() == normalized.constData()
+                && text.size() == normalized.size()) {
+                item.Chars[which] = std::make_unique<TCharPresence>(*item.Chars[other]);
+                return item.Chars[which].get();
+            }
+        }
+        item.Chars[which] = std::make_unique<TCharPresence>(normalized);
+    }
+    return item.Chars[which].get();
+}
+
 const QString& TMatchListIndex::NormalizedUpper(TItem& item)
 {
     if (!item.NormalizedUpperMade) {
-        item.NormalizedUpper = TMatchHelper::NormalizeValue(item.Upper, QString());
+        // The candidate is the upper-cased item itself unless it lost a
+        // "#<number>" ending.
+        if (item.Candidate.size() == item.Upper.size())
+            item.NormalizedUpper = NormalizedCandidate(item, false);
+        else
+            item.NormalizedUpper = TMatchHelper::NormalizeValue(item.Upper, QString());
         item.NormalizedUpperMade = true;
     }
     return item.NormalizedUpper;
@@ -237,13 +426,15 @@ int TMatchListIndex::Find(const QString& MatchesAsString, bool HasToBeExact, boo
         if (!AdditionalMatch.isEmpty() && !item.Upper.contains(AdditionalMatch))
             continue;
         if (negative >= 0 && answer(item, negative, [&] {
-                return TMatchHelper::MatchNormalized(NormalizedUpper(item), negativeWords, false,
-                                                     NegativeMatchStart);
+                const QString& text = NormalizedUpper(item);
+                return TMatchHelper::MatchNormalized(text, negativeWords, false, NegativeMatchStart, QString(),
+                                                     CharsOf(item, 2, text));
             }))
             continue;
         if (answer(item, search, [&] {
-                return TMatchHelper::MatchNormalized(NormalizedCandidate(item, keepHash), words,
-                                                     HasToBeExact, HastoStartWith, ExtraValue);
+                const QString& text = NormalizedCandidate(item, keepHash);
+                return TMatchHelper::MatchNormalized(text, words, HasToBeExact, HastoStartWith, ExtraValue,
+                                                     CharsOf(item, keepHash ? 1 : 0, text));
             })) {
             // The first match stands; later items cannot replace it.
             if (!dry && !item.Upper.isEmpty())

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // Groups class operations only; never instantiated.
@@ -56,11 +58,36 @@ public:
     friend class TMatchListIndex;
     // Match of a value already normalised (see NormalizeValue) against
     // prepared keywords.
+    // `chars` (may be null): the characters of `s`, when known.
     static bool MatchNormalized(const QString& s, const QStringList& preparedKeywords,
                                 bool HasToBeExact, bool HastoStartWith,
-                                const QString& ExtraValue = QString());
+                                const QString& ExtraValue = QString(),
+                                const class TCharPresence* chars = nullptr);
     // The normalised form of a value that the keywords are compared with.
     static QString NormalizeValue(const QString& sValue, const QString& donotstrip);
+    // The start of NormalizeValue(sValue, donotstrip), at least `length`
+    // characters of it; `complete` tells whether it is the whole of it.
+    // Costs in proportion to `length`, not to the value, as long as the
+    // value has no space or what follows its first space is soon seen not
+    // to be a number.
+    static QString NormalizedHead(QStringView sValue, const QString& donotstrip, qsizetype length,
+                                  bool& complete);
+    // MatchPrepared (sValue, preparedKeywords, False, True): whether the
+    // value starts with a keyword, read from its start only.
+    static bool MatchPreparedStart(QStringView sValue, const QStringList& preparedKeywords);
+};
+
+// Which characters a text holds (each 16-bit code reduced to 12 bits, so
+// "may hold"): a keyword with a character the text lacks cannot occur in
+// it, and a long text is then not searched for it.
+class TCharPresence {
+public:
+    TCharPresence() = default;
+    explicit TCharPresence(const QString& s);
+    bool MayContain(const QString& item) const;
+
+private:
+    uint64_t FBits[64] = {};
 };
 
 // MatchList over one list searched many times, as the header cells of a
@@ -90,6 +117,8 @@ private:
         bool NormalizedMade[2] = {false, false};
         QString NormalizedUpper;  // the upper-cased item normalised (negative matches)
         bool NormalizedUpperMade = false;
+        // The characters of the normalised texts above, for long items.
+        std::unique_ptr<TCharPresence> Chars[3];
         int First = 0;        // index of its first occurrence in the list
         int Key = 0;          // its class under case-insensitive comparison
         std::vector<signed char> Answers;  // by search: -1 not asked, 0 no, 1 yes
@@ -97,6 +126,7 @@ private:
     int SearchId(const QString& key);
     const QString& NormalizedCandidate(TItem& item, bool keepHash);
     const QString& NormalizedUpper(TItem& item);
+    static const TCharPresence* CharsOf(TItem& item, int which, const QString& normalized);
 
     std::vector<TItem> FItems;                // distinct items, in order of first occurrence
     std::vector<int> FItemOfIndex;            // list index -> distinct item

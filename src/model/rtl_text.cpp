@@ -103,7 +103,24 @@ QString CaseFolded(const QString& s)
     return upper ? LowerCase(s) : s;
 }
 
-QString AnsiUpperCase(const QString& s) { return s.toUpper(); }
+QString AnsiUpperCase(const QString& s)
+{
+    // ASCII text, the common case, is upper-cased here: the same result
+    // as the full mapping, without its per-character table look-ups.
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype firstLower = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 128) return s.toUpper();
+        if (firstLower < 0 && c >= u'a' && c <= u'z') firstLower = i;
+    }
+    if (firstLower < 0) return s;
+    QString r(n, Qt::Uninitialized);
+    char16_t* q = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < n; ++i) q[i] = AsciiUpper(p[i]);
+    return r;
+}
 QString AnsiLowerCase(const QString& s) { return s.toLower(); }
 
 int CompareText(const QString& a, const QString& b)

@@ -214,3 +214,69 @@ TEST_F(MatchHelperTest, AnIndexedListAnswersEverySearchAsTheWholeLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// A value of `n` characters: `head`, then `fill` repeated, then `tail`.
+QString LongValue(const QString& head, const QString& fill, qsizetype n, const QString& tail)
+{
+    QString s = head;
+    while (s.size() < n)
+        s += fill;
+    return s + tail;
+}
+
+}  // namespace
+
+// A long value is compared by its start where only the start counts; every
+// answer must be the one the whole normalised value gives.
+TEST_F(MatchHelperTest, ALongValueMatchesAsItsWholeNormalisedText)
+{
+    const QString sharpS = QString::fromUtf8("Straße ");
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QString values[] = {
+        LongValue("Date ", "x", 5000, ""),
+        LongValue("Date", " ", 5000, "12"),             // a trailing number after the first space is cut
+        LongValue("Date", " ", 5000, "+12"),
+        LongValue("Date", " ", 5000, "0"),              // not positive: not cut
+        LongValue("Date", " ", 5000, "99999999999"),    // too large: not cut
+        LongValue("Date", "-", 5000, ""),               // stripped characters only after the word
+        LongValue("D-a.t(e)", "#", 5000, "1"),
+        LongValue("ACCOUNT#", "#", 5000, "2"),
+        LongValue("", "-", 5000, "DATE"),               // the word after many stripped characters
+        LongValue(sharpS, "ß", 5000, ""),                // upper-casing makes it longer
+        LongValue("", smile, 5000, "DATE"),
+        LongValue("Datum", "é", 5000, ""),
+        LongValue("x", "Date ", 5000, ""),
+    };
+    const QString lists[] = {
+        QStringLiteral("\"DATE\",\"TRANS DATE\""),
+        QStringLiteral("\"STRASSESS\",\"STRASSE\""),
+        QStringLiteral("\"ACCOUNT#\""),
+        QStringLiteral("\"DATUMÉÉ\",\"XDATE\""),
+    };
+    for (const QString& value : values)
+        for (const QString& list : lists)
+            for (const QString& keep : {QString(), QStringLiteral("#")})
+                for (int mode = 0; mode < 3; ++mode) {
+                    const bool exact = mode == 0, start = mode == 1;
+                    const QStringList prepared = TMatchHelper::PrepareKeywords(list);
+                    const bool whole = TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(value, keep), prepared,
+                                                                     exact, start, QStringLiteral("\"SHIPPING\""));
+                    EXPECT_EQ(TMatchHelper::MatchPrepared(value, prepared, exact, start, QStringLiteral("\"SHIPPING\""),
+                                                          keep),
+                              whole)
+                        << value.left(12).toStdString() << " " << list.toStdString() << " mode " << mode;
+                    if (keep.isEmpty() && start)
+                        EXPECT_EQ(TMatchHelper::MatchPreparedStart(value, prepared), whole)
+                            << value.left(12).toStdString() << " " << list.toStdString();
+                }
+    // The start of the normalised text, and whether it is all of it.
+    bool complete = true;
+    EXPECT_EQ(TMatchHelper::NormalizedHead(LongValue("Date", " ", 5000, "12"), QString(), 8, complete),
+              QStringLiteral("DATE"));
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(TMatchHelper::NormalizedHead(LongValue("Da-te ", "x", 5000, ""), QString(), 8, complete),
+              QStringLiteral("DATEXXXXX"));
+    EXPECT_FALSE(complete);
+}
