@@ -125,6 +125,33 @@ QString ClassifyFirst(const TCSVLineFields& Fields, qsizetype count)
     return result;
 }
 
+// Hands the non-empty cells of a line to `look` until it answers true
+// (then true), the short ones first: the cells longer than kLongCell only
+// when `readLong`, given how many there are, answers that they can still
+// change the answer.
+template <class TLook, class TReadLong>
+bool LookShortCellsFirst(const TCSVLineFields& cells, TLook look, TReadLong readLong)
+{
+    int longCells = 0;
+    for (qsizetype k = 0; k < cells.Count(); ++k) {
+        const QStringView cell = cells.Field(k);
+        if (cell.isEmpty())
+            continue;
+        if (cell.size() > kLongCell) {
+            ++longCells;
+            continue;
+        }
+        if (look(cell))
+            return true;
+    }
+    if (longCells == 0 || !readLong(longCells))
+        return false;
+    for (qsizetype k = 0; k < cells.Count(); ++k)
+        if (cells.Field(k).size() > kLongCell && look(cells.Field(k)))
+            return true;
+    return false;
+}
+
 // The score of a line's cells: one point per cell holding a header
 // keyword, -1000 when a cell is a value. Only a score of at least `least`
 // counts; below it the score is only known to be below. A value anywhere
@@ -139,32 +166,18 @@ int ScoreCells(const TCSVLineFields& cells, const QStringList& keywords, int lea
     if (nonEmpty < least)
         return 0;
     int score = 0;
-    int longCells = 0;
-    auto look = [&](QStringView view) {
-        const QString cell = view.toString();
-        if (CellIsValue(cell))
+    const bool value = LookShortCellsFirst(
+        cells,
+        [&](QStringView view) {
+            const QString cell = view.toString();
+            if (CellIsValue(cell))
+                return true;
+            if (TMatchHelper::MatchPrepared(cell, keywords, false, false))
+                ++score;
             return false;
-        if (TMatchHelper::MatchPrepared(cell, keywords, false, false))
-            ++score;
-        return true;
-    };
-    for (qsizetype k = 0; k < cells.Count(); ++k) {
-        const QStringView cell = cells.Field(k);
-        if (cell.isEmpty())
-            continue;
-        if (cell.size() > kLongCell) {
-            ++longCells;
-            continue;
-        }
-        if (!look(cell))
-            return -1000;
-    }
-    if (longCells == 0 || score + longCells < least)
-        return score;
-    for (qsizetype k = 0; k < cells.Count(); ++k)
-        if (cells.Field(k).size() > kLongCell && !look(cells.Field(k)))
-            return -1000;
-    return score;
+        },
+        [&](int longCells) { return score + longCells >= least; });
+    return value ? -1000 : score;
 }
 
 QString FieldName(qint64 oneBased) { return QStringLiteral("Field") + QString::number(oneBased); }
@@ -297,32 +310,18 @@ bool HeaderLineIsHeader(const TTextLines& Lines, QChar Separator, int StartLine)
     // order: the long cells come last, and are not read when they cannot
     // change the answer (a single cell is never both).
     bool sawDate = false, sawAmount = false;
-    auto look = [&](QStringView view) {
-        const QString cell = view.toString();
-        if (TDateHelper::IsDate(cell))
-            sawDate = true;
-        else if (TAmountHelper::isThisAmount(cell))
-            sawAmount = true;
-        return sawDate && sawAmount;
-    };
-    int longCells = 0;
-    for (qsizetype k = 0; k < cells.Count(); ++k) {
-        const QStringView cell = cells.Field(k);
-        if (cell.isEmpty())
-            continue;
-        if (cell.size() > kLongCell) {
-            ++longCells;
-            continue;
-        }
-        if (look(cell))
-            return false;
-    }
-    if (longCells == 0 || (longCells == 1 && !sawDate && !sawAmount))
-        return true;
-    for (qsizetype k = 0; k < cells.Count(); ++k)
-        if (cells.Field(k).size() > kLongCell && look(cells.Field(k)))
-            return false;
-    return true;
+    const bool dateAndAmount = LookShortCellsFirst(
+        cells,
+        [&](QStringView view) {
+            const QString cell = view.toString();
+            if (TDateHelper::IsDate(cell))
+                sawDate = true;
+            else if (TAmountHelper::isThisAmount(cell))
+                sawAmount = true;
+            return sawDate && sawAmount;
+        },
+        [&](int longCells) { return !(longCells == 1 && !sawDate && !sawAmount); });
+    return !dateAndAmount;
 }
 
 QString ClassifyFields(const QStringList& Fields, const QString& EmptyLetter)

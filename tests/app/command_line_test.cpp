@@ -427,6 +427,24 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          head + "1,03/01/2024,Bank,5.00,,\"6 ft cable 1,03/01/2024,Fees,,5.00,b 2,03/02/2024,Bank,1.00,,c\r\n",
          {"warning: Warning - bad.csv: the quoted field opened on line 2 is never closed, so the lines after "
           "it (2) were joined into its record"}},
+        // Lines that never become journal lines are told by their line in
+        // the file, and so are the rows after them: rows count journal lines.
+        {"a line of another separator",
+         head + "1,03/01/2024,Bank,3.00,,a\r\n1,03/01/2024,Fees,,3.00,b\r\n01/17/2024;3;Cash;3.00;;Cy;r3\r\n",
+         head + "1,03/01/2024,Bank,3.00,,a\r\n1,03/01/2024,Fees,,3.00,b\r\n",
+         {"warning: Warning - bad.csv, line 4: the line is left out: it holds no comma: "
+          "01/17/2024;3;Cash;3.00;;Cy;r3"}},
+        {"a row left out and a blank line before a bad amount",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,notadate,Fees,,abc,z\r\n\r\n1,03/01/2024,Fees,,5.00,b\r\n"
+                "1,03/01/2024,Fees,,five,c\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,5.00,b\r\n1,03/01/2024,Fees,,0,c\r\n",
+         {"warning: Warning - bad.csv, line 3: the row is left out: it has no date, and its Credit \"abc\" gives "
+          "no amount: 1,notadate,Fees,,abc,z",
+          "warning: Row 3 (line 6): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        {"a record of two lines before a bad amount",
+         head + "1,03/01/2024,Bank,5.00,,\"two\r\nlines\"\r\n1,03/01/2024,Fees,,five,b\r\n",
+         head + "1,03/01/2024,Bank,5.00,,\"two lines\"\r\n1,03/01/2024,Fees,,0,b\r\n",
+         {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
     };
     for (const Case& c : cases) {
         WriteAll(Path("bad.csv"), c.bad);
@@ -592,52 +610,26 @@ TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
 }
 
 // Lines of the file that never become journal lines are told with their
-// line, and a row's warning names the line of the file its record begins
-// on: the rows count journal lines, the lines count the file. What is
-// written is what the file gives without the lines told.
-TEST_F(CommandLineTest, LinesLeftOutAndRowsAreToldByTheirLineInTheFile)
+// line (lines of nothing stay silent); a row's warning names its file
+// when several were loaded.
+TEST_F(CommandLineTest, LinesOfNothingAreSilentAndRowsOfTwoFilesNameTheirFile)
 {
     const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
     const QByteArray ok = "1,01/17/2024,Bank,3.00,,a\r\n1,01/17/2024,Fees,,3.00,b\r\n";
-    struct Case {
-        const char* what;
-        QByteArray bad, clean;
-        std::vector<const char*> told;
-    };
-    const Case cases[] = {
-        {"a line of another separator",
-         head + ok + "01/17/2024;3;Cash;3.00;;Cy;r3\r\n", head + ok,
-         {"warning: Warning - bad.csv, line 4: the line is left out: it holds no comma: "
-          "01/17/2024;3;Cash;3.00;;Cy;r3"}},
-        {"a row left out and a blank line before a bad amount",
-         head + "1,01/17/2024,Bank,5.00,,a\r\n1,notadate,Fees,,abc,z\r\n\r\n1,01/17/2024,Fees,,5.00,b\r\n"
-                "1,01/17/2024,Fees,,five,c\r\n",
-         head + "1,01/17/2024,Bank,5.00,,a\r\n1,01/17/2024,Fees,,5.00,b\r\n1,01/17/2024,Fees,,0,c\r\n",
-         {"warning: Warning - bad.csv, line 3: the row is left out: it has no date, and its Credit \"abc\" gives "
-          "no amount: 1,notadate,Fees,,abc,z",
-          "warning: Row 3 (line 6): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
-        {"a record of two lines before a bad amount",
-         head + "1,01/17/2024,Bank,5.00,,\"two\r\nlines\"\r\n1,01/17/2024,Fees,,five,b\r\n",
-         head + "1,01/17/2024,Bank,5.00,,\"two lines\"\r\n1,01/17/2024,Fees,,0,b\r\n",
-         {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
-        {"a quote opened on the last line",
-         head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n", head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n",
-         {"warning: Warning - bad.csv: the quoted field opened on line 4, the last line, is never closed"}},
-        {"lines of nothing stay silent", head + ok + "\r\n   \r\n,,,,,\r\n", head + ok, {}},
-    };
-    for (const Case& c : cases) {
-        WriteAll(Path("bad.csv"), c.bad);
-        WriteAll(Path("clean.csv"), c.clean);
-        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
-        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
-        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
-        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
-        for (const char* line : c.told)
-            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
-        if (c.told.empty()) {
-            EXPECT_EQ(bad.err, clean.err) << c.what;
-        }
-    }
+    WriteAll(Path("blank.csv"), head + ok + "\r\n   \r\n,,,,,\r\n");
+    WriteAll(Path("clean.csv"), head + ok);
+    const RunResult blank = Run({"/OUTPUT", Path("blank.csv"), Path("blank.iif")});
+    const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
+    EXPECT_EQ(blank.code, 0);
+    EXPECT_EQ(blank.err, clean.err);
+    EXPECT_EQ(ReadAll(Path("blank.iif")), ReadAll(Path("clean.iif")));
+
+    // A quote opened on the last line takes nothing in: no count is told.
+    WriteAll(Path("open.csv"), head + ok + "2,01/18/2024,Bank,1.00,,\"6 ft cable\r\n");
+    const RunResult open = Run({"/OUTPUT", Path("open.csv"), Path("open.iif")});
+    EXPECT_TRUE(open.err.contains(
+        "talvo: warning: Warning - open.csv: the quoted field opened on line 4, the last line, is never closed\n"))
+        << open.err.toStdString();
 
     // Two files: a row names its file too.
     WriteAll(Path("a.csv"), head + ok);

@@ -267,9 +267,10 @@ TEST_F(MatchHelperTest, ALongValueMatchesAsItsWholeNormalisedText)
                                                           keep),
                               whole)
                         << value.left(12).toStdString() << " " << list.toStdString() << " mode " << mode;
-                    if (keep.isEmpty() && start)
+                    if (keep.isEmpty() && start) {
                         EXPECT_EQ(TMatchHelper::MatchPreparedStart(value, prepared), whole)
                             << value.left(12).toStdString() << " " << list.toStdString();
+                    }
                 }
     // The start of the normalised text, and whether it is all of it.
     bool complete = true;
