@@ -100,15 +100,19 @@ void TConverter::TellSourceCells(int firstRow, const QStringList& header)
     };
     auto caption = [&](int f) { return columns.Captions.value(f); };
 
+    // A formula's note reads the same on a journal line and on the source.
+    auto formulaIssue = [&](const TWorkbookCellNote& note) {
+        if (note.Kind == TKind::FormulaNoResult)
+            return TIssue{0, TIssueCheck::FormulaWithoutResult, {place(note), formulaText(note)}};
+        return TIssue{0, TIssueCheck::FormulaResultStale, {place(note), formulaText(note), note.Shown}};
+    };
     // A note on a cell of no journal line: formulas, and errors where a
     // line would have read them; what else a cell shows reached no line.
     auto tellOfSource = [&](const TWorkbookCellNote& note) {
         switch (note.Kind) {
         case TKind::FormulaNoResult:
-            LoadIssues.append(TIssue{0, TIssueCheck::FormulaWithoutResult, {place(note), formulaText(note)}});
-            break;
         case TKind::FormulaStale:
-            LoadIssues.append(TIssue{0, TIssueCheck::FormulaResultStale, {place(note), formulaText(note), note.Shown}});
+            LoadIssues.append(formulaIssue(note));
             break;
         case TKind::Error:
             if (isDate(field(note)) || isAmount(field(note)))
@@ -150,10 +154,8 @@ void TConverter::TellSourceCells(int firstRow, const QStringList& header)
                 T.AddReadNote(TIssue{0, TIssueCheck::CellError, {caption(f), CellName(note), note.Shown}});
             break;
         case TKind::FormulaNoResult:
-            T.AddReadNote(TIssue{0, TIssueCheck::FormulaWithoutResult, {place(note), formulaText(note)}});
-            break;
         case TKind::FormulaStale:
-            T.AddReadNote(TIssue{0, TIssueCheck::FormulaResultStale, {place(note), formulaText(note), note.Shown}});
+            T.AddReadNote(formulaIssue(note));
             break;
         }
     };
