@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -240,6 +241,27 @@ void RunPass(int pass, TMatchListIndex& index, TSlotIndexes& x)
     }
 }
 
+// Every keyword list and extra value the searches above use.
+const std::pair<QStringList, QStringList>& SearchedWords()
+{
+    static const std::pair<QStringList, QStringList> words = [] {
+        QStringList lists{kSplit, kSplitCategory, kSplitMemo, kNotSplitAmount, kShipping};
+        QStringList extras{kShipping};
+        for (const TSearchStep& step : kSteps) {
+            for (const QString* list : step.Keywords.ByPass)
+                lists.append(*list);
+            if (step.Options.Negative)
+                lists.append(*step.Options.Negative);
+            if (step.Options.Extra)
+                extras.append(*step.Options.Extra);
+        }
+        lists.removeDuplicates();
+        extras.removeDuplicates();
+        return std::pair{lists, extras};
+    }();
+    return words;
+}
+
 }  // namespace
 
 void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config,
@@ -260,6 +282,7 @@ void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSV
     BuildColumnHeaders(Lines, headers, Config);
     step();
     TMatchListIndex index(headers);
+    index.ExpectSearches(SearchedWords().first, SearchedWords().second);
     step();
 
     // Split groups: "Split<n>" (without CAT), "SplitCategory<n>", "SplitMemo<n>".

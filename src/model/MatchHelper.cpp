@@ -1,8 +1,10 @@
 #include "model/MatchHelper.h"
 
+#include "model/KeywordScan.h"
 #include "model/rtl.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +31,9 @@ bool IsStripped(char16_t c, bool keepHash)
 // Values longer than this are compared by their start where the start
 // decides, and searched only for keywords whose characters they hold.
 constexpr qsizetype kLongValue = 256;
+// Values longer than this are read once for all the keywords of the
+// expected searches.
+constexpr qsizetype kScannedValue = 64 * 1024;
 
 // Reads, a character at a time, whether a text is a positive number that
 // may follow leading spaces: an optional "+", then decimal digits, at most
@@ -97,11 +102,15 @@ const QStringList& CachedKeywords(const QString& matches)
 }
 
 bool ItemPasses(const QString& item, const QString& s, bool HasToBeExact, bool HastoStartWith,
-                const TCharPresence* chars)
+                const TLongText* known)
 {
     if (HasToBeExact) return item == s;
     if (item.isEmpty()) return false;
-    if (chars && !HastoStartWith && !chars->MayContain(item)) return false;
+    if (known && !HastoStartWith) {
+        if (!known->Chars.MayContain(item)) return false;
+        const auto it = known->Holds.constFind(item);
+        if (it != known->Holds.constEnd()) return it.value();
+    }
     // Its first occurrence at the start is an occurrence at the start.
     return HastoStartWith ? s.startsWith(item) : s.contains(item);
 }
@@ -244,19 +253,19 @@ bool TMatchHelper::MatchPreparedStart(QStringView sValue, const QStringList& pre
 
 bool TMatchHelper::MatchNormalized(const QString& s, const QStringList& preparedKeywords,
                                    bool HasToBeExact, bool HastoStartWith, const QString& ExtraValue,
-                                   const TCharPresence* chars)
+                                   const TLongText* known)
 {
-    std::unique_ptr<TCharPresence> own;
-    if (!chars && !HasToBeExact && !HastoStartWith && s.size() > kLongValue) {
-        own = std::make_unique<TCharPresence>(s);
-        chars = own.get();
+    std::unique_ptr<TLongText> own;
+    if (!known && !HasToBeExact && !HastoStartWith && s.size() > kLongValue) {
+        own = std::make_unique<TLongText>(s);
+        known = own.get();
     }
     for (const QString& item : preparedKeywords)
-        if (ItemPasses(item, s, HasToBeExact, HastoStartWith, chars)) return true;
+        if (ItemPasses(item, s, HasToBeExact, HastoStartWith, known)) return true;
     if (!ExtraValue.isEmpty()) {
         const QString extra = rtl::AnsiUpperCase(ExtraValue);
         if (!extra.isEmpty() && rtl::IndexOfText(preparedKeywords, extra) < 0 &&
-            ItemPasses(extra, s, HasToBeExact, HastoStartWith, chars))
+            ItemPasses(extra, s, HasToBeExact, HastoStartWith, known))
             return true;
     }
     return false;
@@ -362,22 +371,52 @@ const QString& TMatchListIndex::NormalizedCandidate(TItem& item, bool keepHash)
     return item.Normalized[keepHash];
 }
 
-const TCharPresence* TMatchListIndex::CharsOf(TItem& item, int which, const QString& normalized)
+void TMatchListIndex::ExpectSearches(const QStringList& keywordLists, const QStringList& extraValues)
+{
+    QSet<QString> seen(FExpected.cbegin(), FExpected.cend());
+    auto add = [&](const QString& keyword) {
+        if (!keyword.isEmpty() && !seen.contains(keyword)) {
+            seen.insert(keyword);
+            FExpected.append(keyword);
+        }
+    };
+    for (const QString& list : keywordLists)
+        for (const QString& keyword : CachedKeywords(list))
+            add(keyword);
+    for (const QString& extra : extraValues)
+        add(rtl::AnsiUpperCase(extra));
+}
+
+const TLongText* TMatchListIndex::LongTextOf(TItem& item, int which, const QString& normalized, bool contains)
 {
     if (normalized.size() <= kLongValue) return nullptr;
-    if (!item.Chars[which]) {
-        // Texts shared above share their characters too.
-        for (int other = 0; other < 3; ++other) {
+    std::shared_ptr<TLongText>& known = item.Long[which];
+    if (!known) {
+        // Texts shared above share what is known of them too.
+        for (int other = 0; other < 3 && !known; ++other) {
             const QString& text = other == 2 ? item.NormalizedUpper : item.Normalized[other];
-            if (other != which && item.Chars[other] && text.constData() == normalized.constData()
-                && text.size() == normalized.size()) {
-                item.Chars[which] = std::make_unique<TCharPresence>(*item.Chars[other]);
-                return item.Chars[which].get();
-            }
+            if (other != which && item.Long[other] && text.constData() == normalized.constData()
+                && text.size() == normalized.size())
+                known = item.Long[other];
         }
-        item.Chars[which] = std::make_unique<TCharPresence>(normalized);
+        if (!known)
+            known = std::make_shared<TLongText>(normalized);
     }
-    return item.Chars[which].get();
+    if (contains && !known->Scanned && normalized.size() > kScannedValue) {
+        // Only keywords made of characters the text holds can be in it.
+        QStringList candidates;
+        for (const QString& keyword : FExpected)
+            if (known->Chars.MayContain(keyword))
+                candidates.append(keyword);
+        if (!candidates.isEmpty()) {
+            const std::vector<bool> found = TKeywordScan(candidates).Find(normalized);
+            known->Holds.reserve(candidates.size());
+            for (qsizetype i = 0; i < candidates.size(); ++i)
+                known->Holds.insert(candidates[i], found[size_t(i)]);
+        }
+        known->Scanned = true;
+    }
+    return known.get();
 }
 
 const QString& TMatchListIndex::NormalizedUpper(TItem& item)
@@ -428,13 +467,14 @@ int TMatchListIndex::Find(const QString& MatchesAsString, bool HasToBeExact, boo
         if (negative >= 0 && answer(item, negative, [&] {
                 const QString& text = NormalizedUpper(item);
                 return TMatchHelper::MatchNormalized(text, negativeWords, false, NegativeMatchStart, QString(),
-                                                     CharsOf(item, 2, text));
+                                                     LongTextOf(item, 2, text, !NegativeMatchStart));
             }))
             continue;
         if (answer(item, search, [&] {
                 const QString& text = NormalizedCandidate(item, keepHash);
                 return TMatchHelper::MatchNormalized(text, words, HasToBeExact, HastoStartWith, ExtraValue,
-                                                     CharsOf(item, keepHash ? 1 : 0, text));
+                                                     LongTextOf(item, keepHash ? 1 : 0, text,
+                                                                !HasToBeExact && !HastoStartWith));
             })) {
             // The first match stands; later items cannot replace it.
             if (!dry && !item.Upper.isEmpty())

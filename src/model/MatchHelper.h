@@ -58,11 +58,11 @@ public:
     friend class TMatchListIndex;
     // Match of a value already normalised (see NormalizeValue) against
     // prepared keywords.
-    // `chars` (may be null): the characters of `s`, when known.
+    // `known` (may be null): what is known of `s` already.
     static bool MatchNormalized(const QString& s, const QStringList& preparedKeywords,
                                 bool HasToBeExact, bool HastoStartWith,
                                 const QString& ExtraValue = QString(),
-                                const class TCharPresence* chars = nullptr);
+                                const struct TLongText* known = nullptr);
     // The normalised form of a value that the keywords are compared with.
     static QString NormalizeValue(const QString& sValue, const QString& donotstrip);
     // The start of NormalizeValue(sValue, donotstrip), at least `length`
@@ -90,6 +90,15 @@ private:
     uint64_t FBits[64] = {};
 };
 
+// What is known of a long normalised text: the characters it holds and,
+// once looked for all at once, whether it holds each of a set of keywords.
+struct TLongText {
+    explicit TLongText(const QString& s) : Chars(s) {}
+    TCharPresence Chars;
+    QHash<QString, bool> Holds;  // keyword -> whether the text holds it
+    bool Scanned = false;
+};
+
 // MatchList over one list searched many times, as the header cells of a
 // table are searched for every field: each distinct item is upper-cased
 // and normalised once, a used item is marked rather than looked up in a
@@ -108,6 +117,10 @@ public:
              const QString& AdditionalMatch, bool dry, const QString& donotstrip);
     // The upper-cased text of item `index`.
     const QString& Upper(int index) const;
+    // The keyword lists (and extra values) the coming searches use. A very
+    // long item is then read once for all their keywords, rather than once
+    // for each keyword of each search; the answers stay the same.
+    void ExpectSearches(const QStringList& keywordLists, const QStringList& extraValues);
 
 private:
     struct TItem {
@@ -117,8 +130,8 @@ private:
         bool NormalizedMade[2] = {false, false};
         QString NormalizedUpper;  // the upper-cased item normalised (negative matches)
         bool NormalizedUpperMade = false;
-        // The characters of the normalised texts above, for long items.
-        std::unique_ptr<TCharPresence> Chars[3];
+        // What is known of the normalised texts above, for long items.
+        std::shared_ptr<TLongText> Long[3];
         int First = 0;        // index of its first occurrence in the list
         int Key = 0;          // its class under case-insensitive comparison
         std::vector<signed char> Answers;  // by search: -1 not asked, 0 no, 1 yes
@@ -126,11 +139,14 @@ private:
     int SearchId(const QString& key);
     const QString& NormalizedCandidate(TItem& item, bool keepHash);
     const QString& NormalizedUpper(TItem& item);
-    static const TCharPresence* CharsOf(TItem& item, int which, const QString& normalized);
+    // Null for a short text; `contains`: a search for keywords anywhere in
+    // it is to come.
+    const TLongText* LongTextOf(TItem& item, int which, const QString& normalized, bool contains);
 
     std::vector<TItem> FItems;                // distinct items, in order of first occurrence
     std::vector<int> FItemOfIndex;            // list index -> distinct item
     std::vector<bool> FUsedKey;               // by case-insensitive class: used
     QHash<QString, int> FKeys;                // case-folded text -> class
     QHash<QString, int> FSearches;            // search parameters -> search id
+    QStringList FExpected;                    // keywords of the expected searches
 };

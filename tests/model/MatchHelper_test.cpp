@@ -171,6 +171,19 @@ TEST_F(MatchHelperTest, AnIndexedListAnswersEverySearchAsTheWholeLoop)
     for (int i = 0; i < 600; ++i)
         cells << QString::fromUtf8(words[(i * 7) % std::size(words)]) + (i % 5 == 0 ? QString::number(i) : QString());
     cells << QString(5000, u'x') + QStringLiteral(" Amount");
+    // Cells long enough to be read once for every keyword of the searches
+    // expected: a keyword in the middle, one at the very end, one split by
+    // stripped characters, and none at all.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz AEIOU");
+    QString mixed;
+    for (int i = 0; mixed.size() < 90000; ++i)
+        mixed += letters.at((i * 7919) % letters.size());
+    cells << mixed.left(45000) + QStringLiteral("Debit") + mixed.mid(45000);
+    cells << mixed + QStringLiteral("mem-o");
+    cells << mixed + QStringLiteral("SplitCat");
+    cells << QString(70000, u'x');
+    // The long cells alone, so that their answers decide.
+    const QStringList longCells = cells.mid(cells.size() - 4);
     struct Search {
         const char* words;
         bool exact, start;
@@ -196,21 +209,31 @@ TEST_F(MatchHelperTest, AnIndexedListAnswersEverySearchAsTheWholeLoop)
         {"\"AMOUNT\"", false, false, "", "", "", false, ""},
         {"\"CHECKNO\",\"WITHDRAWAL\"", false, true, "", "", "", false, ""},
     };
-    TMatchListIndex index(cells);
-    QStringList used;
-    // Every search twice: the second finds the next cell, or answers from
-    // what the first worked out.
-    for (int round = 0; round < 2; ++round)
-        for (const Search& f : searches) {
-            const QString w = QString::fromUtf8(f.words), extra = QString::fromUtf8(f.extra),
-                          negative = QString::fromUtf8(f.negative);
-            const int expected = ReferenceMatchList(cells, w, f.exact, f.start, extra, used, negative,
-                                                    f.additional, f.dry, f.keep);
-            EXPECT_EQ(index.Find(w, f.exact, f.start, extra, negative, false, f.additional, f.dry, f.keep),
-                      expected)
-                << f.words << " round " << round;
+    // Without expected searches, and with some of them expected (the others
+    // are searched as they come).
+    for (const QStringList& list : {cells, longCells}) {
+        for (const bool expect : {false, true}) {
+            TMatchListIndex index(list);
+            if (expect)
+                index.ExpectSearches({QStringLiteral("\"AMOUNT\",\"DEBIT\""), QStringLiteral("\"CREDIT\""),
+                                      QStringLiteral("\"DATE\",\"POSTED\""), QStringLiteral("\"SPLITCAT\"")},
+                                     {QStringLiteral("memo")});
+            QStringList used;
+            // Every search twice: the second finds the next cell, or answers from
+            // what the first worked out.
+            for (int round = 0; round < 2; ++round)
+                for (const Search& f : searches) {
+                    const QString w = QString::fromUtf8(f.words), extra = QString::fromUtf8(f.extra),
+                                  negative = QString::fromUtf8(f.negative);
+                    const int expected = ReferenceMatchList(list, w, f.exact, f.start, extra, used, negative,
+                                                            f.additional, f.dry, f.keep);
+                    EXPECT_EQ(index.Find(w, f.exact, f.start, extra, negative, false, f.additional, f.dry, f.keep),
+                              expected)
+                        << f.words << " round " << round << " expect " << expect << " cells " << list.size();
+                }
+            EXPECT_GT(used.size(), list.size() > 4 ? 10 : 1);
         }
-    EXPECT_GT(used.size(), 10);
+    }
 }
 
 }  // namespace
