@@ -7,6 +7,7 @@
 #include "model/DateHelper.h"
 #include "model/TextHelper.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 
 #include <algorithm>
 #include <bit>
@@ -343,7 +344,7 @@ void TCSVLineFields::ToList(QStringList& Fields) const
     Fields.clear();
     Fields.reserve(Count());
     for (qsizetype i = 0; i < Count(); ++i)
-        Fields.append(Field(i).toString());
+        Fields.append(rtl::CopyText(Field(i)));
 }
 
 qsizetype TCSVLineFields::CountFields(QStringView Line, QChar Separator, bool NoteDates)

@@ -2,6 +2,7 @@
 
 #include "model/KeywordScan.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 
 #include <QHash>
 #include <QSet>
@@ -131,7 +132,7 @@ QString TMatchHelper::NormalizeValue(const QString& sValue, const QString& donot
             }
         if (plain) return rtl::AnsiUpperCase(sValue);
     }
-    QString s(sValue.size(), Qt::Uninitialized);
+    QString s = rtl::NewText(sValue.size());
     QChar* out = s.data();
     qsizetype n = 0;
     for (QChar c : sValue)

@@ -1,5 +1,7 @@
 #include "model/TextLines.h"
 
+#include "model/rtl_memory.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -108,9 +110,25 @@ TTextLines::TBlock& TTextLines::LastBlockWithRoom()
     return FBlocks.back();
 }
 
+namespace {
+
+// Room in `text` for `more` characters after its own: doubling, not line by
+// line, as a text grows on append. The room of a huge line gets large pages.
+void MakeRoom(QString& text, qsizetype more)
+{
+    const qsizetype at = text.size();
+    if (text.capacity() >= at + more)
+        return;
+    text.reserve(std::max(at + more, 2 * text.capacity()));
+    rtl::AdviseLargeBlock(text.data() + at, std::size_t(text.capacity() - at) * sizeof(QChar));
+}
+
+}  // namespace
+
 void TTextLines::append(QStringView line)
 {
     TBlock& b = LastBlockWithRoom();
+    MakeRoom(b.Text, line.size());
     b.Text.append(line);
     b.Ends.push_back(b.Text.size());
     ++FCount;
@@ -120,9 +138,7 @@ QChar* TTextLines::BeginLine(qsizetype most)
 {
     TBlock& b = LastBlockWithRoom();
     const qsizetype at = b.Text.size();
-    // Room grows as a text grows on append: doubling, not line by line.
-    if (b.Text.capacity() < at + most)
-        b.Text.reserve(std::max(at + most, 2 * b.Text.capacity()));
+    MakeRoom(b.Text, most);
     b.Text.resize(at + most);
     return b.Text.data() + at;
 }

@@ -1,5 +1,6 @@
 #include "model/rtl_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -50,6 +51,41 @@ void AdviseHeapGrowth()
     // same.
     madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
 #endif
+}
+
+void AdviseLargeBlock(void* data, std::size_t bytes)
+{
+#ifdef TALVO_LARGE_HEAP_PAGES
+    // A large page covers an aligned 2 MiB; below a few of them the
+    // advice is not worth a call.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    if (bytes < 4 * kLargePage)
+        return;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t end = (from + bytes) / kLargePage * kLargePage;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+QString NewText(qsizetype n)
+{
+    QString text(n, Qt::Uninitialized);
+    AdviseLargeBlock(text.data(), std::size_t(n) * sizeof(QChar));
+    return text;
+}
+
+QString CopyText(QStringView text)
+{
+    if (text.size() * qsizetype(sizeof(QChar)) < (qsizetype(8) << 20))
+        return text.toString();
+    QString copy = NewText(text.size());
+    std::copy(text.begin(), text.end(), copy.begin());
+    return copy;
 }
 
 void ReleaseFreeHeap()

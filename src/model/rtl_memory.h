@@ -5,6 +5,11 @@
 // both calls do nothing.
 #pragma once
 
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+
 namespace rtl {
 
 // From now on the heap grows in steps of many large pages (blocks of up to
@@ -18,5 +23,18 @@ void AdviseHeapGrowth();
 // Gives the system back the free pages inside the heap (the texts of a
 // load that were read and dropped), before a step that needs more.
 void ReleaseFreeHeap();
+
+// Large pages for a block of `bytes` at `data` that is about to be written
+// for the first time (a text or buffer of many megabytes: one huge cell).
+// Its own pages are otherwise set up one 4 KiB page at a time, which costs
+// more than writing the characters. Only advice; small blocks are left as
+// they are.
+void AdviseLargeBlock(void* data, std::size_t bytes);
+// A text of n characters that the caller fills, with large pages when it
+// is large (see AdviseLargeBlock).
+QString NewText(qsizetype n);
+// `text` as a text of its own (null for a null view), with large pages
+// when it is large.
+QString CopyText(QStringView text);
 
 }  // namespace rtl

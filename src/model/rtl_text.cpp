@@ -1,5 +1,6 @@
 // Run-time helpers, text: see rtl.h.
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/rtl_internal.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ QString AnsiUpperCase(const QString& s)
         if (firstLower < 0 && c >= u'a' && c <= u'z') firstLower = i;
     }
     if (firstLower < 0) return s;
-    QString r(n, Qt::Uninitialized);
+    QString r = NewText(n);
     char16_t* q = reinterpret_cast<char16_t*>(r.data());
     for (qsizetype i = 0; i < n; ++i) q[i] = AsciiUpper(p[i]);
     return r;
