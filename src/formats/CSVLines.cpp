@@ -217,19 +217,24 @@ void TCSVLineFields::Split(QStringView Line, QChar Separator)
     // The text of the field being read: a range of s as long as it is one
     // stretch of s, else copied to the end of FCopies (from copyStart on)
     // once quotes are taken out or added.
+    // A count that no field's text can change (the date reader has nothing
+    // left to hear) copies nothing: only where fields end matters.
+    const bool textNeeded = FKeepRanges || (FNoteDates && TDateHelper::IsDotConsideredAsSeparator());
     qsizetype viewStart = 0, viewLength = 0;
     bool copied = false;
     qsizetype copyStart = 0;
     auto copyField = [&]() {
         if (!copied) {
             copyStart = FCopies.size();
-            FCopies.append(s + viewStart, viewLength);
+            if (textNeeded)
+                FCopies.append(s + viewStart, viewLength);
             copied = true;
         }
     };
     auto addQuote = [&]() {
         copyField();
-        FCopies += kQuote;
+        if (textNeeded)
+            FCopies += kQuote;
     };
     qsizetype runStart = -1;  // start of plain characters not yet in the field
     auto flush = [&](qsizetype upTo) {
@@ -239,12 +244,19 @@ void TCSVLineFields::Split(QStringView Line, QChar Separator)
                 viewLength = upTo - runStart;
             } else {
                 copyField();
-                FCopies.append(s + runStart, upTo - runStart);
+                if (textNeeded)
+                    FCopies.append(s + runStart, upTo - runStart);
             }
             runStart = -1;
         }
     };
     auto endField = [&]() {
+        if (!textNeeded) {
+            AddRange(TRange{});
+            copied = false;
+            viewStart = viewLength = 0;
+            return;
+        }
         const QChar* d = copied ? FCopies.constData() + copyStart : s + viewStart;
         const qsizetype n = copied ? FCopies.size() - copyStart : viewLength;
         qsizetype fb = 0, fe = n;
