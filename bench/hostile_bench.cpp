@@ -5,19 +5,10 @@
 // The shapes at the width limit show the guess over the widest table that
 // is read; the long shapes show millions of rows that hold nothing to
 // write, and a journal where every line has an account of its own.
-#include "app/Converter.h"
-#include "app/settings_helper.h"
-#include "formats/CSVParser.h"
-#include "model/DateHelper.h"
-#include "model/ParsedTransaction.h"
-#include "model/rtl.h"
-
+#include "bench_command_line.h"
 #include "bench_memory.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,20 +17,6 @@
 #include <memory>
 
 namespace {
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    static const bool init = [] {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        rtl::ResetSettingsForTests();
-        QString refused;  // a bench or fuzz run works without a settings file too
-        InitStorageFiles(QStringLiteral("talvo"), refused);
-        return true;
-    }();
-    (void)init;
-    return dir;
-}
 
 // `piece` repeated (each followed by `separator`) until `bytes` are reached.
 QByteArray Repeat(const QByteArray& piece, char separator, qsizetype bytes)
@@ -155,34 +132,18 @@ void BM_HostileFile(benchmark::State& state)
 {
     const Shape& shape = kShapes[state.range(0)];
     state.SetLabel(std::string(shape.name) + shape.ext);
-    const QString in = Folder().path() + QStringLiteral("/in.csv");
-    const QString out = Folder().path() + QStringLiteral("/out") + QLatin1String(shape.ext);
-    qsizetype size = 0;
-    {
-        const QByteArray bytes = shape.make();
-        size = bytes.size();
-        QFile f(in);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
+    const QString in = BenchFolder().path() + QStringLiteral("/in.csv");
+    const QString out = BenchFolder().path() + QStringLiteral("/out") + QLatin1String(shape.ext);
+    const QByteArray bytes = shape.make();
+    const qsizetype size = bytes.size();
+    WriteBenchFile(in, bytes);
     long long peak = 0;
     int exitCode = -1;
     for (auto _ : state) {
-        rtl::ResetSettingsForTests();
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-        QFile::remove(out);
+        ResetForCommandLineRun(out);
         const long long before = StatusBytes("VmRSS");
         ResetPeak();
-        {
-            auto c = std::make_unique<TConverter>();
-            c->OnMessage = [](const QString&, const QString&) {};
-            c->LoadFromCommandLine({QStringLiteral("/OUTPUT"), in, out});
-            exitCode = c->ExitCode;
-        }
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
+        exitCode = ConvertOnCommandLine(in, out);
         peak = std::max(peak, StatusBytes("VmHWM") - before);
     }
     state.counters["file_MB"] = double(size) / kMB;

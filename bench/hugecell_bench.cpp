@@ -14,16 +14,11 @@
 // a filter that leaves the reference out).
 //
 // HeaderSearch_* time the header-line search alone on a very long cell.
-#include "app/Converter.h"
-#include "app/settings_helper.h"
+#include "bench_command_line.h"
 #include "formats/CSVParser.h"
-#include "model/DateHelper.h"
-#include "model/ParsedTransaction.h"
-#include "model/rtl.h"
+#include "model/TextLines.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -31,27 +26,12 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 
 namespace {
 
 constexpr qsizetype kMB = 1024 * 1024;
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    static const bool init = [] {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        rtl::ResetSettingsForTests();
-        QString refused;
-        InitStorageFiles(QStringLiteral("talvo"), refused);
-        return true;
-    }();
-    (void)init;
-    return dir;
-}
 
 // Balanced two-line journal entries until `bytes` are written.
 QByteArray Rows(qsizetype bytes)
@@ -125,28 +105,14 @@ void BM_CommandLine(benchmark::State& state)
 {
     const Shape& shape = kShapes[state.range(0)];
     state.SetLabel(shape.name);
-    const QString in = Folder().path() + QStringLiteral("/in.csv");
-    const QString out = Folder().path() + QStringLiteral("/out.iif");
-    {
-        QFile f(in);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(shape.make());
-    }
+    const QString in = BenchFolder().path() + QStringLiteral("/in.csv");
+    const QString out = BenchFolder().path() + QStringLiteral("/out.iif");
+    WriteBenchFile(in, shape.make());
     double seconds = 0;
     for (auto _ : state) {
-        rtl::ResetSettingsForTests();
-        ResetReaderStateForTests();
-        ResetCSVParserStateForTests();
-        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-        QFile::remove(out);
+        ResetForCommandLineRun(out);
         const auto t0 = std::chrono::steady_clock::now();
-        {
-            auto c = std::make_unique<TConverter>();
-            c->OnMessage = [](const QString&, const QString&) {};
-            c->LoadFromCommandLine({QStringLiteral("/OUTPUT"), in, out});
-        }
-        TParsedAccount::FreeAllAccounts();
-        FreeSecurities();
+        ConvertOnCommandLine(in, out);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     seconds /= double(state.iterations());
