@@ -245,7 +245,7 @@ void RunPass(int pass, TMatchListIndex& index, TSlotIndexes& x)
 const std::pair<QStringList, QStringList>& SearchedWords()
 {
     static const std::pair<QStringList, QStringList> words = [] {
-        QStringList lists{kSplit, kSplitCategory, kSplitMemo, kNotSplitAmount, kShipping};
+        QStringList lists{kSplit, kSplitCategory, kSplitMemo, kNotSplitAmount};
         QStringList extras{kShipping};
         for (const TSearchStep& step : kSteps) {
             for (const QString* list : step.Keywords.ByPass)

@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<std::uintptr_t> gAdvisedTop{0};  // 0: not in use
 
+// A large page covers an aligned 2 MiB; a block under a few of them is not
+// worth the advice.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kLargeBlock = 4 * kLargePage;
+
 }  // namespace
 
 void UseLargeHeapSteps()
@@ -56,10 +61,7 @@ void AdviseHeapGrowth()
 void AdviseLargeBlock(void* data, std::size_t bytes)
 {
 #ifdef TALVO_LARGE_HEAP_PAGES
-    // A large page covers an aligned 2 MiB; below a few of them the
-    // advice is not worth a call.
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    if (bytes < 4 * kLargePage)
+    if (bytes < kLargeBlock)
         return;
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
@@ -81,7 +83,7 @@ QString NewText(qsizetype n)
 
 QString CopyText(QStringView text)
 {
-    if (text.size() * qsizetype(sizeof(QChar)) < (qsizetype(8) << 20))
+    if (std::size_t(text.size()) * sizeof(QChar) < kLargeBlock)
         return text.toString();
     QString copy = NewText(text.size());
     std::copy(text.begin(), text.end(), copy.begin());

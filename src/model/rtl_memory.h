@@ -1,8 +1,9 @@
 // Large memory pages for the heap of a large load. A million journal lines
 // fill some hundred megabytes of small blocks; with 4 KiB pages the system
 // stops the program for each page it touches first, which on a large load
-// is a quarter of the run. Linux with the GNU C library only; elsewhere
-// both calls do nothing.
+// is a quarter of the run; one huge text pays the same way for each copy.
+// Linux with the GNU C library only; elsewhere no advice is given and the
+// heap is left as it is.
 #pragma once
 
 #include <QString>
