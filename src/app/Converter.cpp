@@ -72,6 +72,7 @@ TConverter::TConverter()
     TFileHelper::FillEncodings(OutputEncodings);
     ClearCSVConfig(conf);
     MappingProfiles = QStringList{AutoProfileName()};
+    LoadIssues.SetCap(LinesPerCheck());
 }
 
 TConverter::~TConverter()

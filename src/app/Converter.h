@@ -133,8 +133,19 @@ public:
     // rows they belong to or, for a cell of no row, in LoadIssues.
     TWorkbookNotes SourceCells;
     // What the sources parsed since the last clear could not take as they
-    // stood; the check puts them before the journal's issues.
-    QList<TIssue> LoadIssues;
+    // stood; the check puts them before the journal's issues. Each check
+    // keeps the lines that are shown of it (LinesPerCheck) and counts the
+    // rest.
+    TIssueList LoadIssues;
+    // The issue lines of one check that are shown before the rest are
+    // counted in one line: on the command line every check's, in the
+    // Issues tab those of a load's notes (the journal check's lines are
+    // all listed there).
+    static constexpr qsizetype CommandLineLinesPerCheck = 20;
+    static constexpr qsizetype WindowLinesPerCheck = 1000;
+    qsizetype LinesPerCheck() const { return outputmode ? CommandLineLinesPerCheck : WindowLinesPerCheck; }
+    // The line that counts the issues of a check not shown.
+    static QString MoreLinesText(qsizetype count);
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;

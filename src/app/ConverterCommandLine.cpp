@@ -37,9 +37,9 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
     // lines only, then counted in one line, whatever values their texts
     // hold. A value is cut to a length a terminal shows. Only the issues
     // to print are kept.
-    constexpr int kShownPerCheck = 20;
+    constexpr qsizetype kShownPerCheck = CommandLineLinesPerCheck;
     constexpr qsizetype kValueChars = 100;
-    std::array<int, std::size_t(TIssueCheck::Count)> seen{};
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> seen{};
     std::vector<TIssue> shown;
     const TIssueSink sink(
         [&](const TIssue& issue) {
@@ -48,17 +48,24 @@ void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToCon
         },
         IssueLevel::Every);
     IssueCount = FindIssues(list, context, sink);
-    std::array<int, std::size_t(TIssueCheck::Count)> printed{};
+    // The load kept only the issues of each check that are printed.
+    for (std::size_t c = 0; c < seen.size(); ++c)
+        seen[c] += LoadIssues.NotKept(TIssueCheck(c));
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> printed{};
     for (const TIssue& issue : shown) {
         const std::size_t check = std::size_t(issue.Check);
         Report(WarningLine(issue, kValueChars));
         if (++printed[check] == kShownPerCheck && seen[check] > kShownPerCheck)
-            Report(QStringLiteral("warning: ... and %1 more lines with the same issue")
-                       .arg(seen[check] - kShownPerCheck));
+            Report(QStringLiteral("warning: ") + MoreLinesText(seen[check] - kShownPerCheck));
     }
     TIssue unfilled;
     if (UnfilledLines(list, unfilled))
         Report(QStringLiteral("warning: ") + IssueText(unfilled));
+}
+
+QString TConverter::MoreLinesText(qsizetype count)
+{
+    return QStringLiteral("... and %1 more lines with the same issue").arg(count);
 }
 
 QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const
@@ -144,6 +151,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     if (cl.Files.isEmpty())
         return false;
     outputmode = cl.OutputMode;
+    LoadIssues.SetCap(LinesPerCheck());
     // A run that loads, writes and ends: its heap may grow in large pages.
     if (outputmode)
         rtl::UseLargeHeapSteps();

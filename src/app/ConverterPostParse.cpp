@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -110,9 +111,23 @@ int TConverter::CheckForIssues()
     TIssue unfilled;
     if (UnfilledLines(list, unfilled))
         issueLines.append(IssueLine(unfilled));
-    IssueCount = FindIssues(
-        list, CurrentConvertToContext,
-        TIssueSink([&issueLines](const TIssue& issue) { issueLines.append(IssueLine(issue)); }, IssueLevel::Every));
+    // A load's notes of one check past those kept are counted in one line
+    // after the last one shown.
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> given{};
+    const qsizetype load = LoadIssues.Kept().size();
+    qsizetype seen = 0;
+    IssueCount = FindIssues(list, CurrentConvertToContext,
+                            TIssueSink(
+                                [&](const TIssue& issue) {
+                                    issueLines.append(IssueLine(issue));
+                                    if (seen++ >= load)
+                                        return;
+                                    const std::size_t check = std::size_t(issue.Check);
+                                    const qsizetype left = LoadIssues.NotKept(issue.Check);
+                                    if (++given[check] == LoadIssues.Added(issue.Check) - left && left > 0)
+                                        issueLines.append(MoreLinesText(left));
+                                },
+                                IssueLevel::Every));
     IssueLines = std::move(issueLines);
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
@@ -156,6 +171,10 @@ int TConverter::FindIssues(const TTransactionRefs& list, TConvertToContext conte
     for (const TIssue& issue : LoadIssues)
         if (sink.AddIssue(issue))
             ++found;
+    // The load's issues past those kept of their check are counted only.
+    for (std::size_t c = 0; c < std::size_t(TIssueCheck::Count); ++c)
+        if (sink.Keeps(TIssueCheck(c)))
+            found += int(LoadIssues.NotKept(TIssueCheck(c)));
     return found + ValidateJournal(context, list, sink, int(uint8_t(OutputEncodingIndex)));  // as the writers take it
 }
 
@@ -173,6 +192,7 @@ void TConverter::DoClearListView()
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
     LoadIssues.clear();
+    LoadIssues.SetCap(LinesPerCheck());
     LoadedFileTypes = 0;
     ClearCSVConfig(conf);
     if (OnCleared)

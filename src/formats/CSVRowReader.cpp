@@ -635,7 +635,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     TCSVLineFields Fields;
     if (LoadCallback) LoadCallback(0, 0, nullptr);
 
-    QList<TIssue>* const LeftOut = Report ? Report->LeftOut : nullptr;
+    TIssueList* const LeftOut = Report ? Report->LeftOut : nullptr;
     TRowLines* const Rows = Report ? Report->Rows : nullptr;
     // Where the lines stand in the source, after the empty lines at the top go.
     TLineNumbers Numbers = Report && Report->Numbers ? *Report->Numbers : TLineNumbers();
@@ -669,9 +669,11 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
             // A line of one field that holds something is data the table
             // leaves out: told, but for a closing totals line.
             if (LeftOut && !TrimmedView(Line).isEmpty() && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
-                LeftOut->append(TIssue{0, TIssueCheck::LineLeftOut,
-                                       {ALabel, QString::number(Numbers.Of(i)), SeparatorName(Separator),
-                                        LeftOutText(Line)}});
+                LeftOut->Add(TIssueCheck::LineLeftOut, [&] {
+                    return TIssue{0, TIssueCheck::LineLeftOut,
+                                  {ALabel, QString::number(Numbers.Of(i)), SeparatorName(Separator),
+                                   LeftOutText(Line)}};
+                });
             continue;
         }
         Fields.Split(Line, Separator);
@@ -706,9 +708,11 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
             if (LeftOut)
                 for (const TIssue& note : NewT->ReadNotes())
                     if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-                        LeftOut->append(TIssue{0, TIssueCheck::RowLeftOut,
-                                               {ALabel, QString::number(Numbers.Of(i)), note.Values[0],
-                                                note.Values[1], LeftOutText(Line)}});
+                        LeftOut->Add(TIssueCheck::RowLeftOut, [&] {
+                            return TIssue{0, TIssueCheck::RowLeftOut,
+                                          {ALabel, QString::number(Numbers.Of(i)), note.Values[0],
+                                           note.Values[1], LeftOutText(Line)}};
+                        });
                         break;
                     }
             continue;

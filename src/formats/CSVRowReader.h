@@ -175,7 +175,8 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 
 // What a reading tells its caller beyond the rows (each part may be null).
 // A line of data that never becomes a journal line although it holds
-// something is told in LeftOut, named by the reading's label, its line in
+// something is told in LeftOut (whose cap may keep only the first of a
+// kind; the rest are counted), named by the reading's label, its line in
 // the source and its text: a line without the field separator, and a row
 // whose amount did not read with no date to carry it. Lines that are
 // empty, rows whose fields are all empty and the closing totals line stay
@@ -183,7 +184,7 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // record begins, by Numbers (where the lines read stand in their source;
 // without it line i is line i + 1).
 struct TRowReport {
-    QList<TIssue>* LeftOut = nullptr;
+    TIssueList* LeftOut = nullptr;
     const TLineNumbers* Numbers = nullptr;
     TRowLines* Rows = nullptr;
 };

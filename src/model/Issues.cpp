@@ -148,3 +148,31 @@ void AddIssue(QStringList* list, int row, uint8_t level, const QString& text)
     if (list)
         list->append(IssueLine(row, level, text));
 }
+
+void TIssueList::append(const TIssue& issue)
+{
+    Add(issue.Check, [&issue] { return issue; });
+}
+
+TIssueList& TIssueList::operator+=(const QList<TIssue>& issues)
+{
+    for (const TIssue& issue : issues)
+        append(issue);
+    return *this;
+}
+
+qsizetype TIssueList::NotKeptTotal() const
+{
+    qsizetype n = 0;
+    for (std::size_t c = 0; c < FAdded.size(); ++c)
+        n += NotKept(TIssueCheck(c));
+    return n;
+}
+
+void TIssueList::clear()
+{
+    FKept.clear();
+    FKept.shrink_to_fit();
+    FAdded.fill(0);
+    FKeptOf.fill(0);
+}

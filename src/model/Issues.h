@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // Issue levels: how much an issue matters. An issue line shows the word of
 // its level; where issues are gathered, a lowest level (MinLevel) says
@@ -152,4 +153,54 @@ public:
 private:
     TReceiver FReceiver;
     uint8_t FMinLevel = UINT8_MAX;
+};
+
+// Issues gathered as they are found, in order, where each check keeps its
+// first `cap` issues and only counts the rest: a load that leaves out
+// millions of lines holds the few of them anyone reads, and their number.
+class TIssueList {
+public:
+    static constexpr qsizetype KeepAll = -1;
+
+    explicit TIssueList(qsizetype cap = KeepAll) : FCap(cap) {}
+
+    // The issues of one check kept from now on (KeepAll: every one).
+    void SetCap(qsizetype cap) { FCap = cap; }
+    qsizetype Cap() const { return FCap; }
+    // True when the next issue of `check` is kept rather than counted.
+    bool Keeps(TIssueCheck check) const { return FCap < 0 || FKeptOf[Index(check)] < FCap; }
+    // Adds an issue: kept when its check has room, else counted.
+    void append(const TIssue& issue);
+    // Adds an issue of `check` whose values `make` gives (a TIssue); it is
+    // made only when it is kept.
+    template <class TMake>
+    void Add(TIssueCheck check, TMake&& make)
+    {
+        if (Keeps(check)) {
+            FKept.push_back(make());
+            ++FKeptOf[Index(check)];
+        }
+        ++FAdded[Index(check)];
+    }
+    // Adds every issue of `issues` in turn.
+    TIssueList& operator+=(const QList<TIssue>& issues);
+
+    // The issues kept, in the order they were added.
+    const std::vector<TIssue>& Kept() const { return FKept; }
+    std::vector<TIssue>::const_iterator begin() const { return FKept.begin(); }
+    std::vector<TIssue>::const_iterator end() const { return FKept.end(); }
+    // Every issue of `check` added, kept or not.
+    qsizetype Added(TIssueCheck check) const { return FAdded[Index(check)]; }
+    // The issues of `check` only counted.
+    qsizetype NotKept(TIssueCheck check) const { return FAdded[Index(check)] - FKeptOf[Index(check)]; }
+    bool isEmpty() const { return FKept.empty() && NotKeptTotal() == 0; }
+    qsizetype NotKeptTotal() const;
+    void clear();
+
+private:
+    static std::size_t Index(TIssueCheck check) { return std::size_t(check); }
+    qsizetype FCap = KeepAll;
+    std::vector<TIssue> FKept;
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> FAdded{};
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> FKeptOf{};
 };

@@ -253,6 +253,29 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
 }
 
+// A load's notes of one check past what the Issues tab shows are counted in
+// one line after the last one shown; the tab's count holds them all.
+TEST_F(ConverterTest, LoadNotesPastTheShownOnesAreCountedInOneLine)
+{
+    const qsizetype shown = TConverter::WindowLinesPerCheck;
+    QByteArray csv = "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n";
+    for (qsizetype i = 0; i < shown + 5; ++i)
+        csv += "x\n";
+    csv += "1,01/02/2024,Fees,,3.00\n1;01/02/2024;Fees;;3.00\n";
+    const QString file = Write("x.csv", csv);
+    TConverter c;
+    ASSERT_EQ(c.LoadSelectedFile(file), TLoadResult::Read);
+    ASSERT_EQ(c.IssueLines.size(), shown + 1);
+    EXPECT_EQ(c.IssueLines[0], "Warning - x.csv, line 3: the line is left out: it holds no comma: x");
+    EXPECT_EQ(c.IssueLines[shown - 1],
+              QString("Warning - x.csv, line %1: the line is left out: it holds no comma: x").arg(shown + 2));
+    EXPECT_EQ(c.IssueLines[shown], "... and 6 more lines with the same issue");
+    EXPECT_EQ(c.IssueCount, shown + 6);
+    ASSERT_TRUE(c.ReloadLoadedCSVFile());
+    EXPECT_EQ(c.IssueLines.size(), shown + 1);
+    EXPECT_EQ(c.IssueCount, shown + 6);
+}
+
 // Workbook cells that show other than they hold are told with the row
 // they went into; the window's re-parse of the source tells them again, an
 // edit of the cell in the grid drops its note, and another source has none.

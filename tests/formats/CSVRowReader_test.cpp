@@ -834,15 +834,15 @@ TEST_F(RowReaderTest, LinesLeftOutAreToldAndRowsKeepTheirSourceLine)
     numbers.Set(1, 2);
     numbers.Set(2, 3);
     numbers.Set(3, 5);
-    QList<TIssue> leftOut;
+    TIssueList leftOut;
     TRowLines rows;
     const TRowReport report{&leftOut, &numbers, &rows};
     ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, {}, {}, "f.csv", 4, false, &report), 2);
-    const QList<TIssue> expected{
+    const std::vector<TIssue> expected{
         TIssue{0, TIssueCheck::LineLeftOut, {"f.csv", "5", "comma", "01/17/2024;3;Cash;3.00"}},
         TIssue{0, TIssueCheck::RowLeftOut, {"f.csv", "8", "Amount", "abc", "notadate,abc,x"}},
     };
-    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(leftOut.Kept(), expected);
     int file = -1;
     qsizetype line = 0;
     ASSERT_TRUE(rows.Find(1, file, line));
@@ -862,12 +862,12 @@ TEST_F(RowReaderTest, LinesLeftOutAreToldAndRowsKeepTheirSourceLine)
     TTextLines second{"Date,Amount", "01/02/2024,5", "Total: 5", huge};
     const TRowReport noNumbers{&leftOut, nullptr, nullptr};
     ASSERT_EQ(ParseCSVRows(second, c, &list, {}, {}, {}, "g.csv", 0, false, &noNumbers), 1);
-    ASSERT_EQ(leftOut.size(), 2);
-    EXPECT_EQ(leftOut[0].Values[1], "3");
-    EXPECT_EQ(leftOut[0].Values[3], "Total: 5");
-    EXPECT_EQ(leftOut[1].Values[1], "4");
-    EXPECT_EQ(leftOut[1].Values[3].size(), 1000);
-    EXPECT_TRUE(leftOut[1].Values[3].endsWith(QChar(0x2026)));
+    ASSERT_EQ(leftOut.Kept().size(), 2u);
+    EXPECT_EQ(leftOut.Kept()[0].Values[1], "3");
+    EXPECT_EQ(leftOut.Kept()[0].Values[3], "Total: 5");
+    EXPECT_EQ(leftOut.Kept()[1].Values[1], "4");
+    EXPECT_EQ(leftOut.Kept()[1].Values[3].size(), 1000);
+    EXPECT_TRUE(leftOut.Kept()[1].Values[3].endsWith(QChar(0x2026)));
 }
 
 TEST_F(RowReaderTest, TotalLine)

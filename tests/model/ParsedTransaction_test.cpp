@@ -549,6 +549,42 @@ TEST_F(TransactionTest, IssueSinkKeepsTheLevelsFromMinLevelUp)
     EXPECT_EQ(got.size(), 3);
 }
 
+// A capped list keeps the first issues of each check in the order they
+// came and counts the rest; an issue past the cap is never made.
+TEST_F(TransactionTest, IssueListKeepsTheFirstOfEachCheckAndCountsTheRest)
+{
+    auto line = [](int n) { return TIssue{0, TIssueCheck::LineLeftOut, {"f.csv", QString::number(n)}}; };
+    TIssueList list(2);
+    int made = 0;
+    for (int n = 1; n <= 5; ++n) {
+        list.Add(TIssueCheck::LineLeftOut, [&] {
+            ++made;
+            return line(n);
+        });
+        if (n == 2)
+            list.append(TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"f.csv", "9"}});
+    }
+    list += QList<TIssue>{TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"g.csv", "1"}},
+                          TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"h.csv", "1"}}};
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(list.Kept(), (std::vector<TIssue>{line(1), line(2), TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"f.csv", "9"}},
+                                                TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"g.csv", "1"}}}));
+    EXPECT_EQ(list.Added(TIssueCheck::LineLeftOut), 5);
+    EXPECT_EQ(list.NotKept(TIssueCheck::LineLeftOut), 3);
+    EXPECT_EQ(list.NotKept(TIssueCheck::QuoteNotClosedAtEnd), 1);
+    EXPECT_EQ(list.NotKept(TIssueCheck::RowLeftOut), 0);
+    EXPECT_EQ(list.NotKeptTotal(), 4);
+
+    list.clear();
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(list.Keeps(TIssueCheck::LineLeftOut));
+    TIssueList all;  // no cap: every issue kept
+    for (int n = 1; n <= 3000; ++n)
+        all.append(line(n));
+    EXPECT_EQ(all.Kept().size(), 3000u);
+    EXPECT_EQ(all.NotKeptTotal(), 0);
+}
+
 // A value is put in as it stands, even one that holds "%1"; cut to a
 // length, it keeps its first characters and ends with an ellipsis, never
 // parting a pair of surrogates.
