@@ -528,11 +528,12 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         if (n > 0) {
             PostParse();
             LoadStep();
-            // The command line that writes a file runs its own check
-            // on the list it writes.
-            if (!outputmode)
-                CheckForIssues();
         }
+        // The command line that writes a file runs its own check on the
+        // list it writes. A source that gave no line but lines left out
+        // shows them too.
+        if (!outputmode && (n > 0 || !LoadIssues.isEmpty()))
+            CheckForIssues();
     } catch (...) {
         if (OnViewUpdate)
             OnViewUpdate();

@@ -274,6 +274,14 @@ TEST_F(ConverterTest, LoadNotesPastTheShownOnesAreCountedInOneLine)
     ASSERT_TRUE(c.ReloadLoadedCSVFile());
     EXPECT_EQ(c.IssueLines.size(), shown + 1);
     EXPECT_EQ(c.IssueCount, shown + 6);
+
+    // A file that gave no journal line still shows what it left out.
+    int checks = 0;
+    c.OnIssuesChecked = [&](int) { ++checks; };
+    ASSERT_TRUE(c.LoadFiles({Write("notes.csv", "Entry,Date,Account,Debit,Credit\nx\n")}));
+    EXPECT_EQ(c.transactions.Count(), 0);
+    EXPECT_EQ(c.IssueLines, QStringList{"Warning - notes.csv, line 2: the line is left out: it holds no comma: x"});
+    EXPECT_EQ(checks, 1);
 }
 
 // Workbook cells that show other than they hold are told with the row

@@ -1,0 +1,187 @@
+// What a told line costs. A file opened by mistake, a header and millions
+// of lines of "x", has every line told as left out (the command line
+// prints 20 and counts the rest; the Issues tab shows the first 1,000 and
+// counts the rest); a file of as many lines of empty fields is left out in
+// silence. Run each benchmark in its own process so that one does not
+// reuse the memory the other freed:
+//   toldlines_bench --benchmark_filter=CommandLine
+//   toldlines_bench --benchmark_filter=Window
+//
+// CommandLine: the told file against the silent one, each converted once
+// (time_ratio, peak_ratio: told over silent), and 8,000,000 told lines
+// (peak_per_file: the peak over the file's size).
+// Window: the told file named on the window's command line, until the
+// window is idle again, against the command line on the same file in the
+// same process before it (time_ratio, peak_ratio: window over command
+// line), and the time the Issues tab takes to show and scroll to its end.
+#include "bench_command_line.h"
+#include "bench_memory.h"
+
+#include "app/app.h"
+#include "app/windows/talvo_fm_form_main.h"
+#include "model/TimingTrace.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr qsizetype kMB = 1024 * 1024;
+
+// `count` copies of `line` under a header that asks for a date and an amount.
+QByteArray Lines(const QByteArray& line, qsizetype count)
+{
+    QByteArray out("Date,Amount,Memo\n");
+    out.reserve(out.size() + (line.size() + 1) * count);
+    for (qsizetype i = 0; i < count; ++i) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+struct TRun {
+    double seconds = 0;
+    long long peak = 0;
+};
+
+template <class F>
+TRun Measure(F&& work)
+{
+    const long long before = StatusBytes("VmRSS");
+    ResetPeak();
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    TRun r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.peak = StatusBytes("VmHWM") - before;
+    return r;
+}
+
+QString WriteInput(const char* name, const QByteArray& bytes)
+{
+    const QString in = BenchFolder().path() + QLatin1Char('/') + QLatin1String(name);
+    WriteBenchFile(in, bytes);
+    return in;
+}
+
+TRun ConvertOnce(const QString& in)
+{
+    const QString out = BenchFolder().path() + QStringLiteral("/out.iif");
+    ResetForCommandLineRun(out);
+    return Measure([&] { ConvertOnCommandLine(in, out); });
+}
+
+void BM_CommandLineToldAgainstSilentLines(benchmark::State& state)
+{
+    const QString silentFile = WriteInput("silent.csv", Lines(",,,,,,", 2000000));
+    const QString toldFile = WriteInput("told.csv", Lines("x", 2000000));
+    TRun silent, told;
+    for (auto _ : state) {
+        silent = ConvertOnce(silentFile);
+        told = ConvertOnce(toldFile);
+    }
+    state.counters["silent_s"] = silent.seconds;
+    state.counters["told_s"] = told.seconds;
+    state.counters["silent_peak_MB"] = double(silent.peak) / kMB;
+    state.counters["told_peak_MB"] = double(told.peak) / kMB;
+    state.counters["time_ratio"] = silent.seconds > 0 ? told.seconds / silent.seconds : 0.0;
+    state.counters["peak_ratio"] = silent.peak > 0 ? double(told.peak) / double(silent.peak) : 0.0;
+}
+BENCHMARK(BM_CommandLineToldAgainstSilentLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_CommandLineEightMillionToldLines(benchmark::State& state)
+{
+    const QByteArray bytes = Lines("x", 8000000);
+    const QString file = WriteInput("told8.csv", bytes);
+    TRun told;
+    for (auto _ : state)
+        told = ConvertOnce(file);
+    state.counters["file_MB"] = double(bytes.size()) / kMB;
+    state.counters["peak_MB"] = double(told.peak) / kMB;
+    state.counters["peak_per_file"] = double(told.peak) / double(bytes.size());
+}
+BENCHMARK(BM_CommandLineEightMillionToldLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "toldlines_bench";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        BenchFolder();
+        auto* a = new QApplication(argc, argv);
+        InitializeProgram(QCoreApplication::applicationFilePath());
+        return a;
+    }();
+    return *app;
+}
+
+void BM_WindowToldLines(benchmark::State& state)
+{
+    App();
+    const QString file = WriteInput("told.csv", Lines("x", 2000000));
+    TRun commandLine, window;
+    double issuesTab = 0;
+    for (auto _ : state) {
+        commandLine = ConvertOnce(file);
+        ResetForCommandLineRun(BenchFolder().path() + QStringLiteral("/out.iif"));
+        auto w = std::make_unique<TfmMain>(QStringList{file});
+        w->ShowFirstNoticeForm = [] { return false; };
+        TConverter& c = w->Converter();
+        QStringList trace;
+        if (qEnvironmentVariableIsSet("TALVO_BENCH_TRACE"))
+            SetTraceList(&trace);
+        c.OnProgress = [progress = c.OnProgress](int count) {
+            TraceTime(QStringLiteral("progress"));
+            if (progress)
+                progress(count);
+        };
+        window = Measure([&] {
+            w->resize(1000, 700);
+            w->show();
+            // The window loads its file at its first idle moment, once it
+            // is on the screen; it is done when no work runs any more.
+            QElapsedTimer waited;
+            waited.start();
+            while (c.FileName != file && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (c.Busy())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::processEvents();
+        });
+        SetTraceList(nullptr);
+        for (const QString& line : trace)
+            std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        const auto t0 = std::chrono::steady_clock::now();
+        w->tcMain->setCurrentWidget(w->tsIssues);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = w->meIssues->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        w->meIssues->repaint();
+        issuesTab = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["issue_lines"] = double(c.IssueLines.size());
+        w->close();
+    }
+    state.counters["command_line_s"] = commandLine.seconds;
+    state.counters["window_s"] = window.seconds;
+    state.counters["command_line_peak_MB"] = double(commandLine.peak) / kMB;
+    state.counters["window_peak_MB"] = double(window.peak) / kMB;
+    state.counters["time_ratio"] = commandLine.seconds > 0 ? window.seconds / commandLine.seconds : 0.0;
+    state.counters["peak_ratio"] = commandLine.peak > 0 ? double(window.peak) / double(commandLine.peak) : 0.0;
+    state.counters["issues_tab_s"] = issuesTab;
+}
+BENCHMARK(BM_WindowToldLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
