@@ -138,6 +138,18 @@ QByteArray MakeXlsx(const std::string& sheetData, const std::string& sharedStrin
     return MakeZip(parts);
 }
 
+// The first line where a text differs from the one expected, for the
+// message of a failure on a long text.
+std::string FirstLineDiffering(const QString& text, const QString& expected)
+{
+    const QStringList got = text.split(u'\n'), want = expected.split(u'\n');
+    for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i)
+        if (got.value(i) != want.value(i))
+            return "line " + std::to_string(i + 1) + ": " + got.value(i).toStdString() + " instead of " +
+                   want.value(i).toStdString();
+    return "no line differs";
+}
+
 QString ExportBytesOk(const QByteArray& bytes, QChar sep = u',')
 {
     QString text, error;
@@ -453,6 +465,52 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
             << i;
     EXPECT_EQ(notes.Cells[3].Held, -1234.5);
     EXPECT_EQ(notes.Cells[3].Shown, QStringLiteral("1,234.50"));
+}
+
+// A cell may hold its value before its formula (<c><v>75</v><f>D2</f></c>:
+// not the schema's order, but other readers take it). The reader hands the
+// cells from its parsing thread to its formatting thread in batches; where
+// the hand-over falls, on the formula of such a cell too, the cell keeps
+// its value: the text is that of the usual order, for either XML reader,
+// and no formula is told as one without a result.
+TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
+{
+    // Each data row makes seven events on the parsing side (its start, a
+    // cell, a formula and its cell twice, its end); each leading row of one
+    // cell makes three, so 0 to 6 leading rows put a hand-over on each
+    // event of a data row in turn.
+    constexpr int kRows = 5000;
+    for (int lead = 0; lead < 7; ++lead) {
+        std::string valueFirst, formulaFirst;
+        QString expected;
+        for (int r = 1; r <= lead; ++r) {
+            const std::string row = "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                                    "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+            valueFirst += row;
+            formulaFirst += row;
+            expected += QStringLiteral("x,,\r\n");
+        }
+        for (int r = lead + 1; r <= lead + kRows; ++r) {
+            const std::string n = std::to_string(r);
+            const std::string b[] = {"<v>" + std::to_string(2 * r) + "</v>", "<f>A" + n + "*2</f>"};
+            const std::string c[] = {"<v>m " + n + "</v>", "<f>\"m \"&amp;A" + n + "</f>"};
+            const std::string head = "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\">";
+            const std::string middle = "</c><c r=\"C" + n + "\" t=\"str\">";
+            valueFirst += head + b[0] + b[1] + middle + c[0] + c[1] + "</c></row>";
+            formulaFirst += head + b[1] + b[0] + middle + c[1] + c[0] + "</c></row>";
+            expected += QStringLiteral("%1,%2,m %1\r\n").arg(r).arg(2 * r);
+        }
+        for (const std::string* sheet : {&valueFirst, &formulaFirst})
+            for (const std::string tail : {"", "<!-- read by expat -->"}) {
+                QString text, error;
+                TWorkbookNotes notes;
+                ASSERT_TRUE(WorkbookExportBytes(MakeXlsx(*sheet + tail), u',', text, error, &notes))
+                    << error.toStdString();
+                EXPECT_TRUE(text == expected && notes.Cells.empty())
+                    << "lead " << lead << (sheet == &valueFirst ? ", value first" : ", formula first") << tail
+                    << ": " << notes.Cells.size() << " notes; " << FirstLineDiffering(text, expected);
+            }
+    }
 }
 
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)
