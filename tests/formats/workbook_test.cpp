@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <random>
@@ -511,6 +512,91 @@ TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
                     << ": " << notes.Cells.size() << " notes; " << FirstLineDiffering(text, expected);
             }
     }
+}
+
+// Workbooks that other programs write in forms of their own (written by
+// tests/data/workbook/reader_cases.py, which tells each case) read as
+// their twins in the usual form, and tell what their form hides: a hidden
+// sheet, errors and formulas without results. The rows of an .xls whose
+// records do not go down the sheet are read in sheet order, with their
+// notes and lines as the twin's; a damaged one is still refused.
+TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
+{
+    using K = TWorkbookCellNote::TKind;
+    QTemporaryDir dir;
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALVO_TEST_DATA "/workbook/reader_cases.py"), dir.path()});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    struct Note {
+        uint32_t row, column;
+        K kind;
+        const char* shown;
+    };
+    struct Case {
+        const char* name;
+        const char* twin;
+        bool sheetHidden;
+        std::vector<Note> notes;
+    };
+    const Case cases[] = {
+        {"late_value.xlsx", "late_value-twin.xlsx", false, {}},
+        {"late_value-expat.xlsx", "late_value-twin.xlsx", false, {}},
+        // Shown through the first cell format's text section ("<#DIV/0!>"),
+        // noted as the error it is; an .xlsx shows its errors as they are.
+        {"error_format.xls", "error_format-twin.xls", false, {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        {"error_format.xlsx", "error_format-twin.xlsx", false,
+         {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        {"no_result.xls", "no_result-twin.xls", false, {{3, 5, K::FormulaNoResult, ""}}},
+        {"results.xls", "results-twin.xls", false, {}},
+        {"hidden_sheet.xls", "hidden_sheet-twin.xls", true, {}},
+        {"very_hidden.xls", "very_hidden-twin.xls", true, {}},
+        {"hidden_sheet.xlsx", "hidden_sheet-twin.xlsx", true, {}},
+        {"very_hidden.xlsx", "very_hidden-twin.xlsx", true, {}},
+        {"rows_reversed.xls", "rows_reversed-twin.xls", false, {{3, 5, K::Error, "#DIV/0!"}, {4, 4, K::FormulaNoResult, ""}}},
+    };
+    for (const Case& c : cases) {
+        QString text, twinText, error;
+        TWorkbookNotes notes, twinNotes;
+        ASSERT_TRUE(WorkbookExportText(dir.filePath(QString::fromLatin1(c.name)), u',', text, error, &notes))
+            << c.name << ": " << error.toStdString();
+        ASSERT_TRUE(WorkbookExportText(dir.filePath(QString::fromLatin1(c.twin)), u',', twinText, error, &twinNotes))
+            << c.twin << ": " << error.toStdString();
+        EXPECT_EQ(text, twinText) << c.name << ": " << FirstLineDiffering(text, twinText);
+        EXPECT_EQ(notes.Sheet, QStringLiteral("Journal")) << c.name;
+        EXPECT_EQ(notes.SheetHidden, c.sheetHidden) << c.name;
+        EXPECT_FALSE(twinNotes.SheetHidden) << c.twin;
+        ASSERT_EQ(notes.Cells.size(), c.notes.size()) << c.name;
+        for (size_t i = 0; i < c.notes.size(); ++i) {
+            const TWorkbookCellNote& n = notes.Cells[i];
+            EXPECT_TRUE(n.Row == c.notes[i].row && n.Column == c.notes[i].column && n.Kind == c.notes[i].kind &&
+                        n.Shown == QString::fromUtf8(c.notes[i].shown) && n.Formula.isEmpty())
+                << c.name << ": note " << i;
+        }
+        // What the twin's form tells too is told alike, row by row.
+        EXPECT_EQ(notes.HiddenRows, twinNotes.HiddenRows) << c.name;
+        for (qsizetype line = 0; line < text.count(u'\n'); ++line)
+            EXPECT_EQ(notes.Lines.Of(line), twinNotes.Lines.Of(line)) << c.name << ": line " << line;
+    }
+
+    // The rows out of order come in sheet order however the records are
+    // damaged: an error or a text, never a crash; without the sheet's end
+    // record, the workbook is refused.
+    const QByteArray reversed = ReadBytes(dir.filePath(QStringLiteral("rows_reversed.xls")));
+    std::mt19937 rng(11);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray b = reversed;
+        b[qsizetype(rng() % b.size())] = char(rng());
+        QString t, e;
+        TWorkbookNotes n;
+        EXPECT_TRUE(WorkbookExportBytes(b, u',', t, e, &n) || !e.isEmpty());
+    }
+    QByteArray cut = reversed;
+    const qsizetype window2 = cut.lastIndexOf(QByteArray("\x3E\x02\x0A\x00", 4));
+    ASSERT_GT(window2, 0);
+    ASSERT_EQ(cut.mid(window2 + 14, 4), QByteArray("\x0A\x00\x00\x00", 4));
+    cut[window2 + 14] = 0;  // the sheet's EOF record becomes an unknown one
+    EXPECT_TRUE(ExportError(cut).contains(QLatin1String("the sheet ends early")));
 }
 
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)

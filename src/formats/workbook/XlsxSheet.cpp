@@ -519,7 +519,7 @@ private:
             else
                 out += s;
             if (ev.type == 'e')
-                w_.NoteError(ev.index);
+                w_.NoteError(ev.index, s);
             break;
         }
         case 'b':
