@@ -6,8 +6,9 @@ and the command line's test with the output folder as its argument:
   <case>.xls(x) and <case>-twin.xls(x) for each case below.
 
 - late_value: cells holding their value before their formula
-  (<c><v>75</v><f>D2</f></c>), 9,001 rows; -expat is the same sheet
-  in XML that only expat reads (a comment).
+  (<c><v>75</v><f>D2</f></c>), 9,001 rows, shaped so that the reader's
+  first two hand-overs of cells fall on the formula of an amount and of
+  a memo; -expat is the same sheet in XML that only expat reads.
 - error_format: a formula whose stored result is an error, in a cell
   format with a text section, and the first cell format of the
   workbook with that section (the .xls reader writes such results by it).
@@ -48,10 +49,6 @@ def late_value_rows(count):
         cells.append((6, "text", "Memo %d" % r, None))
         rows.append((r, cells))
     return rows
-
-
-def events(cells):
-    return 2 + sum(2 if formula else 1 for _, _, _, formula in cells)
 
 
 def memo_as_formula(cells):
