@@ -1,8 +1,12 @@
 // Export of a generated 1,000,000-cell .xlsx (100,000 journal rows of ten
 // columns: dates, entry numbers, shared-string accounts and memos, amounts
 // with a number format) to delimited text in memory, without and with the
-// notes on the cells that a load asks for.
+// notes on the cells that a load asks for; and of a 65,000-row .xls (the
+// most rows such a workbook holds) whose rows' records go down the sheet or
+// come the other way round, with the notes.
+#include "formats/workbook/BiffRecords.h"
 #include "formats/workbook/Workbook.h"
+#include "formats/workbook/WorkbookWriter.h"
 #include "model/rtl.h"
 
 #include <benchmark/benchmark.h>
@@ -94,5 +98,88 @@ void BM_ExportXlsxMillionCells(benchmark::State& state)
     state.counters["file_KiB"] = double(QFile(path).size()) / 1024.0;
 }
 BENCHMARK(BM_ExportXlsxMillionCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+constexpr int kXlsRows = 65000;
+constexpr int kXlsColumns = 5;
+
+uint16_t Le16(const char* p) { return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8)); }
+
+// A journal of kXlsRows rows (entry, date, account, amount, memo) written
+// by our own .xls writer; `reversed`: the records of its rows then put the
+// other way round, the header's last, as a script that writes its header
+// at the end leaves them. The writer keeps the stream in one run of the
+// file and the cells between the sheet's DIMENSIONS and WINDOW2 records,
+// one NUMBER or LABELSST record a cell.
+QByteArray BenchXls(bool reversed)
+{
+    using namespace workbook;
+    int r = 0;
+    const char* accounts[] = {"Cash", "Accounts Receivable", "Sales, retail", "Rent"};
+    QByteArray bytes;
+    QString error;
+    WriteXlsBytes(
+        QStringLiteral("Journal"), {"General", "m/d/yyyy", "#,##0.00"},
+        [&](std::vector<TSheetCell>& row) {
+            if (r == kXlsRows)
+                return false;
+            if (r == 0)
+                row = {TSheetCell::Text("Entry"), TSheetCell::Text("Date"), TSheetCell::Text("Account"),
+                       TSheetCell::Text("Amount"), TSheetCell::Text("Memo")};
+            else
+                row = {TSheetCell::Number(r / 2 + 1, 0), TSheetCell::Date(45292 + r % 365, 1),
+                       TSheetCell::Text(QString::fromLatin1(accounts[r % 4])),
+                       TSheetCell::Number((r % 2 ? 1 : -1) * (r * 7919 % 1000000) / 100.0, 2),
+                       TSheetCell::Text(QStringLiteral("Invoice %1").arg(r % 5000))};
+            ++r;
+            return true;
+        },
+        bytes, error);
+    if (!reversed)
+        return bytes;
+    // The sheet's BOF record (16 bytes), then its DIMENSIONS record (14).
+    const char bof[] = {char(rtBOF & 0xFF), char(rtBOF >> 8), 16, 0, char(bvBiff8 & 0xFF), char(bvBiff8 >> 8),
+                        char(bsWorksheet), 0};
+    const qsizetype sheet = bytes.indexOf(QByteArray(bof, 8));
+    if (sheet < 0 || Le16(bytes.constData() + sheet + 20) != rtDimensions)
+        return QByteArray();
+    const qsizetype first = sheet + 20 + 4 + 14;
+    std::vector<std::pair<qsizetype, qsizetype>> rows;  // each row's records: start, end
+    qsizetype at = first;
+    while (at + 8 <= bytes.size() && Le16(bytes.constData() + at) != rtWindow2) {
+        const uint16_t row = Le16(bytes.constData() + at + 4);
+        if (rows.empty() || row != Le16(bytes.constData() + rows.back().first + 4))
+            rows.push_back({at, at});
+        at += 4 + Le16(bytes.constData() + at + 2);
+        rows.back().second = at;
+    }
+    QByteArray cells;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        cells += bytes.mid(row->first, row->second - row->first);
+    bytes.replace(first, cells.size(), cells);
+    return bytes;
+}
+
+// Argument 1: the rows' records the other way round, read by row.
+void BM_ExportXlsRows(benchmark::State& state)
+{
+    rtl::ResetSettingsForTests();
+    const bool reversed = state.range(0) != 0;
+    const QByteArray bytes = BenchXls(reversed);
+    QString text, ordered, error;
+    TWorkbookNotes notes;
+    // Either form reads as the rows in order.
+    if (!WorkbookExportBytes(bytes, u',', text, error, &notes) ||
+        !WorkbookExportBytes(BenchXls(false), u',', ordered, error) || text != ordered)
+        state.SkipWithError("the .xls does not read as its rows in order");
+    for (auto _ : state) {
+        WorkbookExportBytes(bytes, u',', text, error, &notes);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.counters["cells/s"] = benchmark::Counter(double(kXlsRows) * kXlsColumns * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["file_KiB"] = double(bytes.size()) / 1024.0;
+    state.counters["max_rss_MiB"] = double(MaxRssKiB()) / 1024.0;
+}
+BENCHMARK(BM_ExportXlsRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

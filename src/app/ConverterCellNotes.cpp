@@ -85,6 +85,8 @@ void TConverter::TellSourceCells(int firstRow, const QStringList& header)
     auto formulaText = [](const TWorkbookCellNote& note) {
         return note.Formula.isEmpty() ? QStringLiteral("in the cell") : note.Formula;
     };
+    if (cells.SheetHidden)
+        LoadIssues.append(TIssue{0, TIssueCheck::HiddenSheetRead, {LastLabel, cells.Sheet}});
     if (!cells.HiddenRows.empty() || !cells.HiddenColumns.empty())
         LoadIssues.append(TIssue{0, TIssueCheck::HiddenCellsRead,
                                  {sheetPlace, HiddenText(cells.HiddenRows, cells.HiddenColumns)}});

@@ -71,6 +71,7 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::FormulaResultStale, Warning,
      u"%1: the workbook asks for its formulas to be calculated again when it opens; the stored result \"%3\" of the formula %2 is read as it stands"},
     {TIssueCheck::HiddenCellsRead, Warning, u"%1: the sheet hides %2; they are read like the others"},
+    {TIssueCheck::HiddenSheetRead, Warning, u"%1: the active sheet \"%2\" is hidden; it is read like a shown sheet"},
     {TIssueCheck::LinesNotFilled, Warning,
      u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
 };

@@ -71,6 +71,7 @@ enum class TIssueCheck : uint8_t {
     FormulaWithoutResult,  // %1 the cell (source, sheet, cell), %2 the formula
     FormulaResultStale,    // %1 the cell (source, sheet, cell), %2 the formula, %3 the result read
     HiddenCellsRead,       // %1 the source and sheet, %2 the rows and columns hidden
+    HiddenSheetRead,       // %1 the source, %2 the sheet
     // The journal as a whole.
     LinesNotFilled,        // %1 the lines that no mapped column filled, %2 all lines
     Count

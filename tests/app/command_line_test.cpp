@@ -521,6 +521,69 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
     }
 }
 
+// Workbooks that other programs write in forms of their own write the bytes
+// of their twins in the usual form, with the same exit status, and standard
+// error tells what the form hides: exactly these lines, none where the form
+// hides nothing. The workbooks are written by tests/data/workbook/reader_cases.py.
+TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(TALVO_TEST_DATA "/workbook/reader_cases.py"), home.path()});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    struct Case {
+        const char* name;
+        const char* twin;
+        std::vector<const char*> told;
+    };
+    const char* errorE3 = "Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!, not a value";
+    const Case cases[] = {
+        {"late_value.xlsx", "late_value-twin.xlsx", {}},
+        {"late_value-expat.xlsx", "late_value-twin.xlsx", {}},
+        {"error_format.xls", "error_format-twin.xls", {errorE3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+        {"error_format.xlsx", "error_format-twin.xlsx", {errorE3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+        {"no_result.xls",
+         "no_result-twin.xls",
+         {"Row 2 (line 3): Warning - no_result.xls, sheet Journal, cell E3: the formula in the cell has no stored "
+          "result, so the cell is read as empty",
+          "Critical - Entry #1 is not balanced (diff:-100.25)"}},
+        {"results.xls", "results-twin.xls", {}},
+        {"hidden_sheet.xls",
+         "hidden_sheet-twin.xls",
+         {"Warning - hidden_sheet.xls: the active sheet \"Journal\" is hidden; it is read like a shown sheet"}},
+        {"hidden_sheet.xlsx",
+         "hidden_sheet-twin.xlsx",
+         {"Warning - hidden_sheet.xlsx: the active sheet \"Journal\" is hidden; it is read like a shown sheet"}},
+        {"very_hidden.xls",
+         "very_hidden-twin.xls",
+         {"Warning - very_hidden.xls: the active sheet \"Journal\" is hidden; it is read like a shown sheet"}},
+        {"very_hidden.xlsx",
+         "very_hidden-twin.xlsx",
+         {"Warning - very_hidden.xlsx: the active sheet \"Journal\" is hidden; it is read like a shown sheet"}},
+        // Read in sheet order, told as its twin is.
+        {"rows_reversed.xls",
+         "rows_reversed-twin.xls",
+         {"Warning - rows_reversed.xls, sheet Journal: the sheet hides row 3; they are read like the others", errorE3,
+          "Critical - Entry #1 is not balanced (diff:-7.00)",
+          "Row 3 (line 4): Warning - rows_reversed.xls, sheet Journal, cell D4: the formula in the cell has no stored "
+          "result, so the cell is read as empty",
+          "Critical - Entry #2 is not balanced (diff:1.00)"}},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name), twin = QString::fromLatin1(c.twin);
+        const RunResult read = Run({"/OUTPUT", Path(name), Path(name + ".iif")});
+        const RunResult usual = Run({"/OUTPUT", Path(twin), Path(twin + ".iif")});
+        EXPECT_EQ(read.code, 0) << c.name << ": " << read.err.toStdString();
+        EXPECT_EQ(usual.code, 0) << c.twin << ": " << usual.err.toStdString();
+        EXPECT_EQ(ReadAll(Path(name + ".iif")), ReadAll(Path(twin + ".iif"))) << c.name;
+        QByteArray told;
+        for (const char* line : c.told)
+            told += QByteArray("talvo: warning: ") + line + '\n';
+        EXPECT_EQ(read.err, told) << c.name;
+    }
+}
+
 // What the reading or the writer makes of a cell other than what it says
 // is told on standard error, and the file is written as before: as its
 // clean twin (the form that says what is written, told nothing) writes it,

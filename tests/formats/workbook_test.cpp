@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <random>
@@ -136,6 +137,18 @@ QByteArray MakeXlsx(const std::string& sheetData, const std::string& sharedStrin
     if (!styles.empty())
         parts.push_back({"xl/styles.xml", styles});
     return MakeZip(parts);
+}
+
+// The first line where a text differs from the one expected, for the
+// message of a failure on a long text.
+std::string FirstLineDiffering(const QString& text, const QString& expected)
+{
+    const QStringList got = text.split(u'\n'), want = expected.split(u'\n');
+    for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i)
+        if (got.value(i) != want.value(i))
+            return "line " + std::to_string(i + 1) + ": " + got.value(i).toStdString() + " instead of " +
+                   want.value(i).toStdString();
+    return "no line differs";
 }
 
 QString ExportBytesOk(const QByteArray& bytes, QChar sep = u',')
@@ -453,6 +466,137 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
             << i;
     EXPECT_EQ(notes.Cells[3].Held, -1234.5);
     EXPECT_EQ(notes.Cells[3].Shown, QStringLiteral("1,234.50"));
+}
+
+// A cell may hold its value before its formula (<c><v>75</v><f>D2</f></c>:
+// not the schema's order, but other readers take it). The reader hands the
+// cells from its parsing thread to its formatting thread in batches; where
+// the hand-over falls, on the formula of such a cell too, the cell keeps
+// its value: the text is that of the usual order, for either XML reader,
+// and no formula is told as one without a result.
+TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
+{
+    // Each data row makes seven events on the parsing side (its start, a
+    // cell, a formula and its cell twice, its end); each leading row of one
+    // cell makes three, so 0 to 6 leading rows put a hand-over on each
+    // event of a data row in turn.
+    constexpr int kRows = 5000;
+    for (int lead = 0; lead < 7; ++lead) {
+        std::string valueFirst, formulaFirst;
+        QString expected;
+        for (int r = 1; r <= lead; ++r) {
+            const std::string row = "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                                    "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+            valueFirst += row;
+            formulaFirst += row;
+            expected += QStringLiteral("x,,\r\n");
+        }
+        for (int r = lead + 1; r <= lead + kRows; ++r) {
+            const std::string n = std::to_string(r);
+            const std::string b[] = {"<v>" + std::to_string(2 * r) + "</v>", "<f>A" + n + "*2</f>"};
+            const std::string c[] = {"<v>m " + n + "</v>", "<f>\"m \"&amp;A" + n + "</f>"};
+            const std::string head = "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\">";
+            const std::string middle = "</c><c r=\"C" + n + "\" t=\"str\">";
+            valueFirst += head + b[0] + b[1] + middle + c[0] + c[1] + "</c></row>";
+            formulaFirst += head + b[1] + b[0] + middle + c[1] + c[0] + "</c></row>";
+            expected += QStringLiteral("%1,%2,m %1\r\n").arg(r).arg(2 * r);
+        }
+        for (const std::string* sheet : {&valueFirst, &formulaFirst})
+            for (const std::string tail : {"", "<!-- read by expat -->"}) {
+                QString text, error;
+                TWorkbookNotes notes;
+                ASSERT_TRUE(WorkbookExportBytes(MakeXlsx(*sheet + tail), u',', text, error, &notes))
+                    << error.toStdString();
+                EXPECT_TRUE(text == expected && notes.Cells.empty())
+                    << "lead " << lead << (sheet == &valueFirst ? ", value first" : ", formula first") << tail
+                    << ": " << notes.Cells.size() << " notes; " << FirstLineDiffering(text, expected);
+            }
+    }
+}
+
+// Workbooks that other programs write in forms of their own (written by
+// tests/data/workbook/reader_cases.py, which tells each case) read as
+// their twins in the usual form, and tell what their form hides: a hidden
+// sheet, errors and formulas without results. The rows of an .xls whose
+// records do not go down the sheet are read in sheet order, with their
+// notes and lines as the twin's; a damaged one is still refused.
+TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
+{
+    using K = TWorkbookCellNote::TKind;
+    QTemporaryDir dir;
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALVO_TEST_DATA "/workbook/reader_cases.py"), dir.path()});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    struct Note {
+        uint32_t row, column;
+        K kind;
+        const char* shown;
+    };
+    struct Case {
+        const char* name;
+        const char* twin;
+        bool sheetHidden;
+        std::vector<Note> notes;
+    };
+    const Case cases[] = {
+        {"late_value.xlsx", "late_value-twin.xlsx", false, {}},
+        {"late_value-expat.xlsx", "late_value-twin.xlsx", false, {}},
+        // Shown through the first cell format's text section ("<#DIV/0!>"),
+        // noted as the error it is; an .xlsx shows its errors as they are.
+        {"error_format.xls", "error_format-twin.xls", false, {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        {"error_format.xlsx", "error_format-twin.xlsx", false,
+         {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        {"no_result.xls", "no_result-twin.xls", false, {{3, 5, K::FormulaNoResult, ""}}},
+        {"results.xls", "results-twin.xls", false, {}},
+        {"hidden_sheet.xls", "hidden_sheet-twin.xls", true, {}},
+        {"very_hidden.xls", "very_hidden-twin.xls", true, {}},
+        {"hidden_sheet.xlsx", "hidden_sheet-twin.xlsx", true, {}},
+        {"very_hidden.xlsx", "very_hidden-twin.xlsx", true, {}},
+        {"rows_reversed.xls", "rows_reversed-twin.xls", false, {{3, 5, K::Error, "#DIV/0!"}, {4, 4, K::FormulaNoResult, ""}}},
+    };
+    for (const Case& c : cases) {
+        QString text, twinText, error;
+        TWorkbookNotes notes, twinNotes;
+        ASSERT_TRUE(WorkbookExportText(dir.filePath(QString::fromLatin1(c.name)), u',', text, error, &notes))
+            << c.name << ": " << error.toStdString();
+        ASSERT_TRUE(WorkbookExportText(dir.filePath(QString::fromLatin1(c.twin)), u',', twinText, error, &twinNotes))
+            << c.twin << ": " << error.toStdString();
+        EXPECT_EQ(text, twinText) << c.name << ": " << FirstLineDiffering(text, twinText);
+        EXPECT_EQ(notes.Sheet, QStringLiteral("Journal")) << c.name;
+        EXPECT_EQ(notes.SheetHidden, c.sheetHidden) << c.name;
+        EXPECT_FALSE(twinNotes.SheetHidden) << c.twin;
+        ASSERT_EQ(notes.Cells.size(), c.notes.size()) << c.name;
+        for (size_t i = 0; i < c.notes.size(); ++i) {
+            const TWorkbookCellNote& n = notes.Cells[i];
+            EXPECT_TRUE(n.Row == c.notes[i].row && n.Column == c.notes[i].column && n.Kind == c.notes[i].kind &&
+                        n.Shown == QString::fromUtf8(c.notes[i].shown) && n.Formula.isEmpty())
+                << c.name << ": note " << i;
+        }
+        // What the twin's form tells too is told alike, row by row.
+        EXPECT_EQ(notes.HiddenRows, twinNotes.HiddenRows) << c.name;
+        for (qsizetype line = 0; line < text.count(u'\n'); ++line)
+            EXPECT_EQ(notes.Lines.Of(line), twinNotes.Lines.Of(line)) << c.name << ": line " << line;
+    }
+
+    // The rows out of order come in sheet order however the records are
+    // damaged: an error or a text, never a crash; without the sheet's end
+    // record, the workbook is refused.
+    const QByteArray reversed = ReadBytes(dir.filePath(QStringLiteral("rows_reversed.xls")));
+    std::mt19937 rng(11);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray b = reversed;
+        b[qsizetype(rng() % b.size())] = char(rng());
+        QString t, e;
+        TWorkbookNotes n;
+        EXPECT_TRUE(WorkbookExportBytes(b, u',', t, e, &n) || !e.isEmpty());
+    }
+    QByteArray cut = reversed;
+    const qsizetype window2 = cut.lastIndexOf(QByteArray("\x3E\x02\x0A\x00", 4));
+    ASSERT_GT(window2, 0);
+    ASSERT_EQ(cut.mid(window2 + 14, 4), QByteArray("\x0A\x00\x00\x00", 4));
+    cut[window2 + 14] = 0;  // the sheet's EOF record becomes an unknown one
+    EXPECT_TRUE(ExportError(cut).contains(QLatin1String("the sheet ends early")));
 }
 
 TEST_F(WorkbookTest, EmptySheetExportsNoLines)

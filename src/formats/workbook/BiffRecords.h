@@ -1,5 +1,6 @@
 // The numbers of BIFF (.xls) workbooks that the reader and the writer
-// share: record ids, the versions and substreams of a BOF record, and the
+// share: record ids, option bits, the states of sheets, the kinds of
+// formula results, the versions and substreams of a BOF record, and the
 // error values of cells.
 #pragma once
 
@@ -50,6 +51,25 @@ enum TBiffRowOption : uint16_t {
 enum TBiffColumnOption : uint16_t {
     kColumnHidden = 0x0001,
 };
+
+// The visibility of a sheet: the low bits of the state byte of its
+// BOUNDSHEET record.
+enum TBiffSheetState : uint8_t {
+    ssVisible = 0x00,
+    ssHidden = 0x01,
+    ssVeryHidden = 0x02,  // shown again only by a macro
+    kSheetStateMask = 0x03,
+};
+
+// The cached result of a FORMULA record: eight bytes, a number unless its
+// last two are kResultNoNumber; then its first byte tells the kind.
+enum TBiffFormulaResult : uint8_t {
+    frText = 0x00,       // the text follows in a STRING record
+    frBoolean = 0x01,    // the third byte: 1 TRUE, 0 FALSE
+    frError = 0x02,      // the third byte: the error value (TBiffError)
+    frEmptyText = 0x03,  // the empty text; no STRING record follows
+};
+constexpr uint16_t kResultNoNumber = 0xFFFF;
 
 // The version field of a BOF record.
 enum TBiffVersion : uint16_t {

@@ -329,12 +329,10 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
         AddNote(column, TWorkbookCellNote::TKind::Amount, v, text);
 }
 
-void SheetWriter::NoteError(uint32_t column)
+void SheetWriter::NoteError(uint32_t column, const QString& error)
 {
-    if (!notes_)
-        return;
-    AddNote(column, TWorkbookCellNote::TKind::Error, 0,
-            QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).toString());
+    if (notes_)
+        AddNote(column, TWorkbookCellNote::TKind::Error, 0, error);
 }
 
 void SheetWriter::NoteFormula(uint32_t column, const QString& formula, bool hasResult)

@@ -44,15 +44,23 @@ struct TWorkbookCellNote {
 };
 
 // What an export tells beyond the text: the cells above, in row order,
-// and the rows and columns the sheet hides that were read with the rest.
+// and the sheet, rows and columns hidden that were read with the rest.
 struct TWorkbookNotes {
     QString Sheet;                        // the name of the exported sheet
+    bool SheetHidden = false;             // the workbook hides that sheet
     std::vector<TWorkbookCellNote> Cells;
     std::vector<uint32_t> HiddenRows;     // 1-based, increasing, rows that hold a value
     std::vector<uint32_t> HiddenColumns;  // 1-based, increasing, within the exported width
     // Where each line of the exported text begins: the sheet row of line
     // i; differs from i + 1 only after a cell whose text holds a line break.
     TLineNumbers Lines;
+
+    // True when there is something to tell: a hidden sheet, a cell, a
+    // hidden row or column.
+    bool TellsAnything() const
+    {
+        return SheetHidden || !Cells.empty() || !HiddenRows.empty() || !HiddenColumns.empty();
+    }
 };
 
 // The active sheet as delimited text in memory, fields separated by

@@ -43,17 +43,20 @@ public:
     // its text and before EndCell.
     void SetNotes(TWorkbookNotes* notes) { notes_ = notes; }
     bool WantsNotes() const { return notes_ != nullptr; }
-    void SetSheetName(const QString& name)
+    // The exported sheet: its name, and whether the workbook hides it.
+    void SetSheet(const QString& name, bool hidden)
     {
-        if (notes_)
+        if (notes_) {
             notes_->Sheet = name;
+            notes_->SheetHidden = hidden;
+        }
     }
     // Formula results are marked to be calculated again (stale).
     void SetResultsStale(bool stale) { stale_ = stale; }
     // A number cell written by `shown` (NumberFormat::AppendNumber).
     void NoteNumber(uint32_t column, double v, bool date1904, NumberShown shown);
-    // The cell holds an error value (its text is the error).
-    void NoteError(uint32_t column);
+    // The cell holds the error value `error` ("#DIV/0!").
+    void NoteError(uint32_t column, const QString& error);
     // The cell holds a formula (`formula`: its text, may be empty): with a
     // result written for it, or none (then called without a cell).
     void NoteFormula(uint32_t column, const QString& formula, bool hasResult);

@@ -1,10 +1,12 @@
-// Reader of BIFF5/BIFF8 .xls workbooks: the compound file, the workbook
-// globals (sheets, active tab, date system, number formats, cell styles,
-// shared strings) and the records of the active sheet are decoded here.
+// Reader of BIFF5/BIFF8 .xls workbooks: the workbook globals (sheets,
+// active tab, date system, number formats, cell styles, shared strings)
+// and the records of the active sheet are decoded here, from the stream
+// that the compound file (CompoundFile.h) holds.
 // libfreexl 1.0.6 is not called: it crashes (an invalid free inside
 // freexl_open) on damaged files that fuzzing produced, and a damaged file
 // must end with an error.
 #include "formats/workbook/BiffRecords.h"
+#include "formats/workbook/CompoundFile.h"
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/WorkbookInternal.h"
 
@@ -42,175 +44,6 @@ double RkValue(uint32_t rk)
     return (rk & 1) ? v / 100 : v;
 }
 
-// ------------------------------------------------------- compound file
-
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-
-class CompoundFile {
-public:
-    struct Entry {
-        QString name;
-        uint8_t type = 0;
-        uint32_t start = 0;
-        uint64_t size = 0;
-    };
-
-    bool Open(const QByteArray& bytes, QString& error)
-    {
-        data_ = reinterpret_cast<const uint8_t*>(bytes.constData());
-        size_ = size_t(bytes.size());
-        if (size_ < 512)
-            return Fail(error, QStringLiteral("compound file header"));
-        const uint8_t* h = data_;
-        uint16_t shift = U16(h + 0x1E);
-        if (shift != 9 && shift != 12)
-            return Fail(error, QStringLiteral("sector size"));
-        sector_ = 1u << shift;
-        uint16_t miniShift = U16(h + 0x20);
-        if (miniShift != 6)
-            return Fail(error, QStringLiteral("mini sector size"));
-        miniSector_ = 1u << miniShift;
-        miniCutoff_ = U32(h + 0x38);
-        const uint32_t sectors = uint32_t(std::min<size_t>((size_ + sector_ - 1) / sector_, 0x7FFFFFFF));
-
-        // The sectors of the allocation table, from the header and the DIFAT chain.
-        std::vector<uint32_t> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            uint32_t s = U32(h + 0x4C + 4 * i);
-            if (s < sectors)
-                fatSectors.push_back(s);
-        }
-        uint32_t difat = U32(h + 0x44);
-        for (uint32_t n = 0; difat < sectors && n < sectors; ++n) {
-            const uint8_t* p = Sector(difat);
-            if (!p)
-                return Fail(error, QStringLiteral("allocation table"));
-            const uint32_t per = sector_ / 4 - 1;
-            for (uint32_t i = 0; i < per; ++i) {
-                uint32_t s = U32(p + 4 * i);
-                if (s < sectors)
-                    fatSectors.push_back(s);
-            }
-            difat = U32(p + 4 * per);
-        }
-        if (fatSectors.size() > sectors)
-            return Fail(error, QStringLiteral("allocation table"));
-        fat_.reserve(fatSectors.size() * (sector_ / 4));
-        for (uint32_t s : fatSectors) {
-            const uint8_t* p = Sector(s);
-            if (!p)
-                return Fail(error, QStringLiteral("allocation table"));
-            for (uint32_t i = 0; i < sector_ / 4; ++i)
-                fat_.push_back(U32(p + 4 * i));
-        }
-
-        QByteArray dir;
-        if (!Chain(U32(h + 0x30), fat_, false, uint64_t(sectors) * sector_, dir))
-            return Fail(error, QStringLiteral("directory"));
-        for (qsizetype off = 0; off + 128 <= dir.size(); off += 128) {
-            const uint8_t* e = reinterpret_cast<const uint8_t*>(dir.constData()) + off;
-            Entry en;
-            uint16_t nameLen = std::min<uint16_t>(U16(e + 0x40), 64);
-            int chars = nameLen >= 2 ? nameLen / 2 - 1 : 0;
-            for (int i = 0; i < chars; ++i)
-                en.name += QChar(char16_t(U16(e + 2 * i)));
-            en.type = e[0x42];
-            en.start = U32(e + 0x74);
-            en.size = U32(e + 0x78);
-            if (shift == 12)
-                en.size |= uint64_t(U32(e + 0x7C)) << 32;
-            entries_.push_back(en);
-        }
-        if (entries_.empty() || entries_[0].type != 5)
-            return Fail(error, QStringLiteral("root entry"));
-
-        // Mini stream and its allocation table, for small streams.
-        QByteArray miniFat;
-        if (U32(h + 0x3C) < sectors && !Chain(U32(h + 0x3C), fat_, false, uint64_t(sectors) * sector_, miniFat))
-            return Fail(error, QStringLiteral("mini allocation table"));
-        for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4)
-            miniFat_.push_back(U32(reinterpret_cast<const uint8_t*>(miniFat.constData()) + i));
-        if (entries_[0].start < sectors &&
-            !Chain(entries_[0].start, fat_, false, entries_[0].size, ministream_))
-            return Fail(error, QStringLiteral("mini stream"));
-        return true;
-    }
-
-    const Entry* Find(const QString& name) const
-    {
-        for (const Entry& e : entries_)
-            if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &e;
-        return nullptr;
-    }
-
-    bool Read(const Entry& e, QByteArray& out) const
-    {
-        bool mini = e.size < miniCutoff_;
-        if (!Chain(e.start, mini ? miniFat_ : fat_, mini, e.size, out))
-            return false;
-        if (uint64_t(out.size()) < e.size)
-            return false;  // truncated
-        out.truncate(qsizetype(e.size));
-        return true;
-    }
-
-private:
-    static bool Fail(QString& error, const QString& what)
-    {
-        error = ErrCorrupt(what);
-        return false;
-    }
-
-    const uint8_t* Sector(uint32_t s, uint32_t* avail = nullptr) const
-    {
-        uint64_t off = (uint64_t(s) + 1) * sector_;
-        if (off >= size_)
-            return nullptr;
-        if (avail)
-            *avail = uint32_t(std::min<uint64_t>(sector_, size_ - off));
-        else if (off + sector_ > size_)
-            return nullptr;
-        return data_ + off;
-    }
-
-    // Follows a chain of (mini) sectors, reading at most `maxBytes`.
-    bool Chain(uint32_t start, const std::vector<uint32_t>& table, bool mini, uint64_t maxBytes, QByteArray& out) const
-    {
-        out.clear();
-        const uint32_t unit = mini ? miniSector_ : sector_;
-        uint32_t s = start;
-        size_t steps = 0;
-        while (s != kEndOfChain && uint64_t(out.size()) < maxBytes) {
-            if (s >= table.size() || ++steps > table.size())
-                return false;
-            if (mini) {
-                uint64_t off = uint64_t(s) * unit;
-                if (off + unit > uint64_t(ministream_.size()))
-                    return false;
-                out.append(ministream_.constData() + off, unit);
-            } else {
-                uint32_t avail = 0;
-                const uint8_t* p = Sector(s, &avail);
-                if (!p)
-                    return false;
-                out.append(reinterpret_cast<const char*>(p), avail);
-                if (avail < unit)
-                    break;  // a short last sector
-            }
-            s = table[s];
-        }
-        return true;
-    }
-
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    uint32_t sector_ = 512, miniSector_ = 64, miniCutoff_ = 4096;
-    std::vector<uint32_t> fat_, miniFat_;
-    std::vector<Entry> entries_;
-    QByteArray ministream_;
-};
-
 // ------------------------------------------------------------- BIFF
 
 struct Record {
@@ -241,12 +74,8 @@ public:
         return true;
     }
     bool Truncated() const { return truncated_; }
-    // The record that follows, without consuming it.
-    bool Peek(Record& r) const
-    {
-        RecordReader copy = *this;
-        return copy.Next(r);
-    }
+    // Where the next record starts in the stream.
+    size_t Position() const { return pos_; }
 
 private:
     const uint8_t* p_;
@@ -309,6 +138,7 @@ QString ErrorText(uint8_t code)
 struct Sheet {
     uint32_t offset;
     uint8_t type;  // 0 worksheet
+    bool hidden;   // hidden or very hidden
     QString name;
 };
 
@@ -414,6 +244,350 @@ private:
     size_t seg_ = 0, pos_ = 0;
 };
 
+// ---------------------------------------------------------- the sheet
+
+// The records that hold cells, each naming its row (0-based) in its first
+// two bytes, and the length below which one holds none.
+constexpr std::pair<uint16_t, uint16_t> kCellRecords[] = {
+    {rtNumber, 14}, {rtRK, 10}, {rtMulRK, 12}, {rtBoolErr, 8},
+    {rtFormula, 14}, {rtLabelSST, 6}, {rtLabel, 6}, {rtRString, 6},
+};
+
+// A record that holds a cell (or more).
+bool IsCell(const Record& r)
+{
+    for (const auto& [type, length] : kCellRecords)
+        if (r.type == type)
+            return r.len >= length;
+    return false;
+}
+
+// A record of a cell's kind too short to hold one.
+bool IsShortCell(const Record& r)
+{
+    for (const auto& [type, length] : kCellRecords)
+        if (r.type == type)
+            return r.len < length;
+    return false;
+}
+
+// Whether the eight bytes of a formula's result are a number.
+bool IsNumberResult(const uint8_t* res)
+{
+    return U16(res + 6) != kResultNoNumber;
+}
+
+// How a walk over a sheet's records ended.
+enum class TSheetEnd { Ended, Stopped, Truncated, Encrypted };
+
+// Calls `f(record, after)` for each record of the sheet whose BOF record
+// `sr` has just read, up to its EOF record, leaving out the records of the
+// substreams within it (charts); `after` reads the records that follow.
+// Stops when `f` answers false.
+template <class F>
+TSheetEnd WalkSheet(RecordReader sr, F&& f)
+{
+    int depth = 1;
+    Record r;
+    while (depth > 0 && sr.Next(r)) {
+        switch (r.type) {
+        case rtBOF:
+            ++depth;
+            break;
+        case rtEOF:
+            --depth;
+            break;
+        case rtFilePass:
+            return TSheetEnd::Encrypted;
+        default:
+            break;
+        }
+        if (depth == 1 && !f(r, sr))
+            return TSheetEnd::Stopped;
+    }
+    return depth > 0 ? TSheetEnd::Truncated : TSheetEnd::Ended;
+}
+
+// What a first walk over the sheet tells before its cells are read.
+struct TSheetSurvey {
+    bool rowsInOrder = true;      // the cell records go down the sheet
+    bool formulaResults = false;  // a formula holds a stored result other than the empty text
+};
+
+TSheetSurvey SurveySheet(const RecordReader& sr)
+{
+    TSheetSurvey survey;
+    uint16_t lastRow = 0;
+    WalkSheet(sr, [&](const Record& r, const RecordReader&) {
+        if (IsCell(r)) {
+            const uint16_t row = U16(r.data);
+            survey.rowsInOrder = survey.rowsInOrder && row >= lastRow;
+            lastRow = row;
+        }
+        if (r.type == rtFormula && IsCell(r) && (IsNumberResult(r.data + 6) || r.data[6] != frEmptyText))
+            survey.formulaResults = true;
+        return true;
+    });
+    return survey;
+}
+
+// Writes the cells of the sheet's records through the sheet writer, in the
+// order they are given; the rows must come in increasing order.
+class SheetCells {
+public:
+    struct Globals {
+        const std::vector<QString>& strings;
+        const std::vector<const NumberFormat*>& xfFormats;
+        bool biff8;
+        bool date1904;
+        int codePage;
+    };
+
+    SheetCells(SheetWriter& writer, const Globals& globals, const TSheetSurvey& survey)
+        : w_(writer), g_(globals), formulaResults_(survey.formulaResults)
+    {
+    }
+
+    // Reads one record of the sheet; `after` reads the records after it.
+    // False when the sheet cannot be read (the message in Error()).
+    bool Read(const Record& r, const RecordReader& after);
+    // Ends the last row.
+    bool Finish();
+    QString Error() const { return error_.isEmpty() ? w_.Error() : error_; }
+
+private:
+    const NumberFormat* FormatOf(uint16_t xf) const { return xf < g_.xfFormats.size() ? g_.xfFormats[xf] : nullptr; }
+    QString& BeginCell(uint32_t row0, bool& ok);
+    bool Number(uint16_t row, uint16_t col, uint16_t xf, double v);
+    bool Text(uint16_t row, uint16_t col, uint16_t xf, const QString& s);
+    bool ErrorCell(uint16_t row, uint16_t col, const NumberFormat* format, uint8_t code);
+    bool Formula(const uint8_t* d, const RecordReader& after);
+    // The text of the STRING record after a formula (after a possible
+    // shared-formula or array record); false when there is none.
+    bool FormulaText(RecordReader look, QString& s) const;
+
+    SheetWriter& w_;
+    const Globals& g_;
+    const bool formulaResults_;
+    uint32_t currentRow_ = 0;  // 1-based, 0 before the first
+    // Rows the sheet hides (0-based), from their ROW records, which come
+    // before the cells of their rows.
+    std::vector<bool> hiddenRows_;
+    QString text_;
+    QString error_;
+};
+
+QString& SheetCells::BeginCell(uint32_t row0, bool& ok)
+{
+    ok = true;
+    const uint32_t row = row0 + 1;
+    if (row != currentRow_) {
+        if (currentRow_ != 0 && !w_.EndRow())
+            ok = false;
+        else if (!w_.BeginRow(row))
+            ok = false;
+        else if (row0 < hiddenRows_.size() && hiddenRows_[row0])
+            w_.NoteRowHidden();
+        currentRow_ = row;
+    }
+    w_.StartCell();
+    return w_.CellText();
+}
+
+bool SheetCells::Number(uint16_t row, uint16_t col, uint16_t xf, double v)
+{
+    bool ok;
+    QString& out = BeginCell(row, ok);
+    if (!ok)
+        return false;
+    NumberShown shown = GeneralShown(v);
+    if (const NumberFormat* f = FormatOf(xf))
+        shown = f->AppendNumber(v, g_.date1904, out);
+    else
+        AppendGeneral(v, out);
+    w_.NoteNumber(uint32_t(col) + 1, v, g_.date1904, shown);
+    return w_.EndCell(uint32_t(col) + 1);
+}
+
+bool SheetCells::Text(uint16_t row, uint16_t col, uint16_t xf, const QString& s)
+{
+    bool ok;
+    QString& out = BeginCell(row, ok);
+    if (!ok)
+        return false;
+    if (const NumberFormat* f = FormatOf(xf))
+        f->AppendText(s, out);
+    else
+        out += s;
+    return w_.EndCell(uint32_t(col) + 1);
+}
+
+bool SheetCells::ErrorCell(uint16_t row, uint16_t col, const NumberFormat* format, uint8_t code)
+{
+    bool ok;
+    QString& out = BeginCell(row, ok);
+    if (!ok)
+        return false;
+    const QString error = ErrorText(code);
+    if (format)
+        format->AppendText(error, out);
+    else
+        out += error;
+    w_.NoteError(uint32_t(col) + 1, error);
+    return w_.EndCell(uint32_t(col) + 1);
+}
+
+bool SheetCells::FormulaText(RecordReader look, QString& s) const
+{
+    Record next;
+    while (look.Next(next)) {
+        if (next.type == rtString) {
+            if (g_.biff8 && next.len >= 3)
+                s = Biff8String(next.data + 2, next.len - 2u, U16(next.data));
+            else if (!g_.biff8 && next.len >= 2)
+                s = ByteString(next.data + 2, next.len - 2u, U16(next.data), g_.codePage);
+            return true;
+        }
+        if (next.type != rtShrFmla && next.type != rtArray && next.type != rtTable)
+            break;
+    }
+    return false;
+}
+
+bool SheetCells::Formula(const uint8_t* d, const RecordReader& after)
+{
+    const uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
+    const uint8_t* res = d + 6;
+    // A boolean or an error is written through the first cell format of
+    // the workbook (its text section), not the cell's own.
+    if (IsNumberResult(res))
+        return Number(row, col, xf, F64(res));
+    switch (res[0]) {
+    case frBoolean:
+        return Text(row, col, 0, res[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    case frError:
+        return ErrorCell(row, col, FormatOf(0), res[2]);
+    case frEmptyText: {
+        const bool ok = Text(row, col, xf, QString());
+        // A sheet none of whose formulas holds another result was written
+        // by a program that stores no results (Python's xlwt stores each
+        // as the empty text): the cell holds none.
+        if (ok && !formulaResults_)
+            w_.NoteFormula(uint32_t(col) + 1, QString(), false);
+        return ok;
+    }
+    case frText: {
+        QString s;
+        const bool found = FormulaText(after, s);
+        const bool ok = Text(row, col, xf, s);
+        if (ok && !found)
+            w_.NoteFormula(uint32_t(col) + 1, QString(), false);
+        return ok;
+    }
+    default:
+        return true;
+    }
+}
+
+bool SheetCells::Read(const Record& r, const RecordReader& after)
+{
+    if (IsShortCell(r))
+        return true;
+    const uint8_t* d = r.data;
+    switch (r.type) {
+    case rtNumber:
+        return Number(U16(d), U16(d + 2), U16(d + 4), F64(d + 6));
+    case rtRK:
+        return Number(U16(d), U16(d + 2), U16(d + 4), RkValue(U32(d + 6)));
+    case rtMulRK: {
+        const uint16_t row = U16(d);
+        uint16_t col = U16(d + 2);
+        for (size_t p = 4; p + 6 <= size_t(r.len) - 2; p += 6, ++col)
+            if (!Number(row, col, U16(d + p), RkValue(U32(d + p + 2))))
+                return false;
+        break;
+    }
+    case rtBoolErr: {
+        if (d[7])
+            return ErrorCell(U16(d), U16(d + 2), nullptr, d[6]);
+        bool ok;
+        QString& out = BeginCell(U16(d), ok);
+        if (!ok)
+            return false;
+        out += d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return w_.EndCell(uint32_t(U16(d + 2)) + 1);
+    }
+    case rtFormula:  // its cached result
+        return Formula(d, after);
+    case rtLabelSST:
+    case rtLabel:
+    case rtRString: {
+        const uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
+        if (r.type == rtLabelSST) {
+            const uint32_t index = r.len >= 10 ? U32(d + 6) : uint32_t(-1);
+            if (index >= g_.strings.size()) {
+                error_ = ErrCorrupt(QStringLiteral("a cell refers to a missing shared string"));
+                return false;
+            }
+            text_ = g_.strings[index];
+        } else if (r.len >= 8) {
+            text_ = g_.biff8 ? Biff8String(d + 8, r.len - 8u, U16(d + 6))
+                             : ByteString(d + 8, r.len - 8u, U16(d + 6), g_.codePage);
+        } else {
+            text_.clear();
+        }
+        return Text(row, col, xf, text_);
+    }
+    case rtRow:
+        if (r.len >= 14 && (U16(d + 12) & kRowHidden) && w_.WantsNotes()) {
+            const uint16_t row0 = U16(d);
+            if (hiddenRows_.size() <= row0)
+                hiddenRows_.resize(size_t(row0) + 1, false);
+            hiddenRows_[row0] = true;
+        }
+        break;
+    case rtColInfo:
+        if (r.len >= 10 && (U16(d + 8) & kColumnHidden))
+            w_.NoteColumnsHidden(uint32_t(U16(d)) + 1, uint32_t(U16(d + 2)) + 1);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool SheetCells::Finish()
+{
+    return currentRow_ == 0 || w_.EndRow();
+}
+
+// Reads the cells of a sheet whose cell records do not go down the sheet
+// (a program that wrote its header row last): first every other record,
+// in file order, then the cell records by row, each row's in file order.
+// The places of the cell records are sorted, not the records.
+TSheetEnd ReadSheetByRows(const QByteArray& stream, const RecordReader& sr, SheetCells& cells)
+{
+    // Row << 48 | the record's offset: sorted, each row's in file order.
+    constexpr int kRowShift = 48;
+    std::vector<uint64_t> places;
+    const TSheetEnd end = WalkSheet(sr, [&](const Record& r, const RecordReader& after) {
+        if (!IsCell(r))
+            return cells.Read(r, after);
+        places.push_back(uint64_t(U16(r.data)) << kRowShift | uint64_t(after.Position() - 4 - r.len));
+        return true;
+    });
+    if (end != TSheetEnd::Ended)
+        return end;
+    std::sort(places.begin(), places.end());
+    for (const uint64_t place : places) {
+        RecordReader rr(stream, size_t(place & ((uint64_t(1) << kRowShift) - 1)));
+        Record r;
+        if (!rr.Next(r) || !cells.Read(r, rr))
+            return TSheetEnd::Stopped;
+    }
+    return TSheetEnd::Ended;
+}
+
 }  // namespace
 
 bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
@@ -494,7 +668,7 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
                 QString name;
                 if (r.len >= 8)
                     name = biff8 ? Biff8String(d + 7, r.len - 7u, d[6]) : ByteString(d + 7, r.len - 7u, d[6], codePage);
-                sheets.push_back(Sheet{U32(d), d[5], name});
+                sheets.push_back(Sheet{U32(d), d[5], (d[4] & kSheetStateMask) != ssVisible, name});
             }
             break;
         case rtFormat:
@@ -548,8 +722,6 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
             xfFormats.push_back(f->second);
         }
     }
-    auto fmtOf = [&](uint16_t xf) -> const NumberFormat* { return xf < xfFormats.size() ? xfFormats[xf] : nullptr; };
-
     // The active sheet's records.
     if (sheets[active].offset >= uint32_t(stream.size())) {
         error = ErrCorrupt(QStringLiteral("sheet offset"));
@@ -560,195 +732,27 @@ bool ReadXls(const QByteArray& bytes, SheetWriter& writer, QString& error)
         error = ErrCorrupt(QStringLiteral("sheet start"));
         return false;
     }
-    int depth = 1;
-    uint32_t currentRow = 0;  // 1-based, 0 before the first
-    QString text;
-    writer.SetSheetName(sheets[active].name);
-    // Rows the sheet hides (0-based), from their ROW records, which come
-    // before the cells of their rows.
-    std::vector<bool> hiddenRows;
-
-    auto beginCell = [&](uint32_t row0, bool& ok) -> QString& {
-        ok = true;
-        uint32_t row = row0 + 1;
-        if (row != currentRow) {
-            if (currentRow != 0 && !writer.EndRow())
-                ok = false;
-            else if (!writer.BeginRow(row))
-                ok = false;
-            else if (row0 < hiddenRows.size() && hiddenRows[row0])
-                writer.NoteRowHidden();
-            currentRow = row;
-        }
-        writer.StartCell();
-        return writer.CellText();
-    };
-    auto number = [&](uint16_t row, uint16_t col, uint16_t xf, double v) {
-        bool ok;
-        QString& out = beginCell(row, ok);
-        if (!ok)
-            return false;
-        NumberShown shown = GeneralShown(v);
-        if (const NumberFormat* f = fmtOf(xf))
-            shown = f->AppendNumber(v, date1904, out);
-        else
-            AppendGeneral(v, out);
-        writer.NoteNumber(uint32_t(col) + 1, v, date1904, shown);
-        return writer.EndCell(uint32_t(col) + 1);
-    };
-    auto string = [&](uint16_t row, uint16_t col, uint16_t xf, const QString& s) {
-        bool ok;
-        QString& out = beginCell(row, ok);
-        if (!ok)
-            return false;
-        if (const NumberFormat* f = fmtOf(xf))
-            f->AppendText(s, out);
-        else
-            out += s;
-        return writer.EndCell(uint32_t(col) + 1);
-    };
-    auto errorCell = [&](uint16_t row, uint16_t col, uint8_t code) {
-        bool ok;
-        QString& out = beginCell(row, ok);
-        if (!ok)
-            return false;
-        out += ErrorText(code);
-        writer.NoteError(uint32_t(col) + 1);
-        return writer.EndCell(uint32_t(col) + 1);
-    };
-
-    bool ok = true;
-    while (ok && depth > 0 && sr.Next(r)) {
-        const uint8_t* d = r.data;
-        switch (r.type) {
-        case rtBOF:
-            ++depth;
-            break;
-        case rtEOF:
-            --depth;
-            break;
-        case rtFilePass:
-            error = ErrEncrypted();
-            return false;
-        default:
-            break;
-        }
-        if (depth != 1)
-            continue;
-        switch (r.type) {
-        case rtNumber:
-            if (r.len >= 14)
-                ok = number(U16(d), U16(d + 2), U16(d + 4), F64(d + 6));
-            break;
-        case rtRK:
-            if (r.len >= 10)
-                ok = number(U16(d), U16(d + 2), U16(d + 4), RkValue(U32(d + 6)));
-            break;
-        case rtMulRK:
-            if (r.len >= 6) {
-                uint16_t row = U16(d), col = U16(d + 2);
-                for (size_t p = 4; ok && p + 6 <= size_t(r.len) - 2; p += 6, ++col)
-                    ok = number(row, col, U16(d + p), RkValue(U32(d + p + 2)));
-            }
-            break;
-        case rtBoolErr:
-            if (r.len >= 8 && d[7]) {
-                ok = errorCell(U16(d), U16(d + 2), d[6]);
-            } else if (r.len >= 8) {
-                bool okc;
-                QString& out = beginCell(U16(d), okc);
-                ok = okc;
-                if (ok) {
-                    out += d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                    ok = writer.EndCell(uint32_t(U16(d + 2)) + 1);
-                }
-            }
-            break;
-        case rtRow:
-            if (r.len >= 14 && (U16(d + 12) & kRowHidden) && writer.WantsNotes()) {
-                const uint16_t row0 = U16(d);
-                if (hiddenRows.size() <= row0)
-                    hiddenRows.resize(size_t(row0) + 1, false);
-                hiddenRows[row0] = true;
-            }
-            break;
-        case rtColInfo:
-            if (r.len >= 10 && (U16(d + 8) & kColumnHidden))
-                writer.NoteColumnsHidden(uint32_t(U16(d)) + 1, uint32_t(U16(d + 2)) + 1);
-            break;
-        case rtFormula:  // its cached result
-            if (r.len >= 14) {
-                uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
-                const uint8_t* res = d + 6;
-                if (U16(res + 6) != 0xFFFF) {
-                    ok = number(row, col, xf, F64(res));
-                } else if (res[0] == 1) {
-                    ok = string(row, col, 0, res[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-                } else if (res[0] == 2) {
-                    ok = errorCell(row, col, res[2]);
-                } else if (res[0] == 3) {
-                    ok = string(row, col, xf, QString());
-                } else if (res[0] == 0) {
-                    // The text follows in a STRING record (after a possible
-                    // shared-formula or array record).
-                    Record next;
-                    RecordReader look = sr;
-                    QString s;
-                    bool found = false;
-                    while (look.Next(next)) {
-                        if (next.type == rtString) {
-                            found = true;
-                            if (biff8 && next.len >= 3)
-                                s = Biff8String(next.data + 2, next.len - 2u, U16(next.data));
-                            else if (!biff8 && next.len >= 2)
-                                s = ByteString(next.data + 2, next.len - 2u, U16(next.data), codePage);
-                            break;
-                        }
-                        if (next.type != rtShrFmla && next.type != rtArray && next.type != rtTable)
-                            break;
-                    }
-                    ok = string(row, col, xf, s);
-                    if (ok && !found)
-                        writer.NoteFormula(uint32_t(col) + 1, QString(), false);
-                }
-            }
-            break;
-        case rtLabelSST:
-        case rtLabel:
-        case rtRString:
-            if (r.len >= 6) {
-                uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
-                if (r.type == rtLabelSST) {
-                    uint32_t index = r.len >= 10 ? U32(d + 6) : uint32_t(-1);
-                    if (index >= strings.size()) {
-                        error = ErrCorrupt(QStringLiteral("a cell refers to a missing shared string"));
-                        return false;
-                    }
-                    text = strings[index];
-                } else if (r.len >= 8) {
-                    text = biff8 ? Biff8String(d + 8, r.len - 8u, U16(d + 6))
-                                 : ByteString(d + 8, r.len - 8u, U16(d + 6), codePage);
-                } else {
-                    text.clear();
-                }
-                ok = string(row, col, xf, text);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (!ok) {
-        if (error.isEmpty())
-            error = writer.Error();
+    writer.SetSheet(sheets[active].name, sheets[active].hidden);
+    const TSheetSurvey survey = SurveySheet(sr);
+    const SheetCells::Globals globals{strings, xfFormats, biff8, date1904, codePage};
+    SheetCells cells(writer, globals, survey);
+    const auto read = [&cells](const Record& rec, const RecordReader& after) { return cells.Read(rec, after); };
+    const TSheetEnd end = survey.rowsInOrder ? WalkSheet(sr, read) : ReadSheetByRows(stream, sr, cells);
+    switch (end) {
+    case TSheetEnd::Encrypted:
+        error = ErrEncrypted();
         return false;
-    }
-    if (depth > 0) {
+    case TSheetEnd::Stopped:
+        error = cells.Error();
+        return false;
+    case TSheetEnd::Truncated:
         error = ErrCorrupt(QStringLiteral("the sheet ends early"));
         return false;
+    case TSheetEnd::Ended:
+        break;
     }
-    if (currentRow != 0 && !writer.EndRow()) {
-        error = writer.Error();
+    if (!cells.Finish()) {
+        error = cells.Error();
         return false;
     }
     return true;

@@ -379,7 +379,7 @@ bool WriteXlsBytes(const QString& sheetName, const TSheetFormats& formats, const
         const QString name = sheetName.left(31).isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31);
         Bytes b;
         b.U32(0);  // patched below
-        b.U8(0);   // visible
+        b.U8(ssVisible);
         b.U8(0);   // worksheet
         b.U8(uint8_t(name.size()));
         b.U8(0x01);

@@ -56,6 +56,7 @@ public:
     bool fullCalcOnLoad = false;  // the stored formula results are to be calculated again
     std::vector<std::string> sheetRels;
     std::vector<QString> sheetNames;
+    std::vector<bool> sheetHidden;  // the state "hidden" or "veryHidden"
 
 protected:
     void Start(const char* name, const char** atts) override
@@ -75,6 +76,8 @@ protected:
             sheetRels.push_back(id ? id : "");
             const char* name = Attr(atts, "name");
             sheetNames.push_back(name ? QString::fromUtf8(name) : QString());
+            const char* state = Attr(atts, "state");
+            sheetHidden.push_back(state && (std::strcmp(state, "hidden") == 0 || std::strcmp(state, "veryHidden") == 0));
         } else if (std::strcmp(local, "calcPr") == 0) {
             const char* full = Attr(atts, "fullCalcOnLoad");
             fullCalcOnLoad = full && (std::strcmp(full, "1") == 0 || std::strcmp(full, "true") == 0);
@@ -272,7 +275,7 @@ bool ReadXlsx(const QByteArray& bytes, const QString& path, SheetWriter& writer,
     }
 
     const SheetStyles styles{strings, xfFormats, wb.date1904};
-    writer.SetSheetName(wb.sheetNames[active]);
+    writer.SetSheet(wb.sheetNames[active], wb.sheetHidden[active]);
     writer.SetResultsStale(wb.fullCalcOnLoad);
     // A sheet's text takes about a character for every four bytes of its XML
     // (room for more than 64 million characters is made as the text grows).

@@ -274,16 +274,41 @@ private:
         if (!batch_)
             return;
         batch_->events.push_back(e);
-        if (batch_->events.size() >= Batch::kEvents || batch_->arena.size() >= Batch::kArena) {
-            queue_.PushFull(std::move(batch_));
-            batch_ = queue_.TakeFree();
-            if (!batch_)
-                Fail(QStringLiteral("stopped"));
-            // A value being read (only in badly nested XML) stays behind.
-            hasValue_ = false;
-            inValue_ = false;
+        if (batch_->events.size() >= Batch::kEvents || batch_->arena.size() >= Batch::kArena)
+            NextBatch();
+    }
+
+    // Hands the full batch on. What the cell being read has put in the
+    // arena so far (its value, when it came before its formula) goes on
+    // into the next batch, once per cell: a cell that fills batches again
+    // (only in badly nested XML) loses it, and copies of a large value
+    // cannot pile up.
+    void NextBatch()
+    {
+        const bool carry = inCell_ && !carried_;
+        const bool value = carry && hasValue_;
+        const bool formula = carry && inFormula_ && formulaStart_ != size_t(-1);
+        size_t from = batch_->arena.size();
+        if (value)
+            from = std::min(from, valueStart_);
+        if (formula)
+            from = std::min(from, formulaStart_);
+        carry_.assign(batch_->arena, from, std::string::npos);
+        carried_ = inCell_;
+        queue_.PushFull(std::move(batch_));
+        batch_ = queue_.TakeFree();
+        if (!batch_) {
+            Fail(QStringLiteral("stopped"));
+            return;
+        }
+        batch_->arena += carry_;
+        if (value) {
+            valueStart_ -= from;
+        } else {
+            hasValue_ = inValue_ = false;
             valueStart_ = 0;
         }
+        formulaStart_ = formula ? formulaStart_ - from : size_t(-1);
     }
 
     static uint32_t Number(const char* s)
@@ -334,6 +359,7 @@ private:
         inCell_ = true;
         inFormula_ = false;
         hasValue_ = false;
+        carried_ = false;
         type_ = 'n';
         style_ = 0;
         col_ = lastCol_ + 1;
@@ -386,6 +412,8 @@ private:
     uint32_t style_ = 0;
     uint32_t col_ = 0, lastCol_ = 0, lastRow_ = 0;
     size_t valueStart_ = 0;
+    std::string carry_;     // the bytes of the cell being read, on their way to the next batch
+    bool carried_ = false;  // the cell being read went on into a new batch
 };
 
 // Formatting side: writes the events of a batch through the sheet writer.
@@ -491,7 +519,7 @@ private:
             else
                 out += s;
             if (ev.type == 'e')
-                w_.NoteError(ev.index);
+                w_.NoteError(ev.index, s);
             break;
         }
         case 'b':

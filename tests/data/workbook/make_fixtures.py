@@ -16,6 +16,8 @@ import openpyxl
 import xlsxwriter
 import xlwt
 
+from handmade import biff_record, compound_file
+
 
 def journal_rows(ws, fmt):
     """A small journal with the awkward cells: a line break, a quote, the
@@ -187,49 +189,6 @@ def long_strings_xls():
         ws.write(i, 1, "Memo %d \u00fc\u20ac" % i)
     ws.write(500, 1, "x" * 10000)
     wb.save("long_strings.xls")
-
-
-def compound_file(streams):
-    """A minimal compound file (512-byte sectors) holding the given
-    streams; each stream is padded to 4096 bytes so none is a mini stream."""
-    sector = 512
-    data_sectors = []
-    chains = []
-    next_sector = 2  # 0: FAT, 1: directory
-    for name, payload in streams:
-        payload = payload + b"\0" * max(0, 4096 - len(payload))
-        count = (len(payload) + sector - 1) // sector
-        chains.append((name, next_sector, count, len(payload)))
-        data_sectors.append(payload + b"\0" * (count * sector - len(payload)))
-        next_sector += count
-    fat = [0xFFFFFFFD, 0xFFFFFFFE]
-    for _, start, count, _ in chains:
-        fat += [start + i + 1 for i in range(count - 1)] + [0xFFFFFFFE]
-    fat += [0xFFFFFFFF] * (sector // 4 - len(fat))
-    assert len(fat) == sector // 4
-
-    def entry(name, kind, child, right, start, size):
-        raw = name.encode("utf-16-le") + b"\0\0"
-        return (raw.ljust(64, b"\0") + struct.pack("<HBB", len(raw), kind, 1)
-                + struct.pack("<III", 0xFFFFFFFF, right, child) + b"\0" * 16 + b"\0" * 4
-                + b"\0" * 16 + struct.pack("<III", start, size, 0))
-
-    entries = [entry("Root Entry", 5, 1, 0xFFFFFFFF, 0xFFFFFFFE, 0)]
-    for i, (name, start, _, size) in enumerate(chains):
-        right = i + 2 if i + 1 < len(chains) else 0xFFFFFFFF
-        entries.append(entry(name, 2, 0xFFFFFFFF, right, start, size))
-    assert len(entries) <= 4
-    directory = b"".join(entries).ljust(sector, b"\0")
-    header = (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 16
-              + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + b"\0" * 6
-              + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0)
-              + struct.pack("<I", 0) + struct.pack("<I", 0xFFFFFFFF) * 108)
-    assert len(header) == 512
-    return header + struct.pack("<%dI" % len(fat), *fat) + directory + b"".join(data_sectors)
-
-
-def biff_record(kind, payload):
-    return struct.pack("<HH", kind, len(payload)) + payload
 
 
 def encrypted_files():
