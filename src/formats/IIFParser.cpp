@@ -3,6 +3,7 @@
 
 #include "formats/QBJParser.h"
 #include "model/DateHelper.h"
+#include "model/EnumTable.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
@@ -12,6 +13,24 @@
 #include <string>
 
 namespace {
+
+// How the IIF writer cuts each text of a journal line, one row per field
+// in enum order: CleanIIFText with Limit, or (not Clean) the first Limit
+// characters as they stand.
+struct TIIFCut {
+    TIIFField Field;
+    bool Clean;
+    int Limit;
+};
+constexpr TIIFCut kIIFCuts[] = {
+    {TIIFField::Account, true, kIIFLevelChars},
+    {TIIFField::Entry, false, 11},
+    {TIIFField::Name, true, kIIFLevelChars},
+    {TIIFField::Class, true, 0},
+    {TIIFField::Memo, true, 0},
+};
+static_assert(KeyedByEnum(kIIFCuts, std::size_t(TIIFField::Count), [](const TIIFCut& c) { return c.Field; }),
+              "one row per field, in enum order");
 
 const QStringList& TrnsHeader()
 {
@@ -84,6 +103,16 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
     AppendIIFField(line, CleanIIFText(s, limit));
 }
 
+// Appends IIFFieldText(field, s) as a field of an IIF line.
+void AppendText(std::u16string& line, TIIFField field, const QString& s)
+{
+    const TIIFCut& cut = kIIFCuts[std::size_t(field)];
+    if (cut.Clean)
+        AppendCleanField(line, s, cut.Limit);
+    else
+        AppendIIFField(line, QStringView(s).left(cut.Limit));
+}
+
 // The text as an IIF field holds it (no tabs, no line breaks).
 QString FieldText(const QString& s)
 {
@@ -131,11 +160,11 @@ public:
         AppendField(line, DateText(T.Date()));
         line.append(u"\tGENERAL JOURNAL");
         AppendField(line, AccountText(acc));
-        AppendIIFField(line, QStringView(T.Entry()).left(11));
-        AppendCleanField(line, T.MappedPayee(), 41);
-        AppendCleanField(line, T.ClassTag(), 0);
+        AppendText(line, TIIFField::Entry, T.Entry());
+        AppendText(line, TIIFField::Name, T.MappedPayee());
+        AppendText(line, TIIFField::Class, T.ClassTag());
         AppendAmount(line, -T.Amount());
-        AppendCleanField(line, T.Memo(), 0);
+        AppendText(line, TIIFField::Memo, T.Memo());
     }
 
 private:
@@ -144,7 +173,8 @@ private:
     {
         auto it = FAccountTexts.constFind(acc);
         if (it == FAccountTexts.constEnd())
-            it = FAccountTexts.insert(acc, FieldText(CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41)));
+            it = FAccountTexts.insert(
+                acc, FieldText(IIFFieldText(TIIFField::Account, acc ? acc->FinalAccountNameIIF() : QString())));
         return it.value();
     }
 
@@ -370,6 +400,12 @@ QString CleanIIFText(const QString& s, int limit)
         r += QStringView(level).left(std::min<qsizetype>(level.size(), limit));
     }
     return r;
+}
+
+QString IIFFieldText(TIIFField field, const QString& text)
+{
+    const TIIFCut& cut = kIIFCuts[std::size_t(field)];
+    return cut.Clean ? CleanIIFText(text, cut.Limit) : text.left(cut.Limit);
 }
 
 void TIIFParser::QBJTransactionsHeader(QStringList& lines)
