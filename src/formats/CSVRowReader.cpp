@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -320,6 +321,63 @@ QString LeftOutText(QStringView Line)
     return CutIssueValue(Line.left(kMost + 1).toString(), kMost);
 }
 
+bool HoldsText(const TCSVLineFields& Fields, qsizetype From = 0)
+{
+    for (qsizetype k = From; k < Fields.Count(); ++k)
+        if (!TrimmedView(Fields.Field(k)).isEmpty()) return true;
+    return false;
+}
+
+// Tells a row that gives no journal line (T as the mapping left it) when
+// it holds something: without a date, the amount cell that did not read;
+// else the date text that did not read, or that it has neither.
+void TellRowLeftOut(TIssueList& LeftOut, const TParsedTransaction& T, const TCSVLineFields& Fields,
+                    QStringView Line, const QString& Source, qsizetype LineNumber)
+{
+    // Without a date, the amount that did not read was all the row had.
+    for (const TIssue& note : T.ReadNotes())
+        if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
+            LeftOut.Add(TIssueCheck::RowLeftOut, [&] {
+                return TIssue{0, TIssueCheck::RowLeftOut,
+                              {Source, QString::number(LineNumber), note.Values[0], note.Values[1], LeftOutText(Line)}};
+            });
+            return;
+        }
+    if (!HoldsText(Fields)) return;
+    if (!T.RawDate().isEmpty()) {
+        LeftOut.Add(TIssueCheck::RowDateNotReadNoAmount, [&] {
+            return TIssue{0, TIssueCheck::RowDateNotReadNoAmount,
+                          {Source, QString::number(LineNumber), LeftOutText(T.RawDate()), LeftOutText(Line)}};
+        });
+        return;
+    }
+    LeftOut.Add(TIssueCheck::RowWithoutDateOrAmount, [&] {
+        return TIssue{0, TIssueCheck::RowWithoutDateOrAmount, {Source, QString::number(LineNumber), LeftOutText(Line)}};
+    });
+}
+
+// Tells a row read without its fields from `Width` on, when one of them
+// holds something (trailing empty fields are no loss): how many hold
+// something, and the first of them.
+void TellFieldsPast(TIssueList& LeftOut, const TCSVLineFields& Fields, qsizetype Width, QStringView Line,
+                    const QString& Source, qsizetype LineNumber)
+{
+    qsizetype filled = 0;
+    qsizetype first = -1;
+    for (qsizetype k = Width; k < Fields.Count(); ++k)
+        if (!TrimmedView(Fields.Field(k)).isEmpty()) {
+            if (first < 0) first = k;
+            ++filled;
+        }
+    if (filled == 0) return;
+    LeftOut.Add(TIssueCheck::FieldsPastLastColumn, [&] {
+        const QString count = filled == 1 ? QStringLiteral("1 field") : QString::number(filled) + QStringLiteral(" fields");
+        return TIssue{0, TIssueCheck::FieldsPastLastColumn,
+                      {Source, QString::number(LineNumber), count, LeftOutText(TrimmedView(Fields.Field(first))),
+                       LeftOutText(Line)}};
+    });
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ lookups
@@ -386,6 +444,17 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
         group.Memo = Resolve(f.MemoField, Header);
         group.DefaultCategory = rtl::Trim(f.AmountField);
         Splits.push_back(group);
+    }
+
+    auto reads = [this](int column) { LastColumn = std::max(LastColumn, column); };
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.RowColumn) reads(this->*f.RowColumn);
+    for (int column : {Amount, AmountIn, AmountOut}) reads(column);
+    for (int column : MemoContinuation) reads(column);
+    for (const TSplitColumns& group : Splits) {
+        reads(group.Amount);
+        reads(group.Category);
+        reads(group.Memo);
     }
 }
 
@@ -652,6 +721,17 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     const int StartLine = std::min(Config.StartLine, MaxSourceLines);
     const int FirstDataLine = StartLine >= 2 ? h + StartLine - 1 : h;
     const QChar Separator = Config.CFieldSeparator;
+    // The fields a row may hold without losing one: the columns of the
+    // header line (without one, those the reader names after the first
+    // lines of data), and every column the mapping reads past them.
+    qsizetype Width = std::numeric_limits<qsizetype>::max();  // no header: nothing is told
+    if (!Header.isEmpty()) {
+        Width = Header.size();
+        if (Config.CHasHeader && Config.StartLine >= 1 && Config.StartLine <= LineCount)
+            Width = TCSVLineFields().CountFields(Lines.view(Config.StartLine - 1), Separator, false);
+        Width = std::max<qsizetype>(Width, Columns.LastColumn + 1);
+    }
+    const int Source = Report && Report->Source >= 0 ? Report->Source : FileIndex;
 
     const int FirstNew = Transactions ? Transactions->Count() : 0;
     int Count = 0;
@@ -704,24 +784,15 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         auto NewT = std::make_unique<TParsedTransaction>();
         NewT->SetParsedFileIndex(FileIndex);
         if (!MapRowToTransaction(Columns, Fields, *NewT)) {
-            // Without a date, the amount that did not read was all the row had.
-            if (LeftOut)
-                for (const TIssue& note : NewT->ReadNotes())
-                    if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-                        LeftOut->Add(TIssueCheck::RowLeftOut, [&] {
-                            return TIssue{0, TIssueCheck::RowLeftOut,
-                                          {ALabel, QString::number(Numbers.Of(i)), note.Values[0],
-                                           note.Values[1], LeftOutText(Line)}};
-                        });
-                        break;
-                    }
+            if (LeftOut) TellRowLeftOut(*LeftOut, *NewT, Fields, Line, ALabel, Numbers.Of(i));
             continue;
         }
+        if (LeftOut && Fields.Count() > Width) TellFieldsPast(*LeftOut, Fields, Width, Line, ALabel, Numbers.Of(i));
 
         TParsedTransaction* T = NewT.release();
         ++Count;
         T->SetRow(Transactions->Add(T) + 1);
-        if (Rows) Rows->Add(T->Row(), FileIndex, Numbers.Of(i));
+        if (Rows) Rows->Add(T->Row(), Source, Numbers.Of(i));
         if (T->Account()) T->Account()->SetBalance(T->Balance());
 
         // A row without a date takes the date of the row before it.
