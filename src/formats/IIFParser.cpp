@@ -68,16 +68,17 @@ void AppendIIFField(std::u16string& line, QStringView field, bool tab = true)
     }
 }
 
-// Appends CleanIIFText(s, limit) as a field of an IIF line. Most texts
-// need no change at all: one look at them decides.
-void AppendCleanField(std::u16string& line, const QString& s, int limit)
+// True when `s` is a field as it stands: CleanIIFText(s, limit) is `s`,
+// and it holds no tab and no line break. Most texts need no change at
+// all: one look at them decides.
+bool IsPlainField(const QString& s, int limit)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const std::size_t n = std::size_t(s.size());
     std::size_t run = 0;
-    bool plain = true;
-    for (std::size_t i = 0; i < n && plain; ++i) {
-        if (p[i] > u']') {  // lower-case letters and beyond: never special
+    for (std::size_t i = 0; i < n; ++i) {
+        // Letters, digits and most signs are never special.
+        if (p[i] > u']' || (p[i] > u'"' && p[i] < u'[' && p[i] != u':')) {
             ++run;
             continue;
         }
@@ -87,17 +88,23 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
         case u'"':
         case u'\t':
         case u'\r':
-        case u'\n': plain = false; break;
+        case u'\n': return false;
         case u':':
-            if (limit > 0 && (i == 0 || run > std::size_t(limit))) plain = false;
+            if (limit > 0 && (i == 0 || run > std::size_t(limit))) return false;
             run = 0;
             break;
         default: ++run; break;
         }
     }
-    if (plain && (limit <= 0 || run <= std::size_t(limit))) {
+    return limit <= 0 || run <= std::size_t(limit);
+}
+
+// Appends CleanIIFText(s, limit) as a field of an IIF line.
+void AppendCleanField(std::u16string& line, const QString& s, int limit)
+{
+    if (IsPlainField(s, limit)) {
         line.push_back(u'\t');
-        if (n > 0) line.append(p, n);
+        if (!s.isEmpty()) line.append(reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
         return;
     }
     AppendIIFField(line, CleanIIFText(s, limit));
@@ -172,9 +179,11 @@ private:
     const QString& AccountText(const TParsedAccount* acc)
     {
         auto it = FAccountTexts.constFind(acc);
-        if (it == FAccountTexts.constEnd())
-            it = FAccountTexts.insert(
-                acc, FieldText(IIFFieldText(TIIFField::Account, acc ? acc->FinalAccountNameIIF() : QString())));
+        if (it == FAccountTexts.constEnd()) {
+            QString store;
+            const QString name = acc ? acc->FinalAccountNameIIF() : QString();
+            it = FAccountTexts.insert(acc, FieldText(IIFFieldText(TIIFField::Account, name, store).toString()));
+        }
         return it.value();
     }
 
@@ -402,10 +411,13 @@ QString CleanIIFText(const QString& s, int limit)
     return r;
 }
 
-QString IIFFieldText(TIIFField field, const QString& text)
+QStringView IIFFieldText(TIIFField field, const QString& text, QString& store)
 {
     const TIIFCut& cut = kIIFCuts[std::size_t(field)];
-    return cut.Clean ? CleanIIFText(text, cut.Limit) : text.left(cut.Limit);
+    if (!cut.Clean) return QStringView(text).left(cut.Limit);
+    if (IsPlainField(text, cut.Limit)) return text;
+    store = CleanIIFText(text, cut.Limit);
+    return store;
 }
 
 void TIIFParser::QBJTransactionsHeader(QStringList& lines)

@@ -96,5 +96,7 @@ inline constexpr int kIIFLevelChars = 41;
 // The text the IIF writer writes for `text` in `field`, before tabs go and
 // line breaks become spaces: the account, the name, the class and the memo
 // cleaned (CleanIIFText) with the levels of the account and of the name cut
-// to kIIFLevelChars; the entry number's first 11 characters.
-QString IIFFieldText(TIIFField field, const QString& text);
+// to kIIFLevelChars; the entry number's first 11 characters. A view of
+// `text` itself where the writer keeps it whole or cuts its end (most
+// texts), else of `store`, which then holds the text written.
+QStringView IIFFieldText(TIIFField field, const QString& text, QString& store);

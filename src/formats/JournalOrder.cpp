@@ -472,7 +472,7 @@ TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction*
     };
     // A text of the account whose form written (`out`) the output
     // encoding cannot write whole.
-    auto written = [&](TColumnCaption field, const QString& text, const QString& out) {
+    auto written = [&](TColumnCaption field, const QString& text, QStringView out) {
         if (!text.isEmpty() && !encoding.CanWrite(out))
             add(r.Names, TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
     };
@@ -483,9 +483,10 @@ TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction*
         // The IIF writer cuts each level of the account: the books would
         // take it for another account.
         const QString iifName = T->Account() ? T->Account()->FinalAccountNameIIF() : QString();
-        const QString iifWritten = IIFFieldText(TIIFField::Account, iifName);
+        QString store;
+        const QStringView iifWritten = IIFFieldText(TIIFField::Account, iifName, store);
         if (!CheckLevels(CleanIIFText(iifName, 0), kIIFLevelChars).TooLong.isEmpty())
-            add(r.Names, TIssueCheck::AccountCutForIIF, iifName, iifWritten);
+            add(r.Names, TIssueCheck::AccountCutForIIF, iifName, iifWritten.toString());
         written(ccAccountName, iifName, iifWritten);
     }
     if (qbj) {
@@ -555,9 +556,12 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
         // whole, an IIF file cut (IIFFieldText), so that a character past
         // the cut is no "?".
         int slot = 0;
+        QString store;
         auto written = [&](TColumnCaption field, TIIFField iif, const QString& text) {
-            const auto out = [&](const QString& t) { return qbj ? t : IIFFieldText(iif, t); };
-            if (!text.isEmpty() && !encoding.CanWriteField(slot, text, out))
+            if (!text.isEmpty() &&
+                !(qbj ? encoding.CanWriteField(slot, text, [](const QString& t) { return QStringView(t); })
+                      : encoding.CanWriteField(slot, text,
+                                               [&](const QString& t) { return IIFFieldText(iif, t, store); })))
                 add(TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
             ++slot;
         };
