@@ -588,6 +588,9 @@ void TConverter::DoReloadLoadedCSVFile()
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = Source.TextLines();
     lineNumbers = SourceNumbers;
+    // The source is parsed alone now: a file goes by its own name.
+    if (LastLabel != kClipboard)
+        LastLabel = SourceLabels({FileName}).value(0);
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }

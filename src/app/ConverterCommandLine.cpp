@@ -163,7 +163,7 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     QStringList existing;
     for (const QString& f : cl.Files)
         existing.append(QFileInfo::exists(f) ? f : QString());
-    QStringList labels = SourceLabels(existing);
+    const QStringList labels = SourceLabels(existing);
     int read = 0;
     for (qsizetype i = 0; i < cl.Files.size(); ++i) {
         const QString& f = cl.Files[i];

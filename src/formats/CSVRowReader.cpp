@@ -321,9 +321,10 @@ QString LeftOutText(QStringView Line)
     return CutIssueValue(Line.left(kMost + 1).toString(), kMost);
 }
 
-bool HoldsText(const TCSVLineFields& Fields, qsizetype From = 0)
+// True when a field of the row holds more than spaces.
+bool HoldsText(const TCSVLineFields& Fields)
 {
-    for (qsizetype k = From; k < Fields.Count(); ++k)
+    for (qsizetype k = 0; k < Fields.Count(); ++k)
         if (!TrimmedView(Fields.Field(k)).isEmpty()) return true;
     return false;
 }
@@ -446,6 +447,7 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
         Splits.push_back(group);
     }
 
+    // The last column read, so that the reader can tell a field past every column.
     auto reads = [this](int column) { LastColumn = std::max(LastColumn, column); };
     for (const TCSVFieldInfo& f : CSVFields())
         if (f.RowColumn) reads(this->*f.RowColumn);
@@ -724,7 +726,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     // The fields a row may hold without losing one: the columns of the
     // header line (without one, those the reader names after the first
     // lines of data), and every column the mapping reads past them.
-    qsizetype Width = std::numeric_limits<qsizetype>::max();  // no header: nothing is told
+    qsizetype Width = std::numeric_limits<qsizetype>::max();  // no columns at all: nothing is told
     if (!Header.isEmpty()) {
         Width = Header.size();
         if (Config.CHasHeader && Config.StartLine >= 1 && Config.StartLine <= LineCount)
