@@ -2,6 +2,7 @@
 #include "formats/CSVRowReader.h"
 
 #include "formats/CSVFields.h"
+#include "formats/CSVRowsLeftOut.h"
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+using namespace csvparser_internal;
 
 namespace {
 
@@ -292,91 +295,6 @@ void InvestmentCleanup(TParsedTransaction& T)
 bool IsTotalRow(const QStringList& Row)
 {
     return rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"));
-}
-
-// The last line of a table that starts further down, holding "TOTAL:": the
-// reading stops there without a word.
-bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine)
-{
-    return i == LineCount - 1 && FirstDataLine > 1 &&
-           rtl::AnsiUpperCase(Line.toString()).contains(QStringLiteral("TOTAL:"));
-}
-
-// The separator as a message names it.
-QString SeparatorName(QChar Separator)
-{
-    switch (Separator.unicode()) {
-    case u',': return QStringLiteral("comma");
-    case u';': return QStringLiteral("semicolon");
-    case u'\t': return QStringLiteral("tab");
-    default: return u'"' + QString(Separator) + u'"';
-    }
-}
-
-// A left-out line's text as an issue keeps it: a line of megabytes is cut
-// (the issue is there to find the line, not to hold it).
-QString LeftOutText(QStringView Line)
-{
-    constexpr qsizetype kMost = 1000;
-    return CutIssueValue(Line.left(kMost + 1).toString(), kMost);
-}
-
-// True when a field of the row holds more than spaces.
-bool HoldsText(const TCSVLineFields& Fields)
-{
-    for (qsizetype k = 0; k < Fields.Count(); ++k)
-        if (!TrimmedView(Fields.Field(k)).isEmpty()) return true;
-    return false;
-}
-
-// Tells a row that gives no journal line (T as the mapping left it) when
-// it holds something: without a date, the amount cell that did not read;
-// else the date text that did not read, or that it has neither.
-void TellRowLeftOut(TIssueList& LeftOut, const TParsedTransaction& T, const TCSVLineFields& Fields,
-                    QStringView Line, const QString& Source, qsizetype LineNumber)
-{
-    // Without a date, the amount that did not read was all the row had.
-    for (const TIssue& note : T.ReadNotes())
-        if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-            LeftOut.Add(TIssueCheck::RowLeftOut, [&] {
-                return TIssue{0, TIssueCheck::RowLeftOut,
-                              {Source, QString::number(LineNumber), note.Values[0], note.Values[1], LeftOutText(Line)}};
-            });
-            return;
-        }
-    if (!HoldsText(Fields)) return;
-    if (!T.RawDate().isEmpty()) {
-        LeftOut.Add(TIssueCheck::RowDateNotReadNoAmount, [&] {
-            return TIssue{0, TIssueCheck::RowDateNotReadNoAmount,
-                          {Source, QString::number(LineNumber), LeftOutText(T.RawDate()), LeftOutText(Line)}};
-        });
-        return;
-    }
-    LeftOut.Add(TIssueCheck::RowWithoutDateOrAmount, [&] {
-        return TIssue{0, TIssueCheck::RowWithoutDateOrAmount, {Source, QString::number(LineNumber), LeftOutText(Line)}};
-    });
-}
-
-// Tells a row read without its fields from `Width` on, when one of them
-// holds something (trailing empty fields are no loss): how many hold
-// something, and the first of them.
-void TellFieldsPast(TIssueList& LeftOut, const TCSVLineFields& Fields, qsizetype Width, QStringView Line,
-                    const QString& Source, qsizetype LineNumber)
-{
-    qsizetype filled = 0;
-    qsizetype first = -1;
-    for (qsizetype k = Width; k < Fields.Count(); ++k)
-        if (!TrimmedView(Fields.Field(k)).isEmpty()) {
-            if (first < 0) first = k;
-            ++filled;
-        }
-    if (filled == 0) return;
-    LeftOut.Add(TIssueCheck::FieldsPastLastColumn, [&] {
-        const QString count = filled == 1 ? QStringLiteral("1 field") : QString::number(filled) + QStringLiteral(" fields");
-        return TIssue{0, TIssueCheck::FieldsPastLastColumn,
-                      {Source, QString::number(LineNumber), count, LeftOutText(TrimmedView(Fields.Field(first))),
-                       LeftOutText(Line)}};
-    });
 }
 
 }  // namespace
@@ -750,12 +668,8 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         if (!Line.contains(Separator)) {
             // A line of one field that holds something is data the table
             // leaves out: told, but for a closing totals line.
-            if (LeftOut && !TrimmedView(Line).isEmpty() && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
-                LeftOut->Add(TIssueCheck::LineLeftOut, [&] {
-                    return TIssue{0, TIssueCheck::LineLeftOut,
-                                  {ALabel, QString::number(Numbers.Of(i)), SeparatorName(Separator),
-                                   LeftOutText(Line)}};
-                });
+            if (LeftOut && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
+                TellLineLeftOut(*LeftOut, Line, Separator, ALabel, Numbers.Of(i));
             continue;
         }
         Fields.Split(Line, Separator);
