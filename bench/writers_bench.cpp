@@ -106,12 +106,15 @@ void BM_SortJournalLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// With `western` the texts are checked for the output encoding too, as the
+// command line and the Issues tab check them (as each writer writes them).
 void BM_ValidateJournal(benchmark::State& state)
 {
     TBigJournal& j = Journal();
     const TConvertToContext context = state.range(0) ? toQBJ : toQBJIIF;
+    const int encoding = state.range(1) ? int(TFileHelper::WesternIndex) : NoOutputEncoding;
     QStringList issues;
-    for (auto _ : state) benchmark::DoNotOptimize(ValidateJournal(context, j.Sorted, &issues, 1));
+    for (auto _ : state) benchmark::DoNotOptimize(ValidateJournal(context, j.Sorted, &issues, 1, encoding));
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -188,7 +191,11 @@ void BM_CreateQBJFile(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SortJournalLines)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ValidateJournal)->ArgName("qbj")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValidateJournal)
+    ->ArgNames({"qbj", "western"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_CreateQBJIIF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateQBJIIFFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortValidateWriteIIF)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

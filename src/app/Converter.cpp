@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -233,15 +234,14 @@ void TConverter::KeepSource(bool hasText, QList<TIssue> notes, TWorkbookNotes ce
 }
 
 QList<TIssue> TConverter::UnclosedRecordNotes(const TUnclosedRecord& unclosed, const TLineNumbers& numbers,
-                                              const QString& fileName)
+                                              const QString& label)
 {
     if (!unclosed.Found())
         return {};
     const QString line = QString::number(numbers.Of(unclosed.Line));
     if (unclosed.LinesTaken == 0)
-        return {TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {rtl::ExtractFileName(fileName), line}}};
-    return {TIssue{0, TIssueCheck::QuoteNotClosed,
-                   {rtl::ExtractFileName(fileName), line, QString::number(unclosed.LinesTaken)}}};
+        return {TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {label, line}}};
+    return {TIssue{0, TIssueCheck::QuoteNotClosed, {label, line, QString::number(unclosed.LinesTaken)}}};
 }
 
 void TConverter::ClearSourceView()
@@ -255,19 +255,25 @@ void TConverter::ClearSourceView()
 
 // ------------------------------------------------------------------ loading entry points
 
-TLoadResult TConverter::LoadSelectedFile(const QString& s)
+TLoadResult TConverter::LoadSelectedFile(const QString& s, const QString& label)
 {
-    return RunBusy(TLoadResult::Refused, [&] { return DoLoadSelectedFile(s); });
+    return RunBusy(TLoadResult::Refused, [&] { return DoLoadSelectedFile(s, label); });
 }
 
 bool TConverter::ShowCSVFile(const QString& aFileName)
 {
-    return RunBusy(false, [&] { return DoShowCSVFile(aFileName); });
+    return RunBusy(false, [&] {
+        LastLabel = SourceLabels({aFileName}).value(0);
+        return DoShowCSVFile(aFileName);
+    });
 }
 
 bool TConverter::ShowExcelFile(const QString& aFileName)
 {
-    return RunBusy(false, [&] { return DoShowExcelFile(aFileName); });
+    return RunBusy(false, [&] {
+        LastLabel = SourceLabels({aFileName}).value(0);
+        return DoShowExcelFile(aFileName);
+    });
 }
 
 int TConverter::ParseCSV(int aParsedFileIndex)
@@ -309,7 +315,34 @@ bool TConverter::ReverseAmountSign()
 
 // ------------------------------------------------------------------ loading work
 
-TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
+QStringList TConverter::SourceLabels(const QStringList& files)
+{
+    QHash<QString, QString> pathOfName;  // the first path given for each file name
+    QSet<QString> clashes;               // names given with more than one path
+    QHash<QString, int> loads;           // how often each path is given
+    for (const QString& f : files) {
+        const QString name = rtl::ExtractFileName(f);
+        const auto it = pathOfName.constFind(name);
+        if (it == pathOfName.constEnd())
+            pathOfName.insert(name, f);
+        else if (*it != f)
+            clashes.insert(name);
+        ++loads[f];
+    }
+    QStringList labels;
+    labels.reserve(files.size());
+    QHash<QString, int> loaded;
+    for (const QString& f : files) {
+        const QString name = rtl::ExtractFileName(f);
+        QString label = clashes.contains(name) ? f : name;
+        if (loads.value(f) > 1)
+            label += QStringLiteral(", load ") + QString::number(++loaded[f]);
+        labels.append(label);
+    }
+    return labels;
+}
+
+TLoadResult TConverter::DoLoadSelectedFile(const QString& s, const QString& label)
 {
     LoadStep();
     FileName = s;
@@ -330,7 +363,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s)
             return TLoadResult::Failed;
         }
     }
-    LastLabel = rtl::ExtractFileName(FileName);
+    LastLabel = label.isEmpty() ? SourceLabels({FileName}).value(0) : label;
     TLoadResult result = TLoadResult::NotRead;
     if (ext.contains(FileExtensions::kWorkbook))
         result = DoShowExcelFile(FileName) ? TLoadResult::Read : TLoadResult::Failed;
@@ -382,7 +415,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     LoadStep();
     TraceTime(QStringLiteral("meSource assign"));
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, aFileName), std::move(cells));
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, LastLabel), std::move(cells));
     TraceTime(QStringLiteral("meSource assign done"));
     SetNoHeaderLine(false);
     SetSeparatorOverride(FieldSeparatorOverride());
@@ -407,7 +440,7 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
     TUnclosedRecord unclosed;
     JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
     RemoveLeadingEmptyLines(lines, &lineNumbers);
-    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, sheetNumbers, aFileName), std::move(cells));
+    KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, sheetNumbers, LastLabel), std::move(cells));
     return DoParseCSV(GetParsedFileIndex(aFileName)) >= 0;
 }
 
@@ -503,7 +536,10 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
             FNameSplit.resize(size_t(aParsedFileIndex) + 1, 0);
         FNameSplit[size_t(aParsedFileIndex)] = conf.NameTypeField.isEmpty() && !conf.NameField.isEmpty();
     }
-    const TRowReport report{&LoadIssues, &lineNumbers, &RowLines};
+    // Each parse is a source of its own in the warnings (a file loaded
+    // twice too), whatever index the output gives its lines.
+    const TRowReport report{&LoadIssues, &lineNumbers, &RowLines, int(LoadLabels.size())};
+    LoadLabels.append(LastLabel);
     int n = 0;
     try {
         // The header names the columns of the workbook's cell notes.
@@ -552,6 +588,9 @@ void TConverter::DoReloadLoadedCSVFile()
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = Source.TextLines();
     lineNumbers = SourceNumbers;
+    // The source is parsed alone now: a file goes by its own name.
+    if (LastLabel != kClipboard)
+        LastLabel = SourceLabels({FileName}).value(0);
     DoParseCSV(GetParsedFileIndex(LastLabel == kClipboard ? kClipboard : FileName));
     PostParseViewUpdate();
 }
@@ -580,8 +619,9 @@ bool TConverter::LoadFiles(const QStringList& files)
     StatementSource.clear();
     SourceChanged();
     DoClearListView();
-    for (const QString& f : files)
-        DoLoadSelectedFile(f);
+    const QStringList labels = SourceLabels(files);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        DoLoadSelectedFile(files[i], labels[i]);
     return true;
 }
 

@@ -116,7 +116,10 @@ public:
     TCSVConfig conf;          // the mapping of the last parse
     TParsedTransactionList transactions;  // all loaded transactions (owned)
     TFileTypeSet LoadedFileTypes = 0;
-    QString LastLabel;        // name part of the file being loaded, or "clipboard"
+    QString LastLabel;        // the label of the source being loaded (SourceLabels), or "clipboard"
+    // The label of each source parsed since the last clear, in order;
+    // RowLines names a row's source by its index here.
+    QStringList LoadLabels;
     QString FileName;         // the current file (the window's file-name box)
     bool SourceHasText = false;  // the Source view holds text
     // The beginning of each statement file read (LoadFile), shown in the
@@ -188,9 +191,15 @@ public:
     // ".940" for a ".TXT" file whose first line holds ":940:00", else ext.
     // False (with the reason in error) when the file cannot be read.
     static bool DetectFileType(const QString& filename, QString& ext, QString& error);
+    // The name each file of `files`, loaded in that order, goes by in the
+    // warnings: its file name; the path as given when another file of the
+    // list has the same name; and a file given more than once adds its load
+    // (", load 2"), so that no two loads read alike.
+    static QStringList SourceLabels(const QStringList& files);
     // Loads one file (FileName := s) by its kind, as Browse does for each
-    // chosen file; transactions accumulate.
-    TLoadResult LoadSelectedFile(const QString& s);
+    // chosen file; transactions accumulate. `label` names it in warnings
+    // (SourceLabels of the files loaded together; empty: its own name).
+    TLoadResult LoadSelectedFile(const QString& s, const QString& label = QString());
     // Read and parse one file; false (reported) when it could not be read.
     bool ShowCSVFile(const QString& aFileName);
     bool ShowExcelFile(const QString& aFileName);
@@ -343,7 +352,7 @@ private:
     }
 
     // The work of the entry points above, run inside a busy scope.
-    TLoadResult DoLoadSelectedFile(const QString& s);
+    TLoadResult DoLoadSelectedFile(const QString& s, const QString& label = QString());
     bool DoShowCSVFile(const QString& aFileName);
     bool DoLoadFile(const QString& aFileName, const QString& ext);
     bool DoShowExcelFile(const QString& aFileName);
@@ -365,14 +374,15 @@ private:
     // Tells SourceCells after a parse of the source (LastLabel) added the
     // rows from `firstRow` on, read under the columns of `header`.
     void TellSourceCells(int firstRow, const QStringList& header);
-    // The note on a record left open by the joining of a file's lines.
-    // `numbers`: where the lines given to the joining stand in the file.
     // A command-line warning line for an issue: a row's issue names the
-    // source line of its record; values are cut at MaxValue characters and
-    // shorter where the line would run past 300 characters.
+    // source line of its record (and its source, when several were
+    // parsed); values are cut at MaxValue characters and shorter where the
+    // line would run past 300 characters.
     QString WarningLine(const TIssue& issue, qsizetype MaxValue) const;
+    // The note on a record left open by the joining of a source's lines.
+    // `numbers`: where the lines given to the joining stand in the file.
     static QList<TIssue> UnclosedRecordNotes(const TUnclosedRecord& unclosed, const TLineNumbers& numbers,
-                                             const QString& fileName);
+                                             const QString& label);
 
     void Report(const QString& text, const QString& detail = QString());
     bool NameSplitForFile(int fileIndex) const;

@@ -75,8 +75,7 @@ QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const
     int file = -1;
     qsizetype line = 0;
     const bool located = issue.Row > 0 && RowLines.Find(issue.Row, file, line);
-    const QString fileName =
-        located && parsedfiles.size() > 1 ? rtl::ExtractFileName(parsedfiles.value(file)) : QString();
+    const QString fileName = located && LoadLabels.size() > 1 ? LoadLabels.value(file) : QString();
     auto make = [&](qsizetype most) {
         QString text = IssueLine(0, IssueCheckLevel(issue.Check), IssueText(issue, most));
         if (issue.Row > 0) {
@@ -159,13 +158,20 @@ bool TConverter::LoadFromCommandLine(const QStringList& args)
     if (cl.OutputMode && cl.Files.size() >= 2)
         outputName = cl.Files.takeLast();
 
+    // Every file is known before the first is loaded: each is named so
+    // that no two read alike.
+    QStringList existing;
+    for (const QString& f : cl.Files)
+        existing.append(QFileInfo::exists(f) ? f : QString());
+    const QStringList labels = SourceLabels(existing);
     int read = 0;
-    for (const QString& f : cl.Files) {
-        if (!QFileInfo::exists(f)) {
+    for (qsizetype i = 0; i < cl.Files.size(); ++i) {
+        const QString& f = cl.Files[i];
+        if (existing[i].isEmpty()) {
             Report(SFileDoesNotExist + QStringLiteral(": ") + f);
             continue;
         }
-        const TLoadResult r = LoadSelectedFile(f);
+        const TLoadResult r = LoadSelectedFile(f, labels[i]);
         // The source lines are only kept for a re-parse in the window.
         if (cl.OutputMode)
             lines.clear();

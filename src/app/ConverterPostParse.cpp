@@ -189,6 +189,7 @@ void TConverter::DoClearListView()
     lasttick = 0;
     transactions.Clear();
     RowLines.Clear();
+    LoadLabels.clear();
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
     LoadIssues.clear();

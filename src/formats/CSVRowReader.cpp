@@ -2,6 +2,7 @@
 #include "formats/CSVRowReader.h"
 
 #include "formats/CSVFields.h"
+#include "formats/CSVRowsLeftOut.h"
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
@@ -10,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+
+using namespace csvparser_internal;
 
 namespace {
 
@@ -293,33 +297,6 @@ bool IsTotalRow(const QStringList& Row)
     return rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"));
 }
 
-// The last line of a table that starts further down, holding "TOTAL:": the
-// reading stops there without a word.
-bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine)
-{
-    return i == LineCount - 1 && FirstDataLine > 1 &&
-           rtl::AnsiUpperCase(Line.toString()).contains(QStringLiteral("TOTAL:"));
-}
-
-// The separator as a message names it.
-QString SeparatorName(QChar Separator)
-{
-    switch (Separator.unicode()) {
-    case u',': return QStringLiteral("comma");
-    case u';': return QStringLiteral("semicolon");
-    case u'\t': return QStringLiteral("tab");
-    default: return u'"' + QString(Separator) + u'"';
-    }
-}
-
-// A left-out line's text as an issue keeps it: a line of megabytes is cut
-// (the issue is there to find the line, not to hold it).
-QString LeftOutText(QStringView Line)
-{
-    constexpr qsizetype kMost = 1000;
-    return CutIssueValue(Line.left(kMost + 1).toString(), kMost);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ lookups
@@ -386,6 +363,18 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
         group.Memo = Resolve(f.MemoField, Header);
         group.DefaultCategory = rtl::Trim(f.AmountField);
         Splits.push_back(group);
+    }
+
+    // The last column read, so that the reader can tell a field past every column.
+    auto reads = [this](int column) { LastColumn = std::max(LastColumn, column); };
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.RowColumn) reads(this->*f.RowColumn);
+    for (int column : {Amount, AmountIn, AmountOut}) reads(column);
+    for (int column : MemoContinuation) reads(column);
+    for (const TSplitColumns& group : Splits) {
+        reads(group.Amount);
+        reads(group.Category);
+        reads(group.Memo);
     }
 }
 
@@ -652,6 +641,17 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     const int StartLine = std::min(Config.StartLine, MaxSourceLines);
     const int FirstDataLine = StartLine >= 2 ? h + StartLine - 1 : h;
     const QChar Separator = Config.CFieldSeparator;
+    // The fields a row may hold without losing one: the columns of the
+    // header line (without one, those the reader names after the first
+    // lines of data), and every column the mapping reads past them.
+    qsizetype Width = std::numeric_limits<qsizetype>::max();  // no columns at all: nothing is told
+    if (!Header.isEmpty()) {
+        Width = Header.size();
+        if (Config.CHasHeader && Config.StartLine >= 1 && Config.StartLine <= LineCount)
+            Width = TCSVLineFields().CountFields(Lines.view(Config.StartLine - 1), Separator, false);
+        Width = std::max<qsizetype>(Width, Columns.LastColumn + 1);
+    }
+    const int Source = Report && Report->Source >= 0 ? Report->Source : FileIndex;
 
     const int FirstNew = Transactions ? Transactions->Count() : 0;
     int Count = 0;
@@ -668,12 +668,8 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         if (!Line.contains(Separator)) {
             // A line of one field that holds something is data the table
             // leaves out: told, but for a closing totals line.
-            if (LeftOut && !TrimmedView(Line).isEmpty() && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
-                LeftOut->Add(TIssueCheck::LineLeftOut, [&] {
-                    return TIssue{0, TIssueCheck::LineLeftOut,
-                                  {ALabel, QString::number(Numbers.Of(i)), SeparatorName(Separator),
-                                   LeftOutText(Line)}};
-                });
+            if (LeftOut && !IsClosingTotal(Line, i, LineCount, FirstDataLine))
+                TellLineLeftOut(*LeftOut, Line, Separator, ALabel, Numbers.Of(i));
             continue;
         }
         Fields.Split(Line, Separator);
@@ -704,24 +700,15 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         auto NewT = std::make_unique<TParsedTransaction>();
         NewT->SetParsedFileIndex(FileIndex);
         if (!MapRowToTransaction(Columns, Fields, *NewT)) {
-            // Without a date, the amount that did not read was all the row had.
-            if (LeftOut)
-                for (const TIssue& note : NewT->ReadNotes())
-                    if (note.Check == TIssueCheck::AmountNotRead || note.Check == TIssueCheck::AmountTooLarge) {
-                        LeftOut->Add(TIssueCheck::RowLeftOut, [&] {
-                            return TIssue{0, TIssueCheck::RowLeftOut,
-                                          {ALabel, QString::number(Numbers.Of(i)), note.Values[0],
-                                           note.Values[1], LeftOutText(Line)}};
-                        });
-                        break;
-                    }
+            if (LeftOut) TellRowLeftOut(*LeftOut, *NewT, Fields, Line, ALabel, Numbers.Of(i));
             continue;
         }
+        if (LeftOut && Fields.Count() > Width) TellFieldsPast(*LeftOut, Fields, Width, Line, ALabel, Numbers.Of(i));
 
         TParsedTransaction* T = NewT.release();
         ++Count;
         T->SetRow(Transactions->Add(T) + 1);
-        if (Rows) Rows->Add(T->Row(), FileIndex, Numbers.Of(i));
+        if (Rows) Rows->Add(T->Row(), Source, Numbers.Of(i));
         if (T->Account()) T->Account()->SetBalance(T->Balance());
 
         // A row without a date takes the date of the row before it.

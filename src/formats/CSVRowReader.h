@@ -99,6 +99,7 @@ public:
     int AccountType = NotMapped;
     int SplitCount = 0;  // SplitCount of the configuration
     std::vector<TSplitColumns> Splits;  // the groups whose amount field is set
+    int LastColumn = -1;  // the last column that any field reads (-1: none)
 
     // Moves T to the account of a row's account name, number and type
     // text, as T.AssignAccount(TParsedAccount::GetAccountLabel(...)) does,
@@ -177,16 +178,22 @@ bool MapRowToTransaction(const TCSVRowColumns& Columns, const TCSVLineFields& Ro
 // A line of data that never becomes a journal line although it holds
 // something is told in LeftOut (whose cap may keep only the first of a
 // kind; the rest are counted), named by the reading's label, its line in
-// the source and its text: a line without the field separator, and a row
-// whose amount did not read with no date to carry it. Lines that are
-// empty, rows whose fields are all empty and the closing totals line stay
-// silent. Rows gets, for each journal line made, the source line where its
-// record begins, by Numbers (where the lines read stand in their source;
-// without it line i is line i + 1).
+// the source and its text: a line without the field separator, a row
+// whose amount did not read with no date to carry it, and a row with
+// neither a date that reads nor an amount (with its date text, when it has
+// one). So is a row read without the fields it holds past the last column:
+// the header line's (without a header line, the last the reader names
+// after the first lines of data) or the last the mapping reads, whichever
+// is further. Lines that are empty, rows whose fields are all empty (or
+// spaces), trailing empty fields and the closing totals line stay silent.
+// Rows gets, for each journal line made, Source (FileIndex when negative)
+// and the source line where its record begins, by Numbers (where the lines
+// read stand in their source; without it line i is line i + 1).
 struct TRowReport {
     TIssueList* LeftOut = nullptr;
     const TLineNumbers* Numbers = nullptr;
     TRowLines* Rows = nullptr;
+    int Source = -1;
 };
 
 // Reads the data rows of Lines into Transactions and answers how many

@@ -3,6 +3,7 @@
 
 #include "formats/QBJParser.h"
 #include "model/DateHelper.h"
+#include "model/EnumTable.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
@@ -12,6 +13,24 @@
 #include <string>
 
 namespace {
+
+// How the IIF writer cuts each text of a journal line, one row per field
+// in enum order: CleanIIFText with Limit, or (not Clean) the first Limit
+// characters as they stand.
+struct TIIFCut {
+    TIIFField Field;
+    bool Clean;
+    int Limit;
+};
+constexpr TIIFCut kIIFCuts[] = {
+    {TIIFField::Account, true, kIIFLevelChars},
+    {TIIFField::Entry, false, 11},
+    {TIIFField::Name, true, kIIFLevelChars},
+    {TIIFField::Class, true, 0},
+    {TIIFField::Memo, true, 0},
+};
+static_assert(KeyedByEnum(kIIFCuts, std::size_t(TIIFField::Count), [](const TIIFCut& c) { return c.Field; }),
+              "one row per field, in enum order");
 
 const QStringList& TrnsHeader()
 {
@@ -49,16 +68,17 @@ void AppendIIFField(std::u16string& line, QStringView field, bool tab = true)
     }
 }
 
-// Appends CleanIIFText(s, limit) as a field of an IIF line. Most texts
-// need no change at all: one look at them decides.
-void AppendCleanField(std::u16string& line, const QString& s, int limit)
+// True when `s` is a field as it stands: CleanIIFText(s, limit) is `s`,
+// and it holds no tab and no line break. Most texts need no change at
+// all: one look at them decides.
+bool IsPlainField(const QString& s, int limit)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const std::size_t n = std::size_t(s.size());
     std::size_t run = 0;
-    bool plain = true;
-    for (std::size_t i = 0; i < n && plain; ++i) {
-        if (p[i] > u']') {  // lower-case letters and beyond: never special
+    for (std::size_t i = 0; i < n; ++i) {
+        // Letters, digits and most signs are never special.
+        if (p[i] > u']' || (p[i] > u'"' && p[i] < u'[' && p[i] != u':')) {
             ++run;
             continue;
         }
@@ -68,20 +88,36 @@ void AppendCleanField(std::u16string& line, const QString& s, int limit)
         case u'"':
         case u'\t':
         case u'\r':
-        case u'\n': plain = false; break;
+        case u'\n': return false;
         case u':':
-            if (limit > 0 && (i == 0 || run > std::size_t(limit))) plain = false;
+            if (limit > 0 && (i == 0 || run > std::size_t(limit))) return false;
             run = 0;
             break;
         default: ++run; break;
         }
     }
-    if (plain && (limit <= 0 || run <= std::size_t(limit))) {
+    return limit <= 0 || run <= std::size_t(limit);
+}
+
+// Appends CleanIIFText(s, limit) as a field of an IIF line.
+void AppendCleanField(std::u16string& line, const QString& s, int limit)
+{
+    if (IsPlainField(s, limit)) {
         line.push_back(u'\t');
-        if (n > 0) line.append(p, n);
+        if (!s.isEmpty()) line.append(reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
         return;
     }
     AppendIIFField(line, CleanIIFText(s, limit));
+}
+
+// Appends IIFFieldText(field, s) as a field of an IIF line.
+void AppendText(std::u16string& line, TIIFField field, const QString& s)
+{
+    const TIIFCut& cut = kIIFCuts[std::size_t(field)];
+    if (cut.Clean)
+        AppendCleanField(line, s, cut.Limit);
+    else
+        AppendIIFField(line, QStringView(s).left(cut.Limit));
 }
 
 // The text as an IIF field holds it (no tabs, no line breaks).
@@ -131,11 +167,11 @@ public:
         AppendField(line, DateText(T.Date()));
         line.append(u"\tGENERAL JOURNAL");
         AppendField(line, AccountText(acc));
-        AppendIIFField(line, QStringView(T.Entry()).left(11));
-        AppendCleanField(line, T.MappedPayee(), 41);
-        AppendCleanField(line, T.ClassTag(), 0);
+        AppendText(line, TIIFField::Entry, T.Entry());
+        AppendText(line, TIIFField::Name, T.MappedPayee());
+        AppendText(line, TIIFField::Class, T.ClassTag());
         AppendAmount(line, -T.Amount());
-        AppendCleanField(line, T.Memo(), 0);
+        AppendText(line, TIIFField::Memo, T.Memo());
     }
 
 private:
@@ -143,8 +179,11 @@ private:
     const QString& AccountText(const TParsedAccount* acc)
     {
         auto it = FAccountTexts.constFind(acc);
-        if (it == FAccountTexts.constEnd())
-            it = FAccountTexts.insert(acc, FieldText(CleanIIFText(acc ? acc->FinalAccountNameIIF() : QString(), 41)));
+        if (it == FAccountTexts.constEnd()) {
+            QString store;
+            const QString name = acc ? acc->FinalAccountNameIIF() : QString();
+            it = FAccountTexts.insert(acc, FieldText(IIFFieldText(TIIFField::Account, name, store).toString()));
+        }
         return it.value();
     }
 
@@ -370,6 +409,15 @@ QString CleanIIFText(const QString& s, int limit)
         r += QStringView(level).left(std::min<qsizetype>(level.size(), limit));
     }
     return r;
+}
+
+QStringView IIFFieldText(TIIFField field, const QString& text, QString& store)
+{
+    const TIIFCut& cut = kIIFCuts[std::size_t(field)];
+    if (!cut.Clean) return QStringView(text).left(cut.Limit);
+    if (IsPlainField(text, cut.Limit)) return text;
+    store = CleanIIFText(text, cut.Limit);
+    return store;
 }
 
 void TIIFParser::QBJTransactionsHeader(QStringList& lines)

@@ -86,3 +86,17 @@ QString RemoveTabs(const QString& s);
 // double quotes become spaces; with `limit` > 0 each ":"-separated level
 // is cut to `limit` characters (a leading empty level is dropped).
 QString CleanIIFText(const QString& s, int limit);
+
+// The texts of a general-journal line, each cut by the IIF writer by one
+// rule (kIIFCuts in IIFParser.cpp): the writer and the journal check both
+// go by it.
+enum class TIIFField : uint8_t { Account, Entry, Name, Class, Memo, Count };
+// The longest level of an account or a name that the IIF writer keeps.
+inline constexpr int kIIFLevelChars = 41;
+// The text the IIF writer writes for `text` in `field`, before tabs go and
+// line breaks become spaces: the account, the name, the class and the memo
+// cleaned (CleanIIFText) with the levels of the account and of the name cut
+// to kIIFLevelChars; the entry number's first 11 characters. A view of
+// `text` itself where the writer keeps it whole or cuts its end (most
+// texts), else of `store`, which then holds the text written.
+QStringView IIFFieldText(TIIFField field, const QString& text, QString& store);

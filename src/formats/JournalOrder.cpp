@@ -394,15 +394,17 @@ public:
     // True when the encoding writes every character of `text` (the
     // writer's own encoder answers; plain ASCII at once).
     bool CanWrite(QStringView text) const { return !FChecked || rtl::CanEncodeText(text, FCodePage); }
-    // The same for a text of field `field` (0 to 3) of a line: the lines
-    // of an entry mostly share their texts (one copy), and the last text
-    // found whole is not looked at again. (No text changes during a check.)
-    bool CanWriteField(int field, QStringView text) const
+    // The same for what the writer writes of a text of field `field` (0
+    // to 3) of a line (`written` makes it): the lines of an entry mostly
+    // share their texts (one copy), and the last text found whole is not
+    // looked at again. (No text changes during a check.)
+    template <class TWritten>
+    bool CanWriteField(int field, const QString& text, const TWritten& written) const
     {
         TLast& last = FLast[field];
-        if (text.data() == last.Data && text.size() == last.Size) return true;
-        if (!CanWrite(text)) return false;
-        last = {text.data(), text.size()};
+        if (text.constData() == last.Data && text.size() == last.Size) return true;
+        if (!CanWrite(written(text))) return false;
+        last = {text.constData(), text.size()};
         return true;
     }
 
@@ -468,25 +470,29 @@ TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction*
                   QString v3 = QString(), QString v4 = QString()) {
         to.push_back(TIssue{0, check, {std::move(v1), std::move(v2), std::move(v3), std::move(v4)}});
     };
-    // A text of the account that the output encoding cannot write whole.
-    auto written = [&](TColumnCaption field, const QString& text) {
-        if (!text.isEmpty() && !encoding.CanWrite(text))
+    // A text of the account whose form written (`out`) the output
+    // encoding cannot write whole.
+    auto written = [&](TColumnCaption field, const QString& text, QStringView out) {
+        if (!text.isEmpty() && !encoding.CanWrite(out))
             add(r.Names, TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
     };
     const bool qbj = context == toQBJ;
     const QString accountName = T->AccountName();
     if (accountName.isEmpty()) add(r.Names, TIssueCheck::AccountNameMissing);
     if (context == toQBJIIF) {
-        // The IIF writer cuts each level of the account to 41 characters:
-        // the books would take it for another account.
+        // The IIF writer cuts each level of the account: the books would
+        // take it for another account.
         const QString iifName = T->Account() ? T->Account()->FinalAccountNameIIF() : QString();
-        if (!CheckLevels(CleanIIFText(iifName, 0), 41).TooLong.isEmpty())
-            add(r.Names, TIssueCheck::AccountCutForIIF, iifName, CleanIIFText(iifName, 41));
-        written(ccAccountName, iifName);
+        QString store;
+        const QStringView iifWritten = IIFFieldText(TIIFField::Account, iifName, store);
+        if (!CheckLevels(CleanIIFText(iifName, 0), kIIFLevelChars).TooLong.isEmpty())
+            add(r.Names, TIssueCheck::AccountCutForIIF, iifName, iifWritten.toString());
+        written(ccAccountName, iifName, iifWritten);
     }
     if (qbj) {
-        written(ccAccountName, accountName);
-        written(ccAccountNumber, T->AccountID());
+        // A QBJ file writes its texts whole.
+        written(ccAccountName, accountName, accountName);
+        written(ccAccountNumber, T->AccountID(), T->AccountID());
         const QString accountID = T->AccountID();
         if (accountID.isEmpty()) add(r.Names, TIssueCheck::AccountNumberMissing);
         const TLevelCheck names = CheckLevels(accountName, 31);
@@ -546,19 +552,23 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
             add(TIssueCheck::NameTypeInvalid, T->Payee());
     }
     if (encoding.Checked()) {
-        // The texts of the line that the writer writes (an IIF file keeps
-        // 11 characters of the entry number).
+        // The texts of the line as the writer writes them: a QBJ file
+        // whole, an IIF file cut (IIFFieldText), so that a character past
+        // the cut is no "?".
         int slot = 0;
-        auto written = [&](TColumnCaption field, const QString& text, qsizetype most = -1) {
-            const QStringView view = most < 0 ? QStringView(text) : QStringView(text).left(most);
-            if (!text.isEmpty() && !encoding.CanWriteField(slot, view))
+        QString store;
+        auto written = [&](TColumnCaption field, TIIFField iif, const QString& text) {
+            if (!text.isEmpty() &&
+                !(qbj ? encoding.CanWriteField(slot, text, [](const QString& t) { return QStringView(t); })
+                      : encoding.CanWriteField(slot, text,
+                                               [&](const QString& t) { return IIFFieldText(iif, t, store); })))
                 add(TIssueCheck::TextNotEncodable, TransactionColumnCaption(field), text, encoding.Name());
             ++slot;
         };
-        written(ccEntry, T->Entry(), qbj ? -1 : 11);
-        written(ccPayee, T->MappedPayee());
-        written(ccClass, qbj ? T->RawClass() : T->ClassTag());
-        written(ccMemo, T->Memo());
+        written(ccEntry, TIIFField::Entry, T->Entry());
+        written(ccPayee, TIIFField::Name, T->MappedPayee());
+        written(ccClass, TIIFField::Class, qbj ? T->RawClass() : T->ClassTag());
+        written(ccMemo, TIIFField::Memo, T->Memo());
     }
     return found;
 }

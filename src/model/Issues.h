@@ -64,6 +64,9 @@ enum class TIssueCheck : uint8_t {
     QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
     RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text
     LineLeftOut,           // %1 the source, %2 the line, %3 the separator's name, %4 the line's text
+    RowWithoutDateOrAmount,  // %1 the source, %2 the line, %3 the row's text
+    RowDateNotReadNoAmount,  // %1 the source, %2 the line, %3 the date cell's text, %4 the row's text
+    FieldsPastLastColumn,  // %1 the source, %2 the line, %3 how many ("2 fields"), %4 the first, %5 the row's text
     // What a workbook's cells show other than they hold (the text shown is read).
     ShownAmountDiffers,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
     ShownDateDiffers,      // %1 the column, %2 the text shown, %3 the cell, %4 the date read, %5 the date held

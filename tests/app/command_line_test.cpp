@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "app/qt_print.h"
 
@@ -82,6 +83,21 @@ protected:
         }
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.err = p.readAllStandardError();
+        return r;
+    }
+
+    // Converts `bad` and its clean twin, written as bad.csv and clean.csv,
+    // into IIF files: both are written, byte for byte alike. The runs are
+    // given back for their warnings.
+    std::pair<RunResult, RunResult> RunTwins(const char* what, const QByteArray& bad, const QByteArray& clean)
+    {
+        WriteAll(Path("bad.csv"), bad);
+        WriteAll(Path("clean.csv"), clean);
+        std::pair<RunResult, RunResult> r{Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")}),
+                                          Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")})};
+        EXPECT_EQ(r.first.code, 0) << what << ": " << r.first.err.toStdString();
+        EXPECT_EQ(r.second.code, 0) << what << ": " << r.second.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << what;
         return r;
     }
 };
@@ -447,13 +463,7 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
     };
     for (const Case& c : cases) {
-        WriteAll(Path("bad.csv"), c.bad);
-        WriteAll(Path("clean.csv"), c.clean);
-        const RunResult bad = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
-        const RunResult clean = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
-        EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
-        EXPECT_EQ(clean.code, 0) << c.what << ": " << clean.err.toStdString();
-        EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << c.what;
+        const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);
         for (const char* line : c.told) {
             EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
             EXPECT_FALSE(clean.err.contains(QByteArray(line).left(40)) && !QByteArray(line).contains("balanced"))
@@ -702,6 +712,101 @@ TEST_F(CommandLineTest, LinesOfNothingAreSilentAndRowsOfTwoFilesNameTheirFile)
     EXPECT_TRUE(two.err.contains("talvo: warning: Row 4 (b.csv, line 3): Warning - Credit \"1.0.0\" does not "
                                  "read as an amount: 0 is used"))
         << two.err.toStdString();
+
+    // Files of one name are named by their paths as given, a file given
+    // twice by its load; every warning that names a source says so. What
+    // is written is what two files of other names, or one file holding the
+    // rows twice, write.
+    const QByteArray x = head + "1,01/17/2024,Bank,3.00,,a\r\n1,01/17/2024,Fees,,3.0.0,b\r\n,,,,,note\r\n";
+    WriteAll(Path("a/x.csv"), x);
+    WriteAll(Path("b/x.csv"), x + "2,01/18/2024,Bank,1.00,,\"open\r\n");
+    WriteAll(Path("x1.csv"), x);
+    WriteAll(Path("x2.csv"), x + "2,01/18/2024,Bank,1.00,,\"open\r\n");
+    WriteAll(Path("xx.csv"), x + x.mid(head.size()));
+    const QByteArray noted = "the row is left out: it has no date and no amount: ,,,,,note\n";
+    struct Case {
+        QStringList files;
+        QString twin;  // the file, or the files, that write the same bytes
+        std::vector<QByteArray> told;
+    };
+    const Case cases[] = {
+        {{"a/x.csv", "b/x.csv"},
+         "x1.csv x2.csv",
+         {"Warning - a/x.csv, line 4: " + noted,
+          "Warning - b/x.csv: the quoted field opened on line 5, the last line, is never closed\n",
+          "Warning - b/x.csv, line 4: " + noted,
+          "Row 2 (a/x.csv, line 3): Warning - Credit \"3.0.0\" does not read as an amount: 0 is used\n",
+          "Row 4 (b/x.csv, line 3): Warning - Credit \"3.0.0\" does not read as an amount: 0 is used\n"}},
+        {{"a/x.csv", "a/x.csv"},
+         "xx.csv",
+         {"Warning - x.csv, load 1, line 4: " + noted, "Warning - x.csv, load 2, line 4: " + noted,
+          "Row 2 (x.csv, load 1, line 3): Warning - Credit \"3.0.0\" does not read as an amount: 0 is used\n",
+          "Row 4 (x.csv, load 2, line 3): Warning - Credit \"3.0.0\" does not read as an amount: 0 is used\n"}},
+        {{"a/x.csv", "b/x.csv", "a/x.csv"},
+         "",
+         {"Warning - a/x.csv, load 1, line 4: " + noted, "Warning - b/x.csv, line 4: " + noted,
+          "Warning - a/x.csv, load 2, line 4: " + noted,
+          "Row 7 (a/x.csv, load 2, line 3): Warning - Credit \"3.0.0\" does not read as an amount: 0 is used\n"}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(QStringList{"/OUTPUT"} + c.files + QStringList{Path("named.iif")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        for (const QByteArray& line : c.told)
+            EXPECT_TRUE(r.err.contains("talvo: warning: " + line)) << line.toStdString() << "\n" << r.err.toStdString();
+        if (c.twin.isEmpty()) continue;
+        const RunResult twin = Run(QStringList{"/OUTPUT"} + c.twin.split(u' ') + QStringList{Path("twin.iif")});
+        EXPECT_EQ(twin.code, 0);
+        EXPECT_EQ(ReadAll(Path("named.iif")), ReadAll(Path("twin.iif"))) << c.files.join(u' ').toStdString();
+    }
+}
+
+// Rows of delimited text that lose what they hold are told, one line each
+// with its line in the file, and write as their clean twins write (without
+// the row, without the fields past the last column); rows of nothing,
+// spaces, a trailing empty field and the closing totals line stay silent.
+// Standard error holds exactly the lines told, then what the twin's holds.
+TEST_F(CommandLineTest, RowsThatLoseWhatTheyHoldAreToldAndWriteAsTheirTwins)
+{
+    const QByteArray head = "Date,Entry,Account,Debit,Credit,Name,Memo\r\n";
+    const QByteArray ok = "01/17/2024,1,Cash,5.00,,Cy,r1\r\n01/17/2024,1,Sales,,5.00,Cy,r1\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bad, clean;
+        QByteArray told;
+    };
+    const Case cases[] = {
+        {"a row whose date is a word and which has no amount", head + ok + "notadate,2,Cash,,,Cy,r2\r\n", head + ok,
+         "talvo: warning: Warning - bad.csv, line 4: the row is left out: its date \"notadate\" does not read, and it "
+         "has no amount: notadate,2,Cash,,,Cy,r2\n"},
+        {"a memo alone", head + ok + ",,,,,,some memo text\r\n", head + ok,
+         "talvo: warning: Warning - bad.csv, line 4: the row is left out: it has no date and no amount: ,,,,,,some memo "
+         "text\n"},
+        {"a note padded as a spreadsheet pads it", head + "Note: balances as of today,,,,,,\r\n" + ok, head + ok,
+         "talvo: warning: Warning - bad.csv, line 2: the row is left out: its date \"Note: balances as of today\" does "
+         "not read, and it has no amount: Note: balances as of today,,,,,,\n"},
+        {"fields past the last column",
+         head + ok + "01/17/2024,3,Cash,3.00,,Cy,r3,EXTRA1,EXTRA2\r\n01/17/2024,3,Sales,,3.00,Cy,r3\r\n",
+         head + ok + "01/17/2024,3,Cash,3.00,,Cy,r3\r\n01/17/2024,3,Sales,,3.00,Cy,r3\r\n",
+         "talvo: warning: Warning - bad.csv, line 4: the row is read without 2 fields past the last column, the first "
+         "\"EXTRA1\": 01/17/2024,3,Cash,3.00,,Cy,r3,EXTRA1,EXTRA2\n"},
+        {"fields past the last column on the first row",
+         head + "01/17/2024,1,Cash,5.00,,Cy,r1,EXTRA\r\n01/17/2024,1,Sales,,5.00,Cy,r1\r\n", head + ok,
+         "talvo: warning: Warning - bad.csv, line 2: the row is read without 1 field past the last column, the first "
+         "\"EXTRA\": 01/17/2024,1,Cash,5.00,,Cy,r1,EXTRA\n"},
+        {"an amount with an unquoted thousands separator",
+         head + ok + "01/17/2024,3,Cash,1234.00,,Cy,r3\r\n01/17/2024,3,Sales,,1,234.00,Cy,r3\r\n",
+         head + ok + "01/17/2024,3,Cash,1234.00,,Cy,r3\r\n01/17/2024,3,Sales,,1,234.00,Cy\r\n",
+         "talvo: warning: Warning - bad.csv, line 5: the row is read without 1 field past the last column, the first "
+         "\"r3\": 01/17/2024,3,Sales,,1,234.00,Cy,r3\n"},
+        {"rows of nothing, a trailing empty field and the closing totals line",
+         "Journal export\r\n" + head + "01/17/2024,1,Cash,5.00,,Cy,r1,\r\n01/17/2024,1,Sales,,5.00,Cy,r1, \r\n"
+         ",,,,,,\r\n , , , , , , \r\nTOTAL:,,,,5.00,5.00,\r\n",
+         "Journal export\r\n" + head + ok, ""},
+    };
+    for (const Case& c : cases) {
+        const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);
+        EXPECT_EQ(bad.err, c.told + clean.err) << c.what;
+    }
 }
 
 // A file of two exports joined, one with ";" and one with ",": the lines
@@ -732,6 +837,37 @@ TEST_F(CommandLineTest, ThousandsOfLinesLeftOutAreCappedAndCounted)
     // are counted the same way after their own 20 lines).
     ASSERT_TRUE(lines.value(19).contains(", line 41: the line is left out")) << lines.value(19).toStdString();
     EXPECT_EQ(lines.value(20), "talvo: warning: ... and 99980 more lines with the same issue");
+}
+
+// Thousands of rows of each kind that lose what they hold: 20 lines of
+// each kind, then one line counting the rest of that kind.
+TEST_F(CommandLineTest, ThousandsOfRowsThatLoseWhatTheyHoldAreCappedAndCounted)
+{
+    QByteArray csv = "Date,Entry,Account,Debit,Credit,Name,Memo\r\n";
+    for (int e = 1; e <= 2000; ++e) {
+        const QByteArray n = QByteArray::number(e);
+        csv += "notadate" + n + ",,Cash,,,Cy,r\r\n,,,,,,memo " + n + "\r\n01/17/2024," + n +
+               ",Cash,1.00,,Cy,r,EXTRA" + n + "\r\n01/17/2024," + n + ",Sales,,1.00,Cy,r\r\n";
+    }
+    WriteAll(Path("many.csv"), csv);
+    const RunResult r = Run({"/OUTPUT", Path("many.csv"), Path("many.iif")});
+    EXPECT_EQ(r.code, 0) << r.err.left(2000).toStdString();
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 63) << r.err.left(6000).toStdString();
+    const char* kinds[] = {"does not read, and it has no amount: notadate", "it has no date and no amount: ,,,,,,memo",
+                           "past the last column, the first \"EXTRA"};
+    // The lines come in the file's order; each kind's count follows its 20th.
+    for (const char* kind : kinds) {
+        qsizetype told = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(kind) && ++told == 20)
+                EXPECT_EQ(lines.value(i + 1), "talvo: warning: ... and 1980 more lines with the same issue") << kind;
+        EXPECT_EQ(told, 20) << kind;
+    }
+    EXPECT_EQ(r.err.count("more lines with the same issue"), 3);
+    EXPECT_TRUE(lines[0].startsWith("talvo: warning: Warning - many.csv, line 2: the row is left out: its date "
+                                    "\"notadate1\""))
+        << lines[0].toStdString();
 }
 
 // Each check is capped on its own, whatever value its texts name: 30

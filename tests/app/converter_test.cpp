@@ -253,6 +253,42 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
     EXPECT_TRUE(c.IssueLines.isEmpty()) << c.IssueLines.join("\n").toStdString();
 }
 
+// Each file a list loads is named so that no two loads read alike: by its
+// name, by its path as given when another file of the list has the same
+// name, and by its load when it is given more than once (names that
+// differ in case are two files). Browse names its files so; the source
+// index of the lines, which orders the journal and names the per-file
+// outputs, keeps to the paths.
+TEST_F(ConverterTest, FilesLoadedTogetherAreNamedApart)
+{
+    struct Case {
+        QStringList files, labels;
+    };
+    const Case cases[] = {
+        {{"/d/a.csv", "/e/b.csv"}, {"a.csv", "b.csv"}},
+        {{"a/x.csv", "b/x.csv", "c.csv"}, {"a/x.csv", "b/x.csv", "c.csv"}},
+        {{"x.csv", "x.csv"}, {"x.csv, load 1", "x.csv, load 2"}},
+        {{"a/x.csv", "b/x.csv", "a/x.csv"}, {"a/x.csv, load 1", "b/x.csv", "a/x.csv, load 2"}},
+        {{"x.csv", "./x.csv"}, {"x.csv", "./x.csv"}},
+        {{"X.csv", "x.csv"}, {"X.csv", "x.csv"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TConverter::SourceLabels(c.files), c.labels) << c.files.join(u' ').toStdString();
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+    const QByteArray text = "Entry,Date,Account,Debit,Credit,Memo\n1,01/02/2024,Bank,3.00,,a\n"
+                            "1,01/02/2024,Fees,,3.00,b\n,,,,,note\n";
+    const QString a = Write("a/x.csv", text), b = Write("b/x.csv", text);
+    TConverter conv;
+    ASSERT_TRUE(conv.LoadFiles({a, b, a}));
+    QStringList told;
+    for (const TIssue& issue : conv.LoadIssues) told << issue.Values[0];
+    EXPECT_EQ(told, (QStringList{a + ", load 1", b, a + ", load 2"}));
+    EXPECT_EQ(conv.LoadLabels, told);
+    EXPECT_EQ(conv.parsedfiles, (QStringList{a, b}));
+}
+
 // A load's notes of one check past what the Issues tab shows are counted in
 // one line after the last one shown; the tab's count holds them all.
 TEST_F(ConverterTest, LoadNotesPastTheShownOnesAreCountedInOneLine)

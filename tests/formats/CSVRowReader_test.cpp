@@ -41,6 +41,16 @@ protected:
         return c;
     }
 
+    // Config() reading the date, the amount and the memo from the columns named so.
+    static TCSVConfig Columns(const QString& date, const QString& amount, const QString& memo)
+    {
+        TCSVConfig c = Config();
+        c.DateField = date;
+        c.AmountField = amount;
+        c.MemoField = memo;
+        return c;
+    }
+
     // Maps one row of comma-separated cells under a comma-separated header.
     static bool Map(const QString& header, const QString& row, const TCSVConfig& c,
                     TParsedTransaction& T)
@@ -868,6 +878,75 @@ TEST_F(RowReaderTest, LinesLeftOutAreToldAndRowsKeepTheirSourceLine)
     EXPECT_EQ(leftOut.Kept()[1].Values[1], "4");
     EXPECT_EQ(leftOut.Kept()[1].Values[3].size(), 1000);
     EXPECT_TRUE(leftOut.Kept()[1].Values[3].endsWith(QChar(0x2026)));
+}
+
+// A row that holds something but gives no journal line is told with its
+// text (and its date text, when it has one); a row read without what it
+// holds past the last column is told with how many of those fields hold
+// something and the first. Spaces and trailing empty fields are nothing.
+TEST_F(RowReaderTest, RowsThatLoseWhatTheyHoldAreTold)
+{
+    const TCSVConfig c = Columns("Date", "Amount", "Memo");
+    TTextLines lines{"Date,Amount,Memo",
+                     "01/02/2024,5,a",
+                     "notadate,,x",
+                     ",,memo only",
+                     " , , ",
+                     "01/03/2024,5,b,",
+                     "01/03/2024,5,b, ,",
+                     "01/04/2024,1,234.00,b",
+                     "01/05/2024,5,c,X,,Y",
+                     ",,,Z"};
+    TIssueList leftOut;
+    TRowLines rows;
+    const TRowReport report{&leftOut, nullptr, &rows, 7};
+    ASSERT_EQ(ParseCSVRows(lines, c, &list, {}, {}, {}, "f.csv", 2, false, &report), 5);
+    const std::vector<TIssue> expected{
+        TIssue{0, TIssueCheck::RowDateNotReadNoAmount, {"f.csv", "3", "notadate", "notadate,,x"}},
+        TIssue{0, TIssueCheck::RowWithoutDateOrAmount, {"f.csv", "4", ",,memo only"}},
+        TIssue{0, TIssueCheck::FieldsPastLastColumn, {"f.csv", "8", "1 field", "b", "01/04/2024,1,234.00,b"}},
+        TIssue{0, TIssueCheck::FieldsPastLastColumn, {"f.csv", "9", "2 fields", "X", "01/05/2024,5,c,X,,Y"}},
+        TIssue{0, TIssueCheck::RowWithoutDateOrAmount, {"f.csv", "10", ",,,Z"}},
+    };
+    EXPECT_EQ(leftOut.Kept(), expected);
+    EXPECT_EQ(IssueText(expected[0]), "f.csv, line 3: the row is left out: its date \"notadate\" does not read, and it "
+                                      "has no amount: notadate,,x");
+    EXPECT_EQ(IssueText(expected[1]), "f.csv, line 4: the row is left out: it has no date and no amount: ,,memo only");
+    EXPECT_EQ(IssueText(expected[3]), "f.csv, line 9: the row is read without 2 fields past the last column, the "
+                                      "first \"X\": 01/05/2024,5,c,X,,Y");
+    // The row is read as the columns give it, its source index kept; the
+    // rows record the report's source.
+    EXPECT_DOUBLE_EQ(list[3]->Amount(), 1);
+    EXPECT_EQ(list[3]->RawMemo(), "234.00");
+    EXPECT_EQ(list[3]->ParsedFileIndex(), 2);
+    int file = -1;
+    qsizetype line = 0;
+    ASSERT_TRUE(rows.Find(4, file, line));
+    EXPECT_EQ(file, 7);
+    EXPECT_EQ(line, 8);
+
+    // Without a header line the columns are those the reader names: the
+    // first line's, or the second's when it is wider and a line follows.
+    TCSVConfig bare = Columns("Field1", "Field2", "");
+    bare.CHasHeader = false;
+    list.Clear();
+    leftOut.clear();
+    TTextLines noHeader{"01/02/2024,5", "01/03/2024,5,b", "01/04/2024,5,c", "01/05/2024,5,c,d"};
+    ASSERT_EQ(ParseCSVRows(noHeader, bare, &list, {}, {}, {}, "g.csv", 0, false, &report), 4);
+    EXPECT_EQ(leftOut.Kept(), (std::vector<TIssue>{TIssue{
+                                  0, TIssueCheck::FieldsPastLastColumn, {"g.csv", "4", "1 field", "d", "01/05/2024,5,c,d"}}}));
+
+    // A first row wider than the header names its extra column: a field
+    // there is read only when the mapping reads that column.
+    for (const QString memo : {"Field3", ""}) {
+        const TCSVConfig wide = Columns("Date", "Amount", memo);
+        list.Clear();
+        leftOut.clear();
+        TTextLines extra{"Date,Amount", "01/02/2024,5,m1", "01/03/2024,5,m2", "01/04/2024,5"};
+        ASSERT_EQ(ParseCSVRows(extra, wide, &list, {}, {}, {}, "h.csv", 0, false, &report), 3);
+        EXPECT_EQ(list[0]->RawMemo(), memo.isEmpty() ? "" : "m1");
+        EXPECT_EQ(leftOut.Added(TIssueCheck::FieldsPastLastColumn), memo.isEmpty() ? 2 : 0) << memo.toStdString();
+    }
 }
 
 TEST_F(RowReaderTest, TotalLine)

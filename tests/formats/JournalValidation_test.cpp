@@ -438,6 +438,56 @@ TEST_F(JournalValidation, TextsTheOutputEncodingCannotWriteAreTold)
     rtl::SetSystemAnsiCodePageForTests(0);
 }
 
+// The check reads each text as its writer writes it: a character the IIF
+// writer cuts away (past 41 characters of an account or name level, past
+// 11 of an entry number) is no "?" in the file and is not told; a QBJ file
+// writes every text whole, and each is told there.
+TEST_F(JournalValidation, TheEncodingCheckReadsTheTextsAsTheWriterWritesThem)
+{
+    rtl::SetSystemAnsiCodePageForTests(1252);
+    const QString omega = QString::fromUtf8("\xCE\xA9"), emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString p40(40, u'P'), p41(41, u'P');
+    const QString account = "Account Name", name = "Name (Payee/r)", entry = "Entry No.";
+    struct Case {
+        QString Account, Entry, Name;
+        QStringList IIFTold;  // the captions told for an IIF file
+    };
+    const Case cases[] = {
+        {"Bank", "1", p41 + omega, {}},
+        {"Bank", "2", p40 + omega, {name}},
+        {"Bank", "3", "Job:" + p41 + omega + ":Sub", {}},
+        {"Bank", "4", p40 + emoji, {name}},  // the cut parts the pair: its first half is written "?"
+        {"Expenses:" + p41 + omega, "5", "", {}},
+        {"Expenses:" + p40 + omega, "6", "", {account}},
+        {"Bank", "12345678901" + omega, "", {}},
+        {"Bank", "1234567890" + omega, "", {entry}},
+    };
+    QStringList iif, qbj;
+    int row = 0;
+    for (const Case& c : cases) {
+        Add({c.Entry, Day(2024, 1, 2), 0, 0, c.Account, "1000", "Bank", c.Name, "Vendor", "", "", ++row});
+        const std::pair<QString, QString> fields[] = {{account, c.Account}, {entry, c.Entry}, {name, c.Name}};
+        for (const auto& [caption, text] : fields) {
+            if (!text.contains(omega) && !text.contains(emoji)) continue;
+            const QString told = QString::number(row) + u'|' + caption + u'|' + text + "|Western";
+            qbj << told;
+            if (c.IIFTold.contains(caption)) iif << told;
+        }
+    }
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sorted(Told(Refs(), toQBJIIF, TIssueCheck::TextNotEncodable, TFileHelper::WesternIndex)), sorted(iif));
+    EXPECT_EQ(sorted(Told(Refs(), toQBJ, TIssueCheck::TextNotEncodable, TFileHelper::WesternIndex)), sorted(qbj));
+    // Each text told puts exactly one "?" in the IIF file, and no other
+    // text puts one there.
+    QStringList lines;
+    TIIFParser::CreateQBJIIF(lines, "MM/DD/YY", Refs());
+    EXPECT_EQ(rtl::EncodeText(lines.join(u'\n'), 1252).count('?'), iif.size());
+    rtl::SetSystemAnsiCodePageForTests(0);
+}
+
 // An account with a level past 41 characters goes into an IIF file cut,
 // as another account: told on each of its lines, naming what the writer
 // writes. A QBJ file refuses such a level instead (31 characters).

@@ -1,0 +1,34 @@
+// What the row reader tells of the lines and rows of a table it leaves out
+// or reads only in part, each issue named by the reading's label (Source),
+// the line in the source and the text. Shared by the row reader's sources;
+// not for use elsewhere.
+#pragma once
+
+#include "formats/CSVParser.h"
+#include "model/Issues.h"
+#include "model/ParsedTransaction.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace csvparser_internal {
+
+// The last line of a table that starts further down, holding "TOTAL:": the
+// reading stops there without a word.
+bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine);
+// Tells a line of data without the field separator, unless it holds only
+// spaces.
+void TellLineLeftOut(TIssueList& LeftOut, QStringView Line, QChar Separator, const QString& Source,
+                     qsizetype LineNumber);
+// Tells a row that gives no journal line (T as the mapping left it) when
+// it holds something: without a date, the amount cell that did not read;
+// else the date text that did not read, or that it has neither.
+void TellRowLeftOut(TIssueList& LeftOut, const TParsedTransaction& T, const TCSVLineFields& Fields,
+                    QStringView Line, const QString& Source, qsizetype LineNumber);
+// Tells a row read without its fields from `Width` on, when one of them
+// holds something (trailing empty fields are no loss): how many hold
+// something, and the first of them.
+void TellFieldsPast(TIssueList& LeftOut, const TCSVLineFields& Fields, qsizetype Width, QStringView Line,
+                    const QString& Source, qsizetype LineNumber);
+
+}  // namespace csvparser_internal
