@@ -17,7 +17,9 @@
 // (--benchmark_filter=OneLine): `ratio` is the window's busy time over
 // that, `steps` the number of times the window processed events during
 // the load and `max_gap_s` the longest stretch without (TALVO_BENCH_TRACE=1
-// prints the time of each).
+// prints the time of each). OneLineTextWindowLoad measures the same for a
+// line of 50 MB of words, OneLineRowsWindowLoad for the window's load of
+// the 50 MB of rows.
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
@@ -180,15 +182,31 @@ void BM_WindowReparse(benchmark::State& state)
 
 // The files of the OneLine pair, made once.
 struct TOneLineSetup {
-    QString oneLine, rows;
+    QString oneLine, oneLineText, rows;
     TOneLineSetup()
     {
         const QString dir = Setup().dir.path();
         oneLine = dir + QStringLiteral("/oneline.csv");
+        oneLineText = dir + QStringLiteral("/onelinetext.csv");
         rows = dir + QStringLiteral("/rows50.csv");
         QFile one(oneLine);
         if (one.open(QIODevice::WriteOnly))
             one.write(QByteArray(50 << 20, 'x'));
+        // Words of 2 to 9 lower-case letters, one space between them: text
+        // that takes its time to compress and to upper-case.
+        QFile text(oneLineText);
+        if (text.open(QIODevice::WriteOnly)) {
+            QByteArray words(50 << 20, ' ');
+            uint32_t seed = 1;
+            auto next = [&seed](uint32_t n) { return ((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+            for (qsizetype i = 0; i < words.size();) {
+                const qsizetype end = std::min(words.size(), i + 2 + qsizetype(next(8)));
+                for (; i < end; ++i)
+                    words[i] = char('a' + next(26));
+                ++i;  // the space
+            }
+            text.write(words);
+        }
         QFile in(Setup().file);
         QFile out(rows);
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
@@ -225,12 +243,16 @@ void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
     state.counters["load_s"] = g_rowsCommandLineSeconds;
 }
 
-void BM_OneLineWindowLoad(benchmark::State& state)
+// Loads `file` named on the window's command line and measures the
+// window's turns of the event loop: `steps` counts the times the window
+// processed events during the load and `max_gap_s` is the longest stretch
+// without (TALVO_BENCH_TRACE=1 prints the time of each).
+void MeasureWindowGaps(benchmark::State& state, const QString& file)
 {
-    const QString file = OneLineSetup().oneLine;
     App();
     double seconds = 0, maxGap = 0;
     int steps = 0;
+    const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
     for (auto _ : state) {
         TfmMain w({file});
         w.ShowFirstNoticeForm = [] { return false; };
@@ -249,7 +271,7 @@ void BM_OneLineWindowLoad(benchmark::State& state)
             last = now;
             busy = true;
             ++steps;
-            if (qEnvironmentVariableIsSet("TALVO_BENCH_TRACE"))
+            if (trace)
                 std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
             if (progress)
                 progress(count);
@@ -267,6 +289,8 @@ void BM_OneLineWindowLoad(benchmark::State& state)
         seconds += std::chrono::duration<double>(t1 - t0).count();
         if (busy)
             maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+        if (trace)
+            std::fprintf(stderr, "end at %.3f s\n", std::chrono::duration<double>(t1 - t0s).count());
         w.close();
     }
     seconds /= double(state.iterations());
@@ -277,10 +301,29 @@ void BM_OneLineWindowLoad(benchmark::State& state)
         state.counters["ratio"] = seconds / g_rowsCommandLineSeconds;
 }
 
+void BM_OneLineWindowLoad(benchmark::State& state)
+{
+    MeasureWindowGaps(state, OneLineSetup().oneLine);
+}
+
+// A one-line file of text: 50 MB of words.
+void BM_OneLineTextWindowLoad(benchmark::State& state)
+{
+    MeasureWindowGaps(state, OneLineSetup().oneLineText);
+}
+
+// The 50 MB of ordinary rows of the pair, loaded by the window.
+void BM_OneLineRowsWindowLoad(benchmark::State& state)
+{
+    MeasureWindowGaps(state, OneLineSetup().rows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneLineReferenceRowsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OneLineWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OneLineTextWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OneLineRowsWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

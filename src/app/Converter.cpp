@@ -13,7 +13,9 @@
 #include "model/MatchHelper.h"
 #include "model/TextHelper.h"
 #include "model/TimingTrace.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
+#include "model/rtl_memory.h"
 #include "model/utils_file.h"
 
 #include <QFile>
@@ -162,27 +164,6 @@ bool TConverter::DetectFileType(const QString& filename, QString& ext, QString& 
     if (head.left(end).contains(":940:00"))
         ext = QStringLiteral(".940");
     return true;
-}
-
-bool TConverter::SpacesToTabs(QString& line)
-{
-    bool changed = false;
-    auto pass = [&](QChar second) {
-        qsizetype i = 0;
-        while (i + 1 < line.size()) {
-            if (line[i] == u' ' && line[i + 1] == second && i > 0 && line[i - 1] != u' ' &&
-                line[i - 1] != u'\t') {
-                line[i] = u'\t';
-                changed = true;
-                i += 2;
-            } else {
-                i += 1;
-            }
-        }
-    };
-    pass(u' ');
-    pass(u'$');
-    return changed;
 }
 
 QString TConverter::FieldSeparatorOverride() const
@@ -375,6 +356,7 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s, const QString& labe
 
 bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
+    const TWorkSteps steps([this] { LoadStep(); });  // inside the long steps too
     SourceHasText = false;
     TLineNumbers fileNumbers;  // where the lines read stand in the file
     TWorkbookNotes cells;      // kept when the current source is read again
@@ -406,10 +388,15 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     if (ext == QStringLiteral(".TXT") || ext == QStringLiteral(".ETX")) {
         TTextLines tabbed;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString line = lines.at(i);
-            if (!line.contains(u'\t'))
+            const QStringView view = lines.view(i);
+            if (view.contains(u'\t')) {
+                tabbed.append(view);
+            } else {
+                QString line = rtl::CopyText(view);
                 SpacesToTabs(line);
-            tabbed.append(line);
+                tabbed.append(line);
+            }
+            WorkDone(view.size() + 1);
         }
         lines = std::move(tabbed);
     }
@@ -424,6 +411,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 
 bool TConverter::DoShowExcelFile(const QString& aFileName)
 {
+    const TWorkSteps steps([this] { LoadStep(); });
     QString text, error;
     const QChar sep = rtl::Settings().ListSeparator;
     TWorkbookNotes cells;
@@ -449,6 +437,7 @@ bool TConverter::LoadFileFromSource(const QString& text)
     if (Busy())
         return false;
     TBusyScope busy(*this);
+    const TWorkSteps steps([this] { LoadStep(); });
     DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = TextLines(text);
@@ -525,6 +514,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         TTextLines& l;
         ~TDropLines() { l.clear(); }
     } dropLines{lines};
+    const TWorkSteps steps([this] { LoadStep(); });
     if (!getCSVConfig()) {
         if (OnViewUpdate)
             OnViewUpdate();
@@ -581,6 +571,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 
 void TConverter::DoReloadLoadedCSVFile()
 {
+    const TWorkSteps steps([this] { LoadStep(); });
     LoadStep();
     DoClearListView();
     // The lines parsed again are delimited text (a workbook's too): its

@@ -64,12 +64,12 @@ public:
     std::function<void(const QString& text, const QString& detail)> OnMessage;
     // Called for every transaction as the row reader adds it.
     std::function<void(TParsedTransaction* T)> OnTransactionLoaded;
-    // Called at most about every 100 ms while rows are read, and at the
-    // start of a load, during its long steps before the first row
-    // (reading and splitting the file, keeping its source) and before the
-    // journal check, with the number of transactions so far (the window
-    // refreshes its caption and processes pending events). Always called
-    // while Busy().
+    // Called at the start of a load and between its stages, and at most
+    // about every 100 ms while rows are read and inside every long stage
+    // (reading, splitting, joining and keeping the lines, the guess, the
+    // post-parse pass and the journal check; see WorkSteps.h), with the
+    // number of transactions so far (the window refreshes its caption and
+    // processes pending events). Always called while Busy().
     std::function<void(int count)> OnProgress;
     // Called when the loaded transactions changed (the grid refreshes).
     std::function<void()> OnViewUpdate;
@@ -212,8 +212,8 @@ public:
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString& error);
     // The same, split into lines (see TextLines). `step` (when set) runs
-    // once the file is read and then every few ten thousand lines split,
-    // so that a long read leaves the window room to repaint.
+    // once the file is read and along the reading and splitting (see
+    // WorkSteps.h), so that a long read leaves the window room to repaint.
     static bool ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& lines,
                               bool& readNothing, QString& error, const std::function<void()>& step = {});
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,

@@ -4,6 +4,7 @@
 
 #include "model/rtl.h"
 #include "model/rtl_memory.h"
+#include "model/WorkSteps.h"
 
 #include <QStringDecoder>
 
@@ -27,10 +28,32 @@ bool HasHighBytes(const char* p, qsizetype n)
     return false;
 }
 
-QString DecodeUtf16(const QByteArray& bytes, bool bigEndian)
+// The whole of a text looked at for bytes above 127, a piece at a time.
+bool TextHasHighBytes(const QByteArray& bytes)
+{
+    bool high = false;
+    for (qsizetype from = 0; from < bytes.size() && !high; from += kWorkPiece) {
+        const qsizetype n = std::min(kWorkPiece, bytes.size() - from);
+        high = HasHighBytes(bytes.constData() + from, n);
+        WorkDone(n);
+    }
+    return high;
+}
+
+// UTF-16 from `skip` on, decoded a piece at a time by one decoder (which
+// carries a character cut between two pieces over, and skips a byte-order
+// mark in front as a decoding of the whole does).
+QString DecodeUtf16(const QByteArray& bytes, qsizetype skip, bool bigEndian)
 {
     QStringDecoder dec(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
-    return dec.decode(bytes);
+    const qsizetype n = bytes.size() - skip;
+    QString text(dec.requiredSpace(n), Qt::Uninitialized);
+    QChar* end = text.data();
+    InWorkPieces(n, [&](qsizetype from, qsizetype to) {
+        end = dec.appendToBuffer(end, QByteArrayView(bytes.constData() + skip + from, to - from));
+    });
+    text.truncate(end - text.constData());
+    return text;
 }
 
 }  // namespace
@@ -46,6 +69,7 @@ TTextLines TConverter::TextLines(const QString& text)
         while (end < n && p[end] != u'\r' && p[end] != u'\n')
             ++end;
         result.append(QStringView(p + start, end - start));
+        WorkDone(end - start + 1);
         if (end < n && p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n')
             ++end;
         start = end + 1;
@@ -56,6 +80,33 @@ TTextLines TConverter::TextLines(const QString& text)
 QStringList TConverter::SplitTextLines(const QString& text)
 {
     return TextLines(text).ToStringList();
+}
+
+bool TConverter::SpacesToTabs(QString& line)
+{
+    bool changed = false;
+    auto pass = [&](QChar second) {
+        QChar* const s = line.data();
+        const qsizetype n = line.size();
+        qsizetype i = 0;
+        while (i + 1 < n) {
+            // A piece at a time, each told to the work steps.
+            const qsizetype start = i, end = std::min(n - 1, i + kWorkPiece);
+            for (; i < end;) {
+                if (s[i] == u' ' && s[i + 1] == second && i > 0 && s[i - 1] != u' ' && s[i - 1] != u'\t') {
+                    s[i] = u'\t';
+                    changed = true;
+                    i += 2;
+                } else {
+                    i += 1;
+                }
+            }
+            WorkDone(i - start);
+        }
+    };
+    pass(u' ');
+    pass(u'$');
+    return changed;
 }
 
 namespace {
@@ -92,7 +143,7 @@ TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
         } else if (bytes.startsWith("\xFE\xFF")) {
             p.kind = TDecodePlan::Utf16BE;
             p.skip = 2;
-        } else if (!HasHighBytes(bytes.constData(), bytes.size())) {
+        } else if (!TextHasHighBytes(bytes)) {
             p.kind = TDecodePlan::Latin1;
         } else if (rtl::IsValidUtf8(bytes)) {
             p.kind = TDecodePlan::Utf8;
@@ -104,7 +155,7 @@ TDecodePlan PlanDecoding(const QByteArray& bytes, const QString& encoding)
     if (e.contains(QStringLiteral("UTF8"))) {
         // UTF-8; bytes that are not UTF-8 are read in the ANSI code page.
         const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        if (!HasHighBytes(bytes.constData(), bytes.size())) {
+        if (!TextHasHighBytes(bytes)) {
             p.kind = TDecodePlan::Latin1;
         } else if (rtl::IsValidUtf8(skip ? bytes.mid(skip) : bytes)) {
             p.kind = TDecodePlan::Utf8;
@@ -137,22 +188,45 @@ QString DecodeWhole(const QByteArray& bytes, const TDecodePlan& p)
     switch (p.kind) {
     case TDecodePlan::Latin1: return QString::fromLatin1(data, size);
     case TDecodePlan::Utf8: return QString::fromUtf8(data, size);
-    case TDecodePlan::Utf16LE: return DecodeUtf16(bytes.mid(p.skip), false);
-    case TDecodePlan::Utf16BE: return DecodeUtf16(bytes.mid(p.skip), true);
+    case TDecodePlan::Utf16LE: return DecodeUtf16(bytes, p.skip, false);
+    case TDecodePlan::Utf16BE: return DecodeUtf16(bytes, p.skip, true);
     case TDecodePlan::CodePage: return rtl::DecodeText(bytes, p.codePage);
     case TDecodePlan::Nothing: break;
     }
     return QString();
 }
 
-// Lines split between two calls of a read's step.
-constexpr qsizetype kLinesPerStep = 65536;
+// A line of bytes that are all below 128, or Latin-1: one character a
+// byte, written straight into the lines' block.
+void AppendLatin1Line(TTextLines& lines, const char* line, qsizetype length)
+{
+    QChar* out = lines.BeginLine(length);
+    InWorkPieces(length, [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            out[k] = QChar(uchar(line[k]));
+    });
+    lines.EndLine(out + length);
+}
+
+// A line of UTF-8, decoded straight into the lines' block by one decoder
+// (which carries a character cut between two pieces over, and drops a
+// byte-order mark in front as QString::fromUtf8 does). UTF-8 never takes
+// more characters than bytes.
+void AppendUtf8Line(TTextLines& lines, const char* line, qsizetype length)
+{
+    QStringDecoder dec(QStringConverter::Utf8);
+    QChar* out = lines.BeginLine(length);
+    InWorkPieces(length, [&](qsizetype from, qsizetype to) {
+        out = dec.appendToBuffer(out, QByteArrayView(line + from, to - from));
+    });
+    lines.EndLine(out);
+}
 
 // Splits ASCII-compatible bytes into lines at CR LF, CR or LF and decodes
 // each line on its own, straight into the lines' blocks (no copy of the
-// whole text, no text of its own per line); `step` (when set) runs after
-// every kLinesPerStep lines.
-TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p, const std::function<void()>& step)
+// whole text, no text of its own per line); what is split is told to the
+// work steps.
+TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -169,19 +243,13 @@ TTextLines SplitByteLines(const QByteArray& bytes, const TDecodePlan& p, const s
         const qsizetype end = find('\r', start, nextLF);  // a CR before the LF ends the line
         const char* lineStart = d + start;
         const qsizetype length = end - start;
-        if (p.kind == TDecodePlan::Utf8 && HasHighBytes(lineStart, length)) {
-            result.append(QString::fromUtf8(lineStart, length));
-        } else {
-            // Latin-1, or UTF-8 that is plain ASCII: one character a byte.
-            QChar* out = result.BeginLine(length);
-            for (qsizetype k = 0; k < length; ++k)
-                out[k] = QChar(uchar(lineStart[k]));
-            result.EndLine(out + length);
-        }
+        if (p.kind == TDecodePlan::Utf8 && HasHighBytes(lineStart, length))
+            AppendUtf8Line(result, lineStart, length);
+        else  // Latin-1, or UTF-8 that is plain ASCII
+            AppendLatin1Line(result, lineStart, length);
+        WorkDone(1);  // its line break
         if ((result.size() & 4095) == 0)
             rtl::AdviseHeapGrowth();
-        if (step && result.size() % kLinesPerStep == 0)
-            step();
         start = (end + 1 < n && d[end] == '\r' && d[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return result;
@@ -219,6 +287,7 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
 bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& result,
                                bool& readNothing, QString& error, const std::function<void()>& step)
 {
+    const TWorkSteps steps(step);
     QByteArray bytes;
     TDecodePlan plan;
     if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
@@ -229,7 +298,7 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
     if (step)
         step();
     if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
-        result = SplitByteLines(bytes, plan, step);
+        result = SplitByteLines(bytes, plan);
     } else {
         const QString text = DecodeWhole(bytes, plan);
         bytes = QByteArray();

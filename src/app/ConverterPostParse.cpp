@@ -16,6 +16,7 @@
 #include "model/MatchHelper.h"
 #include "model/TextHelper.h"
 #include "model/TimingTrace.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 #include "model/rtl_memory.h"
 #include "model/utils_file.h"
@@ -98,6 +99,7 @@ void TConverter::PostParse()
             A->SetAccountName(names.join(u':'));
             A->SetAccountID(numbers.join(u':'));
         }
+        WorkDone(kWorkPerLine);
     }
 }
 

@@ -1,5 +1,9 @@
 #include "app/SourceLines.h"
 
+#include "model/WorkSteps.h"
+#include "model/rtl_memory.h"
+
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <zlib.h>
@@ -7,13 +11,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // A block is closed once its text reaches this size.
 constexpr qsizetype kBlockBytes = 64 * 1024;
-// Blocks packed between two calls of the step (about 4 MB of text).
-constexpr qsizetype kBlocksPerStep = 64;
 // Fast compression: the text is written once and read rarely.
 constexpr int kCompressionLevel = 1;
 // Raw deflate data: no header and no checksum (the data never leaves the
@@ -21,7 +25,10 @@ constexpr int kCompressionLevel = 1;
 constexpr int kWindowBits = -15;
 
 // One deflate stream for every block of a store, reset between blocks (a
-// stream of its own per block would allocate its tables each time).
+// stream of its own per block would allocate its tables each time). A
+// block's data is handed over a piece at a time, so that a block of one
+// huge line is compressed in pieces with a work step between them; the
+// result is one deflate stream all the same.
 class TDeflater {
 public:
     TDeflater() { FReady = deflateInit2(&FStream, kCompressionLevel, Z_DEFLATED, kWindowBits, 8,
@@ -34,47 +41,134 @@ public:
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
 
-    // `data` compressed, or a null array when it cannot be.
-    QByteArray Pack(const QByteArray& data)
+    // A block of `size` bytes begins; false when it cannot be compressed.
+    bool Begin(qsizetype size)
     {
-        if (!FReady || data.size() > qsizetype(UINT_MAX) || deflateReset(&FStream) != Z_OK)
+        FOk = FReady && deflateReset(&FStream) == Z_OK;
+        if (FOk) {
+            FOut.resize(qsizetype(deflateBound(&FStream, uLong(size))));
+            rtl::AdviseLargeBlock(FOut.data(), size_t(FOut.size()));
+        }
+        return FOk;
+    }
+    // The next piece of the block's data.
+    void Add(const char* data, qsizetype n) { Run(data, n, Z_NO_FLUSH); }
+    // The block compressed (exactly as large as its compressed data), or a
+    // null array when it could not be.
+    QByteArray Finish()
+    {
+        Run(nullptr, 0, Z_FINISH);
+        if (!FOk)
             return QByteArray();
-        const uLong bound = deflateBound(&FStream, uLong(data.size()));
-        if (bound > UINT_MAX)
-            return QByteArray();
-        FOut.resize(qsizetype(bound));
-        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        FStream.avail_in = uInt(data.size());
-        FStream.next_out = reinterpret_cast<Bytef*>(FOut.data());
-        FStream.avail_out = uInt(bound);
-        if (deflate(&FStream, Z_FINISH) != Z_STREAM_END)
-            return QByteArray();
-        // Exactly as large as the compressed data.
-        return QByteArray(FOut.constData(), qsizetype(FStream.total_out));
+        const qsizetype size = qsizetype(FStream.total_out);
+        if (size < kWorkPiece)  // the buffer serves the next block
+            return QByteArray(FOut.constData(), size);
+        // A large block takes the buffer itself, shrunk in place, rather
+        // than a copy that would set up its pages anew.
+        FOut.truncate(size);
+        FOut.squeeze();
+        return std::exchange(FOut, QByteArray());
     }
 
 private:
+    void Run(const char* data, qsizetype n, int flush)
+    {
+        if (!FOk)
+            return;
+        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        FStream.avail_in = uInt(n);
+        for (;;) {
+            const qsizetype used = qsizetype(FStream.total_out);
+            if (FOut.size() - used < 64)
+                FOut.resize(std::max(2 * FOut.size(), used + 4096));
+            FStream.next_out = reinterpret_cast<Bytef*>(FOut.data() + used);
+            FStream.avail_out = uInt(std::min<qsizetype>(FOut.size() - used, UINT_MAX));
+            const int result = deflate(&FStream, flush);
+            if (result == Z_STREAM_END)
+                return;
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                FOk = false;
+                return;
+            }
+            // Done with the input (and, when finishing, with the output).
+            if (FStream.avail_in == 0 && flush == Z_NO_FLUSH && FStream.avail_out > 0)
+                return;
+        }
+    }
+
     z_stream FStream{};
     bool FReady = false;
+    bool FOk = false;
     QByteArray FOut;
 };
 
-// Compressed data of `size` bytes back (empty when it does not inflate).
-QByteArray Unpack(const QByteArray& packed, qsizetype size)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit2(&z, kWindowBits) != Z_OK)
-        return QByteArray();
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(size);
-    const int result = inflate(&z, Z_FINISH);
-    const bool whole = result == Z_STREAM_END && qsizetype(z.total_out) == size;
-    inflateEnd(&z);
-    return whole ? out : QByteArray();
-}
+// A block's data read back in order, a piece of at most kWorkPiece bytes
+// at a time: a block of one huge line is inflated in pieces too.
+class TBlockReader {
+public:
+    TBlockReader(const QByteArray& data, bool packed) : FData(data), FPacked(packed)
+    {
+        FOk = !FPacked || inflateInit2(&FStream, kWindowBits) == Z_OK;
+        if (FPacked && FOk) {
+            FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FData.constData()));
+            FStream.avail_in = uInt(FData.size());
+        }
+    }
+    ~TBlockReader()
+    {
+        if (FPacked && FOk)
+            inflateEnd(&FStream);
+    }
+    TBlockReader(const TBlockReader&) = delete;
+    TBlockReader& operator=(const TBlockReader&) = delete;
+
+    // The next bytes, at most `most` of them; empty at the end of the data
+    // (or where it does not inflate).
+    QByteArrayView Next(qsizetype most)
+    {
+        if (!FPacked) {
+            const qsizetype n = std::min(most, FData.size() - FAt);
+            FAt += n;
+            return QByteArrayView(FData.constData() + FAt - n, n);
+        }
+        if (FAt == FHeld && FOk && !FEnded) {
+            FPiece.resize(kWorkPiece);
+            FStream.next_out = reinterpret_cast<Bytef*>(FPiece.data());
+            FStream.avail_out = uInt(FPiece.size());
+            const int result = inflate(&FStream, Z_NO_FLUSH);
+            FEnded = result == Z_STREAM_END;
+            FOk = result == Z_OK || FEnded;
+            FAt = 0;
+            FHeld = FPiece.size() - qsizetype(FStream.avail_out);
+        }
+        const qsizetype n = std::min(most, FHeld - FAt);
+        FAt += n;
+        return QByteArrayView(FPiece.constData() + FAt - n, n);
+    }
+    // Exactly `n` bytes to `out`; false when the data ends before.
+    bool Read(char* out, qsizetype n)
+    {
+        while (n > 0) {
+            const QByteArrayView piece = Next(n);
+            if (piece.isEmpty())
+                return false;
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+            out += piece.size();
+            n -= piece.size();
+        }
+        return true;
+    }
+
+private:
+    const QByteArray& FData;
+    const bool FPacked;
+    z_stream FStream{};
+    bool FOk = false;
+    bool FEnded = false;
+    QByteArray FPiece;   // what was inflated last
+    qsizetype FAt = 0;   // read up to here (of FData, or of FPiece)
+    qsizetype FHeld = 0;  // the bytes of FPiece inflated
+};
 
 // The size of s in UTF-8, or -1 when decoding that UTF-8 would not give s
 // back: a surrogate without its pair, or a byte-order mark in front (the
@@ -117,19 +211,59 @@ qsizetype EndAt(const QByteArray& open, qsizetype k)
     return end;
 }
 
+// Writes a block's data to `sink` a piece at a time: the end of each of
+// its lines, then their text in UTF-8 (`sizes`: each line's size in
+// UTF-8, 0 for a line kept aside). A line is encoded a piece at a time
+// too, never cutting a pair of surrogates; each piece is told to the work
+// steps.
+template <class TSink>
+void WriteBlock(const TTextLines& lines, qsizetype first, const QList<qsizetype>& sizes, QByteArray& staged,
+                TSink sink)
+{
+    const qsizetype count = sizes.size();
+    staged.resize(count * qsizetype(sizeof(qsizetype)));
+    qsizetype end = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        end += sizes[k];
+        std::memcpy(staged.data() + k * qsizetype(sizeof end), &end, sizeof end);
+    }
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    auto flush = [&] {
+        sink(staged.constData(), staged.size());
+        WorkDone(staged.size());
+        staged.resize(0);
+    };
+    for (qsizetype k = 0; k < count; ++k) {
+        if (sizes[k] == 0)
+            continue;
+        const QStringView line = lines.view(first + k);
+        for (qsizetype from = 0; from < line.size();) {
+            const qsizetype to = TextPieceEnd(line, from);
+            const qsizetype at = staged.size();
+            staged.resize(at + 3 * (to - from));
+            char* out = encoder.appendToBuffer(staged.data() + at, line.mid(from, to - from));
+            staged.truncate(out - staged.constData());
+            if (staged.size() >= kWorkPiece)
+                flush();
+            from = to;
+        }
+    }
+    flush();
+}
+
 }  // namespace
 
 TSourceLines::TSourceLines(const TTextLines& lines, const std::function<void()>& step)
 {
+    const TWorkSteps steps(step);
     FCount = lines.size();
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     TDeflater deflater;
     QList<qsizetype> sizes;
-    QByteArray block;
+    QByteArray staged;
     qsizetype i = 0;
     while (i < FCount) {
-        // The lines of the block and their sizes first, so that the block
-        // is laid out once.
+        // The lines of the block and their sizes first, so that the ends of
+        // its lines can go ahead of their text.
         const qsizetype first = i;
         sizes.clear();
         qsizetype text = 0;
@@ -143,27 +277,19 @@ TSourceLines::TSourceLines(const TTextLines& lines, const std::function<void()>&
             text += size;
             ++i;
         }
-        const qsizetype count = i - first;
-        const qsizetype head = count * qsizetype(sizeof(qsizetype));
-        block.resize(head + text);
-        char* const data = block.data();
-        char* out = data + head;
-        for (qsizetype k = 0; k < count; ++k) {
-            if (sizes[k] > 0)
-                out = encoder.appendToBuffer(out, lines.view(first + k));
-            const qsizetype end = out - (data + head);
-            std::memcpy(data + k * qsizetype(sizeof end), &end, sizeof end);
-        }
         TBlock b;
         b.First = first;
-        b.Size = block.size();
-        b.Data = deflater.Pack(block);
+        b.Size = sizes.size() * qsizetype(sizeof(qsizetype)) + text;
+        if (deflater.Begin(b.Size)) {
+            WriteBlock(lines, first, sizes, staged, [&](const char* data, qsizetype n) { deflater.Add(data, n); });
+            b.Data = deflater.Finish();
+        }
         b.Packed = !b.Data.isNull();
-        if (!b.Packed)  // too large to compress: kept as it is
-            b.Data = QByteArray(block.constData(), block.size());
+        if (!b.Packed) {  // cannot be compressed: kept as it is
+            b.Data.reserve(b.Size);
+            WriteBlock(lines, first, sizes, staged, [&](const char* data, qsizetype n) { b.Data.append(data, n); });
+        }
         FBlocks.append(b);
-        if (step && FBlocks.size() % kBlocksPerStep == 0)
-            step();
     }
 }
 
@@ -184,7 +310,13 @@ const QByteArray& TSourceLines::Open(qsizetype block) const
 {
     if (FOpenBlock != block) {
         const TBlock& b = FBlocks.at(block);
-        FOpen = b.Packed ? Unpack(b.Data, b.Size) : b.Data;
+        if (b.Packed) {
+            FOpen.resize(b.Size);
+            if (!TBlockReader(b.Data, true).Read(FOpen.data(), b.Size))
+                FOpen.clear();  // gives empty lines
+        } else {
+            FOpen = b.Data;
+        }
         FOpenBlock = block;
     }
     return FOpen;
@@ -210,15 +342,41 @@ QString TSourceLines::Line(qsizetype i) const
 
 TTextLines TSourceLines::TextLines() const
 {
+    // Each block read a piece at a time, its lines decoded straight into
+    // the lines' blocks (a line of UTF-8 never takes more characters than
+    // bytes); each piece is told to the work steps.
     TTextLines result;
+    std::vector<qsizetype> ends;
     for (qsizetype block = 0; block < FBlocks.size(); ++block) {
         const TBlock& b = FBlocks.at(block);
-        const QByteArray open = b.Packed ? Unpack(b.Data, b.Size) : b.Data;
+        TBlockReader reader(b.Data, b.Packed);
         const qsizetype count = LinesIn(block);
+        ends.resize(size_t(count));
+        if (!reader.Read(reinterpret_cast<char*>(ends.data()), count * qsizetype(sizeof(qsizetype))))
+            ends.assign(size_t(count), 0);
+        qsizetype start = 0;
         for (qsizetype k = 0; k < count; ++k) {
             const auto odd = FOdd.isEmpty() ? FOdd.constEnd() : FOdd.constFind(b.First + k);
-            result.append(odd != FOdd.constEnd() ? *odd : LineIn(open, count, k));
+            if (odd != FOdd.constEnd()) {
+                result.append(*odd);
+                continue;
+            }
+            const qsizetype size = std::max<qsizetype>(0, ends[size_t(k)] - start);
+            start = ends[size_t(k)];
+            QStringDecoder decoder(QStringConverter::Utf8);
+            QChar* out = result.BeginLine(size);
+            for (qsizetype left = size; left > 0;) {
+                const QByteArrayView piece = reader.Next(left);
+                if (piece.isEmpty())
+                    break;
+                out = decoder.appendToBuffer(out, piece);
+                left -= piece.size();
+                if (size > kWorkPiece)
+                    WorkDone(piece.size());
+            }
+            result.EndLine(out);
         }
+        WorkDone(b.Size);
     }
     return result;
 }

@@ -1,6 +1,7 @@
 // The source text of the last delimited load, kept compactly for the
 // Source view and a re-parse instead of one UTF-16 string per line: the
-// lines in UTF-8, in blocks of about 64 KB that are each compressed. The
+// lines in UTF-8, in blocks of about 64 KB that are each compressed (a
+// block of one huge line a piece at a time, as it is read back). The
 // Source view decodes the lines it shows (the block last opened stays
 // open) and a re-parse decodes them all back; what comes back is exactly
 // what went in. Copies share their data.
@@ -18,7 +19,7 @@
 class TSourceLines {
 public:
     TSourceLines() = default;
-    // `step` (when set) runs after every few megabytes of text packed, so
+    // `step` (when set) runs along the packing (see model/WorkSteps.h), so
     // that a long source leaves the window room to repaint.
     explicit TSourceLines(const TTextLines& lines, const std::function<void()>& step = {});
 

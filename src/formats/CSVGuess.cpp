@@ -7,6 +7,7 @@
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
 #include "model/TextHelper.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <QHash>
@@ -66,28 +67,6 @@ bool CellIsValue(const QString& cell)
 // and only when their answer can still change the line's.
 constexpr qsizetype kLongCell = 1024;
 
-// Counts the characters a step looks at and calls the step callback each
-// time a few more megabytes have been looked at.
-class TStepCounter {
-public:
-    explicit TStepCounter(const TScanStep& step) : FStep(step) {}
-    void Add(qsizetype chars)
-    {
-        if (!FStep)
-            return;
-        FCount += chars;
-        if (FCount >= kStepChars) {
-            FCount = 0;
-            FStep();
-        }
-    }
-
-private:
-    static constexpr qsizetype kStepChars = 4 * 1024 * 1024;
-    const TScanStep& FStep;
-    qsizetype FCount = 0;
-};
-
 // The letter ClassifyFields gives one field.
 void AddFieldClass(QString& result, const QString& field, const QString& EmptyLetter, QChar decimal)
 {
@@ -146,9 +125,14 @@ bool LookShortCellsFirst(const TCSVLineFields& cells, TLook look, TReadLong read
     }
     if (longCells == 0 || !readLong(longCells))
         return false;
-    for (qsizetype k = 0; k < cells.Count(); ++k)
-        if (cells.Field(k).size() > kLongCell && look(cells.Field(k)))
+    for (qsizetype k = 0; k < cells.Count(); ++k) {
+        const QStringView cell = cells.Field(k);
+        if (cell.size() <= kLongCell)
+            continue;
+        if (look(cell))
             return true;
+        WorkDone(cell.size());
+    }
     return false;
 }
 
@@ -213,7 +197,7 @@ int DetectHeaderLine(const TTextLines& Lines, QChar Separator, const TScanStep& 
     const HeaderLineLists& lists = Lists();
     const QStringList& keywords = lists.Keywords;
     const qsizetype n = Lines.size();
-    TStepCounter steps(Step);
+    const TWorkSteps steps(Step);
 
     // "Starts with an account-detail word" for lines i-1, i and i+1, each
     // worked out once.
@@ -239,7 +223,7 @@ int DetectHeaderLine(const TTextLines& Lines, QChar Separator, const TScanStep& 
         const QStringView line = Lines.view(i);
         if (line.isEmpty() && (!twoLineOpen || i == 0 || Lines.view(i - 1).isEmpty()))
             continue;
-        steps.Add(line.size());
+        WorkDone(line.size());
         if (isDetail(i) && (isDetail(i + 1) || isDetail(i - 1)))
             continue;
         if (StartsWithKeyword(line, lists.OpeningBalance))
@@ -397,6 +381,7 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
 TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
                           const QString& DateFormat, const TScanStep& Step)
 {
+    const TWorkSteps steps(Step);  // reached inside the long stages too
     TCSVConfig result;
     ClearCSVConfig(result);
     result.CDateFormat = DateFormat;

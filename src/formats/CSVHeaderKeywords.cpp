@@ -6,6 +6,7 @@
 
 #include "model/EnumTable.h"
 #include "model/MatchHelper.h"
+#include "model/WorkSteps.h"
 
 #include <array>
 #include <cstdint>
@@ -270,6 +271,7 @@ void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSV
     Config = ResetCSVConfigMapping(Config);
     if (Lines.isEmpty())
         return;
+    const TWorkSteps steps(Step);  // reached inside the long stages too
     // A header line of many megabytes takes a moment at each stage.
     const bool longHeader = Step && Config.StartLine > 0 && Config.StartLine <= Lines.size()
                             && Lines.view(Config.StartLine - 1).size() > kStepLineChars;

@@ -8,6 +8,7 @@
 #include "model/TextHelper.h"
 #include "model/rtl.h"
 #include "model/rtl_memory.h"
+#include "model/WorkSteps.h"
 
 #include <algorithm>
 #include <bit>
@@ -123,24 +124,31 @@ bool WholeLineQuoted(const QChar* s, qsizetype n, QChar Separator)
 void QuoteScan::Feed(const QString& s, qsizetype from, QChar Separator)
 {
     const qsizetype n = s.size();
-    for (qsizetype i = from; i < n; ++i) {
-        const QChar c = s.at(i);
-        if (c == kQuote) {
-            if (Open) {
-                // A doubled quote inside a quoted field is an escaped quote,
-                // as the splitter reads it: the field stays open.
-                if (i + 1 < n && s.at(i + 1) == kQuote) {
-                    Previous = c;
-                    ++i;
-                    continue;
+    qsizetype i = from;
+    while (i < n) {
+        // A piece at a time, each told to the work steps (an escaped quote
+        // may take a piece one character further).
+        const qsizetype start = i, end = std::min(n, i + kWorkPiece);
+        for (; i < end; ++i) {
+            const QChar c = s.at(i);
+            if (c == kQuote) {
+                if (Open) {
+                    // A doubled quote inside a quoted field is an escaped quote,
+                    // as the splitter reads it: the field stays open.
+                    if (i + 1 < n && s.at(i + 1) == kQuote) {
+                        Previous = c;
+                        ++i;
+                        continue;
+                    }
+                    Open = false;
+                } else if (Previous.isNull() || Previous == Separator) {
+                    Open = true;
                 }
-                Open = false;
-            } else if (Previous.isNull() || Previous == Separator) {
-                Open = true;
             }
+            if (c != u' ' && c != u'\t')
+                Previous = c;
         }
-        if (c != u' ' && c != u'\t')
-            Previous = c;
+        WorkDone(i - start);
     }
 }
 
@@ -380,6 +388,7 @@ bool CheckLineWidths(const TTextLines& Lines, QChar Separator, QString& Message)
         if (line.size() < kMaxFieldsPerLine || line.count(Separator) < kMaxFieldsPerLine)
             continue;
         const qsizetype n = counter.CountFields(line, Separator, false);
+        WorkDone(line.size());
         if (n > kMaxFieldsPerLine) {
             Message = QStringLiteral("Line %1 has %2 fields, more than the %3 columns a table can have; "
                                      "nothing was read. Check that the field separator is right, or "
@@ -462,8 +471,10 @@ QChar DetectFieldSeparator(const TTextLines& Lines, QChar Preferred)
             continue;
         const QChar c = cand.at(0);
         qint64 sum = 0;
-        for (const QStringView line : sample)
+        for (const QStringView line : sample) {
             sum += counter.CountFields(line, c, true);
+            WorkDone(line.size());
+        }
         if (sum > best) {
             best = sum;
             result = c;
@@ -536,11 +547,27 @@ struct FirstIndex {
     }
 };
 
+// Most lines have no quote and nothing to clean: such a line is a record
+// of its own, kept as it is.
+bool KeptAsItIs(QStringView line)
+{
+    return !HasQuote(line.data(), line.size()) && !HasReplacedControlChars(line);
+}
+
 }  // namespace
 
 void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* Unclosed, TLineNumbers* Numbers)
 {
     if (Unclosed) *Unclosed = TUnclosedRecord();
+    // A text whose every line is kept as it is stays where it is, and so
+    // does where its lines stand.
+    {
+        qsizetype k = 0;
+        for (; k < Lines.size() && KeptAsItIs(Lines.view(k)); ++k)
+            WorkDone(Lines.view(k).size() + 1);
+        if (k == Lines.size())
+            return;
+    }
     // The records' lines in the source: a record begins where its first line did.
     TLineNumbers numbers;
     // One pass that writes the records anew, letting the lines read go as
@@ -575,14 +602,13 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
         Lines.ReleaseBefore(i);
         const QStringView plain = Lines.view(i);
         ++i;
-        // Most lines have no quote and nothing to clean: such a line is a
-        // record of its own, kept as it is.
         begins(first);
-        if (!HasQuote(plain.data(), plain.size()) && !HasReplacedControlChars(plain)) {
+        WorkDone(plain.size() + 1);
+        if (KeptAsItIs(plain)) {
             out.append(plain);
             continue;
         }
-        QString line = plain.toString();
+        QString line = rtl::CopyText(plain);
         sep = FirstIndex();
         quote = FirstIndex();
         unwrap(line);

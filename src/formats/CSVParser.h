@@ -293,8 +293,8 @@ void RemoveLeadingEmptyLines(QStringList& Lines);
 
 // --------------------------------------------------- configuration guess
 
-// Called every few megabytes of text that a long step has looked at, so
-// that a window can show its progress and repaint.
+// Called along a long step (put in place for it, see model/WorkSteps.h),
+// so that a window can show its progress and repaint.
 using TScanStep = std::function<void()>;
 
 // A configuration made from the lines alone: separator, header line,

@@ -10,6 +10,7 @@
 
 #include "model/MatchHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
 
@@ -678,6 +679,7 @@ int ValidateJournal(TConvertToContext context, const TTransactionRefs& transacti
         if (CheckLine(context, T, accounts.Of(T), issues, encoding)) ++problems;
         prevEntry = &T->Entry();
         prevDate = T->Date();
+        WorkDone(kWorkPerLine);
     }
     if (prevEntry) checkBalance(*prevEntry);
     return problems;

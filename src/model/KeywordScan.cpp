@@ -1,5 +1,7 @@
 #include "model/KeywordScan.h"
 
+#include "model/WorkSteps.h"
+
 #include <deque>
 
 TKeywordScan::TKeywordScan(const QStringList& keywords)
@@ -81,14 +83,20 @@ std::vector<bool> TKeywordScan::Find(QStringView text) const
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     size_t s = 0;
-    for (; p != end && left > 0; ++p) {
-        s = size_t(next[s * width + symbolOf[*p]]);
-        if (pending[s]) {
-            pending[s] = 0;
-            --left;
-            for (int k : FEnds[s])
-                found[size_t(k)] = true;
+    // A piece at a time, each told to the work steps.
+    while (p != end && left > 0) {
+        const char16_t* const pieceEnd = p + std::min<qsizetype>(end - p, kWorkPiece);
+        const char16_t* const pieceStart = p;
+        for (; p != pieceEnd && left > 0; ++p) {
+            s = size_t(next[s * width + symbolOf[*p]]);
+            if (pending[s]) {
+                pending[s] = 0;
+                --left;
+                for (int k : FEnds[s])
+                    found[size_t(k)] = true;
+            }
         }
+        WorkDone(p - pieceStart);
     }
     return found;
 }

@@ -3,6 +3,7 @@
 #include "model/KeywordScan.h"
 #include "model/rtl.h"
 #include "model/rtl_memory.h"
+#include "model/WorkSteps.h"
 
 #include <QHash>
 #include <QSet>
@@ -75,6 +76,20 @@ private:
     qsizetype FDigits = 0;
 };
 
+// Writes the characters of `s` that `keep` keeps at `out` (which may be
+// s itself: nothing is written ahead of what is read), a piece at a time,
+// each told to the work steps; the number written.
+template <class TKeep>
+qsizetype KeepChars(QStringView s, QChar* out, TKeep keep)
+{
+    qsizetype n = 0;
+    InWorkPieces(s.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (keep(s[i])) out[n++] = s[i];
+    });
+    return n;
+}
+
 // QString::toCaseFolded, with ASCII text (the common case) folded here.
 QString CaseFolded(const QString& s)
 {
@@ -133,11 +148,7 @@ QString TMatchHelper::NormalizeValue(const QString& sValue, const QString& donot
         if (plain) return rtl::AnsiUpperCase(sValue);
     }
     QString s = rtl::NewText(sValue.size());
-    QChar* out = s.data();
-    qsizetype n = 0;
-    for (QChar c : sValue)
-        if (!IsStripped(c.unicode(), keepHash)) out[n++] = c;
-    s.truncate(n);
+    s.truncate(KeepChars(sValue, s.data(), [keepHash](QChar c) { return !IsStripped(c.unicode(), keepHash); }));
 
     // A trailing positive number after the first space does not count
     // ("STARBUCKS 1234" is "STARBUCKS").
@@ -147,7 +158,8 @@ QString TMatchHelper::NormalizeValue(const QString& sValue, const QString& donot
         for (QChar c : QStringView(s).mid(sp + 1))
             if (!tail.Feed(c)) break;
         if (tail.Holds()) s.truncate(sp);
-        s.remove(u' ');
+        QChar* const chars = s.data();
+        s.truncate(KeepChars(QStringView(chars, s.size()), chars, [](QChar c) { return c != u' '; }));
     }
     return rtl::AnsiUpperCase(s);
 }
@@ -455,8 +467,10 @@ int TMatchListIndex::Find(const QString& MatchesAsString, bool HasToBeExact, boo
         if (item.Answers.size() <= size_t(id))
             item.Answers.resize(size_t(id) + 1, -1);
         signed char& a = item.Answers[size_t(id)];
-        if (a < 0)
+        if (a < 0) {
             a = ask() ? 1 : 0;
+            WorkDone(item.Upper.size());  // a table of many long headers takes a while
+        }
         return a == 1;
     };
 

@@ -1,6 +1,7 @@
 #include "model/TextLines.h"
 
 #include "model/rtl_memory.h"
+#include "model/WorkSteps.h"
 
 #include <algorithm>
 #include <utility>
@@ -129,7 +130,10 @@ void TTextLines::append(QStringView line)
 {
     TBlock& b = LastBlockWithRoom();
     MakeRoom(b.Text, line.size());
-    b.Text.append(line);
+    if (line.size() > kWorkPiece)  // a huge line: its copy takes a while
+        InWorkPieces(line.size(), [&](qsizetype from, qsizetype to) { b.Text.append(line.mid(from, to - from)); });
+    else
+        b.Text.append(line);
     b.Ends.push_back(b.Text.size());
     ++FCount;
 }

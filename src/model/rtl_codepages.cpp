@@ -1,5 +1,6 @@
 // Run-time helpers, code pages: see rtl.h.
 #include "model/rtl.h"
+#include "model/WorkSteps.h"
 
 #include <QLocale>
 
@@ -499,14 +500,15 @@ QString DecodeText(const QByteArray& bytes, int codePage)
         p += take;
         left -= take;
         result += QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), qsizetype(used / 4));
+        WorkDone(qsizetype(take));
     }
     return result;
 }
 
-bool IsValidUtf8(const QByteArray& bytes)
+namespace {
+
+bool IsValidUtf8Run(const uint8_t* p, size_t n)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const size_t n = size_t(bytes.size());
     size_t i = 0;
     while (i < n) {
         const uint8_t c = p[i];
@@ -537,6 +539,26 @@ bool IsValidUtf8(const QByteArray& bytes)
         if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
         if (cp >= 0xD800 && cp <= 0xDFFF) return false;
         i += size_t(len);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    // A piece at a time, each told to the work steps. A piece ends before
+    // a byte that is no continuation byte: the pieces are valid exactly
+    // when the whole is.
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t n = size_t(bytes.size());
+    for (size_t i = 0; i < n;) {
+        size_t end = std::min(n, i + size_t(kWorkPiece));
+        while (end < n && (p[end] & 0xC0) == 0x80)
+            ++end;
+        if (!IsValidUtf8Run(p + i, end - i)) return false;
+        WorkDone(qsizetype(end - i));
+        i = end;
     }
     return true;
 }

@@ -1,10 +1,12 @@
 // Run-time helpers, files: see rtl.h.
 #include "model/rtl.h"
+#include "model/WorkSteps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -245,7 +247,25 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error)
         error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
-    bytes = f.readAll();
+    // Read a piece at a time, each told to the work steps: a file of many
+    // megabytes takes a while. What the file holds beyond the size it had
+    // when opened is read too.
+    bytes = st.st_size > 0 ? QByteArray(qsizetype(st.st_size), Qt::Uninitialized) : QByteArray();
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = f.read(bytes.data() + got, std::min(kWorkPiece, bytes.size() - got));
+        if (n <= 0)
+            break;
+        got += qsizetype(n);
+        WorkDone(qsizetype(n));
+    }
+    bytes.truncate(got);
+    if (f.error() == QFileDevice::NoError && got == qsizetype(st.st_size)) {
+        if (got == 0)
+            bytes = f.readAll();
+        else
+            bytes += f.readAll();
+    }
     if (f.error() != QFileDevice::NoError) {
         error = QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;

@@ -1,4 +1,5 @@
 #include "model/rtl_memory.h"
+#include "model/WorkSteps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,7 +87,9 @@ QString CopyText(QStringView text)
     if (std::size_t(text.size()) * sizeof(QChar) < kLargeBlock)
         return text.toString();
     QString copy = NewText(text.size());
-    std::copy(text.begin(), text.end(), copy.begin());
+    InWorkPieces(text.size(), [&](qsizetype from, qsizetype to) {
+        std::copy(text.begin() + from, text.begin() + to, copy.begin() + from);
+    });
     return copy;
 }
 

@@ -2,6 +2,7 @@
 #include "model/rtl.h"
 #include "model/rtl_memory.h"
 #include "model/rtl_internal.h"
+#include "model/WorkSteps.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,55 @@ using namespace detail;
 namespace {
 
 inline bool IsLowCode(QChar c) { return c.unicode() <= 32; }
+
+// AnsiUpperCase. ASCII text, the common case, is upper-cased here: the
+// same result as the full mapping, without its per-character table
+// look-ups.
+QString UpperCaseAtOnce(const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype firstLower = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 128) return s.toUpper();
+        if (firstLower < 0 && c >= u'a' && c <= u'z') firstLower = i;
+    }
+    if (firstLower < 0) return s;
+    QString r = NewText(n);
+    char16_t* q = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < n; ++i) q[i] = AsciiUpper(p[i]);
+    return r;
+}
+
+// AnsiUpperCase of a text of many megabytes, a piece at a time, each told
+// to the work steps. Upper-casing maps each character on its own (a pair
+// of surrogates as one), so the pieces upper-cased one by one give the
+// whole upper-cased.
+QString LongUpperCase(const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    QString r;
+    bool changed = false;
+    for (qsizetype from = 0; from < n;) {
+        const qsizetype to = TextPieceEnd(s, from);
+        const QString piece = QString::fromRawData(reinterpret_cast<const QChar*>(p + from), to - from);
+        const QString upper = UpperCaseAtOnce(piece);
+        if (!changed && upper.constData() != piece.constData()) {
+            // The first piece that changes: the ones before stay as they were.
+            changed = true;
+            r = NewText(n);
+            r.truncate(0);
+            r.append(QStringView(p, from));
+        }
+        if (changed)
+            r.append(upper);
+        WorkDone(to - from);
+        from = to;
+    }
+    return changed ? r : s;
+}
 
 }  // namespace
 
@@ -76,6 +126,17 @@ QChar CharAt(const QString& s, int index)
 
 QString UpperCase(const QString& s)
 {
+    if (s.size() > kWorkPiece) {
+        // A text of many megabytes, a piece at a time, each told to the
+        // work steps.
+        QString r = NewText(s.size());
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        char16_t* q = reinterpret_cast<char16_t*>(r.data());
+        InWorkPieces(s.size(), [p, q](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) q[i] = AsciiUpper(p[i]);
+        });
+        return r;
+    }
     QString r = s;
     char16_t* p = reinterpret_cast<char16_t*>(r.data());
     for (qsizetype i = 0; i < r.size(); ++i) p[i] = AsciiUpper(p[i]);
@@ -106,21 +167,7 @@ QString CaseFolded(const QString& s)
 
 QString AnsiUpperCase(const QString& s)
 {
-    // ASCII text, the common case, is upper-cased here: the same result
-    // as the full mapping, without its per-character table look-ups.
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const qsizetype n = s.size();
-    qsizetype firstLower = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c >= 128) return s.toUpper();
-        if (firstLower < 0 && c >= u'a' && c <= u'z') firstLower = i;
-    }
-    if (firstLower < 0) return s;
-    QString r = NewText(n);
-    char16_t* q = reinterpret_cast<char16_t*>(r.data());
-    for (qsizetype i = 0; i < n; ++i) q[i] = AsciiUpper(p[i]);
-    return r;
+    return s.size() > kWorkPiece ? LongUpperCase(s) : UpperCaseAtOnce(s);
 }
 QString AnsiLowerCase(const QString& s) { return s.toLower(); }
 
@@ -138,7 +185,26 @@ int CompareText(const QString& a, const QString& b)
 bool SameText(const QString& a, const QString& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 int AnsiCompareText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
-bool AnsiSameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+bool AnsiSameText(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    if (n <= kWorkPiece || b.size() != n) return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    // Two texts of many megabytes, compared a piece at a time, each told
+    // to the work steps. The comparison folds each character on its own (a
+    // pair of surrogates as one), so texts of one length are the same
+    // exactly when their pieces are, cut at the same places and never
+    // inside a pair of either.
+    for (qsizetype from = 0; from < n;) {
+        qsizetype to = std::min(n, from + kWorkPiece);
+        while (to < n && (a.at(to - 1).isHighSurrogate() || b.at(to - 1).isHighSurrogate()))
+            ++to;
+        if (QStringView(a).mid(from, to - from).compare(QStringView(b).mid(from, to - from), Qt::CaseInsensitive) != 0)
+            return false;
+        WorkDone(to - from);
+        from = to;
+    }
+    return true;
+}
 bool StartsText(const QString& prefix, const QString& s) { return s.startsWith(prefix, Qt::CaseInsensitive); }
 bool EndsText(const QString& suffix, const QString& s) { return s.endsWith(suffix, Qt::CaseInsensitive); }
 bool ContainsText(const QString& s, const QString& sub) { return s.contains(sub, Qt::CaseInsensitive); }

@@ -4,6 +4,7 @@
 
 #include "app/Converter.h"
 #include "model/ParsedTransaction.h"
+#include "model/WorkSteps.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -35,6 +36,12 @@ TEST(SourceLines, GivesEveryLineBackExactly)
           QString(kHighSurrogate), "plain", QString(kMark)}},
         {"control characters, a mark inside, joined records",
          {QString::fromLatin1("a\0b", 3), QString("x") + kMark, "in \"a\nfield\r\nacross\" lines", "\t", QString(QChar(0xFFFF))}},
+        // Packed a piece at a time: a pair of surrogates where a piece ends,
+        // text past a piece's worth of UTF-8.
+        {"a line of megabytes",
+         {"before", QString(kWorkPiece - 1, QChar(u'x')) + kHighSurrogate + kLowSurrogate +
+                        QString::fromUtf8("\xC3\xA9\xE2\x82\xAC").repeated(kWorkPiece / 2) + "end",
+          "after"}},
     };
     for (const Case& c : cases) {
         const TSourceLines s(c.lines);

@@ -9,11 +9,13 @@
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 #include "model/TimingTrace.h"
+#include "model/WorkSteps.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -636,6 +638,75 @@ TEST_F(ConverterTest, LinesReadStraightFromTheBytesMatchTheWholeText)
                 << enc.toStdString() << ": " << bytes.toHex().toStdString();
         }
     }
+}
+
+// A line longer than a piece of work (see WorkSteps.h) is decoded a piece
+// at a time: what comes back is what Qt decodes from the whole, also where
+// a character stands across the end of a piece or a byte-order mark
+// begins one.
+TEST_F(ConverterTest, ALongLineReadsAsTheWholeOfItDecoded)
+{
+    const QByteArray a(kWorkPiece - 1, 'a'), b(kWorkPiece, 'b');
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : QString(kWorkPiece / 2 - 2, QChar(u'x')) + QString::fromUtf16(u"\U0001F600") + "yz")
+        utf16 += QByteArray(reinterpret_cast<const char*>(&c), 2);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8, a character across a piece's end", a + "\xC3\xA9" + b, QString::fromUtf8(a + "\xC3\xA9" + b)},
+        {"UTF-8, a byte-order mark where a piece begins", a + "z\xEF\xBB\xBF\xC3\xA9" + b,
+         QString::fromUtf8(a + "z\xEF\xBB\xBF\xC3\xA9" + b)},
+        {"plain ASCII", a + b, QString::fromLatin1(a + b)},
+        {"not UTF-8: ANSI", a + "\xE9" + b, rtl::DecodeText(a + "\xE9" + b, rtl::SystemAnsiCodePage())},
+        {"UTF-16, a pair across a piece's end", utf16, QStringDecoder(QStringConverter::Utf16LE).decode(utf16)},
+        {"UTF-16, an odd byte at the end", utf16 + "q", QStringDecoder(QStringConverter::Utf16LE).decode(utf16 + "q")},
+    };
+    for (const Case& c : cases) {
+        const QString f = Write("long.csv", c.bytes);
+        QStringList lines;
+        QString text, error;
+        bool nothing = false;
+        ASSERT_TRUE(TConverter::ReadTextLines(f, "Auto", lines, nothing, error)) << c.what;
+        ASSERT_EQ(lines.size(), 1) << c.what;
+        EXPECT_TRUE(lines[0] == c.text) << c.what;
+        ASSERT_TRUE(TConverter::ReadTextFile(f, "Auto", text, nothing, error)) << c.what;
+        EXPECT_TRUE(text == c.text) << c.what;
+    }
+}
+
+// A file of one line of megabytes: every stage of the load (reading and
+// splitting it, joining and keeping it, the guess) gives a turn along the
+// way, so every megabyte more gives each stage more of them.
+TEST_F(ConverterTest, EachStageOfALoadStepsAlongALongLine)
+{
+    struct TStages {
+        int reading = 0, keeping = 0, guessing = 0;
+    };
+    auto load = [&](qsizetype megabytes) {
+        QByteArray words(megabytes * kWorkPiece, ' ');
+        for (qsizetype i = 0; i < words.size(); ++i)
+            if (i % 7 != 6)
+                words[i] = char('a' + i % 23);
+        const QString file = Write("oneline.csv", words);
+        TConverter c;
+        TStages stages;
+        c.OnProgress = [&](int) {
+            if (!c.Source.IsEmpty())
+                ++stages.guessing;
+            else
+                ++(c.lines.isEmpty() ? stages.reading : stages.keeping);
+        };
+        EXPECT_TRUE(c.ShowCSVFile(file));
+        EXPECT_EQ(c.Source.Line(0), QString::fromLatin1(words));
+        return stages;
+    };
+    const TStages small = load(1), large = load(5);
+    EXPECT_GE(large.reading - small.reading, 4 * 3);  // read, looked at, split
+    EXPECT_GE(large.keeping - small.keeping, 4);  // packed
+    EXPECT_GE(large.guessing - small.guessing, 4 * 3);  // upper-cased, normalised, searched
 }
 
 // A balanced journal of `entries` two-line entries.

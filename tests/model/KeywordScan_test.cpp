@@ -1,4 +1,5 @@
 #include "model/KeywordScan.h"
+#include "model/WorkSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,11 @@ TEST(KeywordScanTest, FindsWhatContainsFinds)
                 << text.toStdString() << " / " << keywords[k].toStdString();
     }
     EXPECT_EQ(TKeywordScan({}).Find(QStringLiteral("abc")), std::vector<bool>());
+    // A long text is read a piece at a time: a keyword across the end of a
+    // piece is found.
+    const QString longText = QString(kWorkPiece - 2, QChar(u'x')) + QStringLiteral("HERS");
+    EXPECT_EQ(scan.Find(longText), (std::vector<bool>{true, false, false, true, true, false, false, false, false,
+                                                      false, false, false}));
 }
 
 }  // namespace

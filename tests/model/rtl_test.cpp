@@ -1,5 +1,6 @@
 #include "model/rtl.h"
 #include "model/rtl_numberformat.h"
+#include "model/WorkSteps.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -110,6 +111,41 @@ TEST_F(Rtl, AsciiAndUnicodeCaseAreKeptApart)
     EXPECT_TRUE(StartsText("AB", "abc"));
     EXPECT_TRUE(EndsText("BC", "abc"));
     EXPECT_TRUE(ContainsText(U(u"xÄy"), U(u"ä")));
+}
+
+// A text of many megabytes is worked a piece at a time (see WorkSteps.h):
+// the answers are those of the whole, also where a character that
+// changes length, a pair of surrogates or a UTF-8 sequence stands across
+// the end of a piece.
+TEST_F(Rtl, LongTextsAreWorkedInPiecesWithTheAnswersOfTheWhole)
+{
+    const QString pair = U(u"\U00010428");  // a lower-case letter outside the BMP
+    QString text = QString(kWorkPiece - 1, QChar(u'a')) + pair + U(u"straße ä") + QString(kWorkPiece, QChar(u'b'));
+    text += QString(kWorkPiece, QChar(u'c')) + pair + U(u"z");
+    EXPECT_EQ(AnsiUpperCase(text), text.toUpper());
+    QString ascii = text;
+    for (QChar& c : ascii)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    EXPECT_EQ(UpperCase(text), ascii);
+    const QString upper = QString(3 * kWorkPiece, QChar(u'A'));
+    EXPECT_EQ(AnsiUpperCase(upper).constData(), upper.constData());  // nothing to change: the text itself
+
+    EXPECT_TRUE(AnsiSameText(text, text.toUpper().replace(U(u"SS"), U(u"ß"))));
+    QString other = text;
+    other[other.size() - 1] = u'y';
+    EXPECT_FALSE(AnsiSameText(text, other));
+    other = text;
+    other.replace(kWorkPiece - 1, 2, U(u"AA"));  // the pair across the end of the piece, in one only
+    EXPECT_FALSE(AnsiSameText(text, other));
+
+    QByteArray utf8(kWorkPiece - 1, 'a');
+    utf8 += "\xE2\x82\xAC";  // a sequence across the end of the first piece
+    utf8 += QByteArray(kWorkPiece, 'b');
+    EXPECT_TRUE(IsValidUtf8(utf8));
+    EXPECT_FALSE(IsValidUtf8(utf8 + "\xE2\x82"));
+    QByteArray cut = utf8;
+    cut[kWorkPiece] = 'x';  // the sequence broken right after the end of the piece
+    EXPECT_FALSE(IsValidUtf8(cut));
 }
 
 TEST_F(Rtl, StringReplace)

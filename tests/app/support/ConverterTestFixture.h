@@ -1,6 +1,7 @@
 // A converter test's surroundings: a temporary folder that holds the
-// settings (XDG_CONFIG_HOME points into it), a fixed clock and the readers'
-// process-wide state reset before and after each test.
+// settings (XDG_CONFIG_HOME points into it), a fixed clock, work steps that
+// do not wait on the time and the readers' process-wide state reset before
+// and after each test.
 #pragma once
 
 #include "app/Converter.h"
@@ -9,6 +10,7 @@
 #include "formats/CSVParser.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <QFile>
@@ -24,6 +26,7 @@ protected:
     {
         rtl::ResetSettingsForTests();
         rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 1) + 0.5);
+        SetWorkStepIntervalForTests(0);
         ResetReaderStateForTests();
         ResetCSVParserStateForTests();
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
@@ -34,6 +37,7 @@ protected:
         TParsedAccount::FreeAllAccounts();
         FreeStorages();
         rtl::SetClockForTests(std::nullopt);
+        SetWorkStepIntervalForTests(-1);
         if (oldXdg.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else

@@ -1,0 +1,92 @@
+// Steps inside long work. A load gives the window a turn of its event
+// loop between its stages (the converter's progress hook); a stage that
+// goes through many megabytes (reading and decoding a file, splitting and
+// joining its lines, packing the source, upper-casing or searching a huge
+// cell) gives one along the way as well. The loader puts its step in place
+// for the time of the work (TWorkSteps); the long loops tell how much they
+// went through (WorkDone), a piece of at most kWorkPiece units at a time,
+// never a character at a time. Each time a piece's worth more is done the
+// time is looked at, and the step runs when kWorkStepInterval has passed
+// since it last ran. Without a step in place WorkDone does nothing but
+// count. One step per thread: work on another thread never runs the
+// loader's step.
+#pragma once
+
+#include <QStringView>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <functional>
+
+using TWorkStep = std::function<void()>;
+
+// The most a long loop goes through (bytes or characters) between two
+// reports, and what is done between two looks at the time.
+constexpr qsizetype kWorkPiece = 1024 * 1024;
+// What one line of a pass over the journal lines counts as: checking a
+// line costs about what going through that many characters does.
+constexpr qsizetype kWorkPerLine = 256;
+// The least time between two steps, in milliseconds (as the row reader
+// reports its progress).
+constexpr int kWorkStepInterval = 100;
+
+// Puts a step in place on this thread until the scope ends; the step that
+// was in place before comes back then. An empty step leaves the one in
+// place as it is.
+class TWorkSteps {
+public:
+    explicit TWorkSteps(TWorkStep step);
+    ~TWorkSteps();
+    TWorkSteps(const TWorkSteps&) = delete;
+    TWorkSteps& operator=(const TWorkSteps&) = delete;
+
+private:
+    TWorkStep FStep;
+    const TWorkStep* FPrevious = nullptr;
+};
+
+// Tests run the step after every piece, whatever the time (0), so that
+// what they count does not depend on the machine's speed; -1 puts
+// kWorkStepInterval back.
+void SetWorkStepIntervalForTests(int milliseconds);
+
+namespace work_steps_detail {
+// The step in place and the units done since the time was last looked at
+// (plain values, so that reading them costs no call).
+inline thread_local const TWorkStep* gStep = nullptr;
+inline thread_local qsizetype gDone = 0;
+void StepWhenDue();
+}  // namespace work_steps_detail
+
+// `units` more were gone through. While the step runs it is not entered
+// again (an event it handles may upper-case a long text too).
+inline void WorkDone(qsizetype units)
+{
+    using namespace work_steps_detail;
+    gDone += units;
+    if (gStep && gDone >= kWorkPiece)
+        StepWhenDue();
+}
+
+// The end of the piece of `text` that begins at `from`: kWorkPiece
+// characters on, or one more so that no pair of surrogates is cut.
+inline qsizetype TextPieceEnd(QStringView text, qsizetype from)
+{
+    qsizetype to = std::min(text.size(), from + kWorkPiece);
+    if (to < text.size() && text.at(to - 1).isHighSurrogate())
+        ++to;
+    return to;
+}
+
+// Runs work(from, to) over [0, n) in pieces of at most kWorkPiece, telling
+// WorkDone after each.
+template <class TWork>
+void InWorkPieces(qsizetype n, TWork work)
+{
+    for (qsizetype from = 0; from < n;) {
+        const qsizetype to = std::min(n, from + kWorkPiece);
+        work(from, to);
+        WorkDone(to - from);
+        from = to;
+    }
+}

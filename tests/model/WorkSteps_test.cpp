@@ -1,0 +1,83 @@
+// The step that long work runs along the way: put in place for a scope,
+// reached from the model's long loops, never entered again from itself.
+#include "model/WorkSteps.h"
+
+#include "model/rtl.h"
+#include "model/rtl_memory.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class WorkStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetWorkStepIntervalForTests(0); }
+    void TearDown() override { SetWorkStepIntervalForTests(-1); }
+};
+
+TEST_F(WorkStepsTest, TheStepInPlaceRunsAfterEveryPieceDone)
+{
+    int outer = 0, inner = 0;
+    WorkDone(10 * kWorkPiece);  // nothing in place: only counted
+    {
+        const TWorkSteps steps([&] { ++outer; });
+        InWorkPieces(3 * kWorkPiece + 5, [](qsizetype, qsizetype) {});
+        EXPECT_EQ(outer, 3);
+        {
+            const TWorkSteps none{TWorkStep()};  // leaves the outer step in place
+            WorkDone(kWorkPiece);
+            EXPECT_EQ(outer, 4);
+            const TWorkSteps own([&] { ++inner; });
+            WorkDone(kWorkPiece);
+            EXPECT_EQ(inner, 1);
+        }
+        WorkDone(kWorkPiece);
+        EXPECT_EQ(outer, 5);
+        EXPECT_EQ(inner, 1);
+        // Work on another thread never runs this thread's step.
+        std::thread([] { WorkDone(4 * kWorkPiece); }).join();
+        EXPECT_EQ(outer, 5);
+    }
+    WorkDone(4 * kWorkPiece);
+    EXPECT_EQ(outer, 5);
+}
+
+TEST_F(WorkStepsTest, AStepWaitsForItsIntervalAndIsNotEnteredAgain)
+{
+    int steps = 0;
+    const QString text(3 * kWorkPiece, QChar(u'a'));
+    const TWorkSteps place([&] {
+        ++steps;
+        // What the step does (an event that upper-cases a long text)
+        // reports its work too, but runs no step of its own.
+        EXPECT_EQ(rtl::AnsiUpperCase(text), QString(text.size(), QChar(u'A')));
+    });
+    WorkDone(kWorkPiece);
+    EXPECT_EQ(steps, 1);
+    // Well inside the interval: the pieces done run no step.
+    SetWorkStepIntervalForTests(60 * 60 * 1000);
+    WorkDone(5 * kWorkPiece);
+    EXPECT_EQ(steps, 1);
+}
+
+// The model's long loops reach the step: a text of megabytes upper-cased,
+// copied or checked as UTF-8 runs it once a piece.
+TEST_F(WorkStepsTest, LongLoopsOfTheModelReachTheStep)
+{
+    int steps = 0;
+    const TWorkSteps place([&] { ++steps; });
+    const QString text(4 * kWorkPiece, QChar(u'a'));
+    EXPECT_EQ(rtl::AnsiUpperCase(text).size(), text.size());
+    EXPECT_GE(steps, 3);
+    steps = 0;
+    EXPECT_EQ(rtl::CopyText(text), text);
+    EXPECT_GE(steps, 3);
+    steps = 0;
+    EXPECT_TRUE(rtl::IsValidUtf8(QByteArray(4 * kWorkPiece, 'a')));
+    EXPECT_GE(steps, 3);
+}
+
+}  // namespace
