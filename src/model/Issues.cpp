@@ -13,9 +13,14 @@ struct TCheckInfo {
     TIssueCheck Check;
     uint8_t Level;
     const char16_t* Text;  // "%1" to "%5" take the values
+    TIssueCell Cell = TIssueCell::None;  // the cell of the line a note of the check is about
 };
 
-// Every check: its level and its text, one row per check in enum order.
+constexpr TIssueCell DateCell = TIssueCell::Date;
+constexpr TIssueCell AmountCell = TIssueCell::Amount;
+
+// Every check: its level, its text and the cell its note is about, one
+// row per check in enum order.
 constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::DateLooksWrong, Warning, u"Date does not look correct"},
     {TIssueCheck::DebitNegative, Critical, u"Debit amount cannot be negative."},
@@ -45,16 +50,18 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::DatesDifferInEntry, Critical, u"Dates must be the same within an entry."},
     {TIssueCheck::EntryNotBalanced, Critical, u"Entry #%1 is not balanced (diff:%2)"},
     {TIssueCheck::DateNotRead, Warning,
-     u"Date \"%1\" does not read as a date: the date of the row before, \"%2\", is used"},
+     u"Date \"%1\" does not read as a date: the date of the row before, \"%2\", is used", DateCell},
     {TIssueCheck::FirstDateNotRead, Warning,
      u"Date \"%1\" does not read as a date, and no row before it has one: the empty date, 30 December 1899, "
-     u"is used"},
-    {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used"},
-    {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used"},
+     u"is used", DateCell},
+    {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used", AmountCell},
+    {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used",
+     AmountCell},
     {TIssueCheck::AmountBelowLimit, Warning,
      u"%1 \"%2\" is below -999,999,999,999.99: its value is used all the same (digits past the 15th written "
-     u"rounded)"},
-    {TIssueCheck::AmountOnBothSides, Warning, u"%1 \"%2\" and %3 \"%4\" are both on the row: %1 is used, %3 is left out"},
+     u"rounded)", AmountCell},
+    {TIssueCheck::AmountOnBothSides, Warning,
+     u"%1 \"%2\" and %3 \"%4\" are both on the row: %1 is used, %3 is left out", AmountCell},
     {TIssueCheck::QuoteNotClosed, Warning,
      u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
     {TIssueCheck::QuoteNotClosedAtEnd, Warning, u"%1: the quoted field opened on line %2, the last line, is never closed"},
@@ -62,14 +69,29 @@ constexpr TCheckInfo kIssueChecks[] = {
      u"%1, line %2: the row is left out: it has no date, and its %3 \"%4\" gives no amount: %5"},
     {TIssueCheck::LineLeftOut, Warning, u"%1, line %2: the line is left out: it holds no %3: %4"},
     {TIssueCheck::ShownAmountDiffers, Warning,
-     u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4"},
+     u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4", AmountCell},
+    {TIssueCheck::ShownAmountNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as an amount: 0 is used, but the cell holds %4", AmountCell},
     {TIssueCheck::ShownDateDiffers, Warning,
-     u"%1 \"%2\" of cell %3 is read as %4, but the cell holds %5"},
-    {TIssueCheck::CellError, Warning, u"%1: cell %2 holds the error %3, not a value"},
+     u"%1 \"%2\" of cell %3 is read as %4, but the cell holds %5", DateCell},
+    {TIssueCheck::ShownDateNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as a date: the date of the row before, \"%4\", is used, but the cell "
+     u"holds %5", DateCell},
+    {TIssueCheck::ShownFirstDateNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as a date, and no row before it has one: the empty date, 30 December "
+     u"1899, is used, but the cell holds %4", DateCell},
+    {TIssueCheck::CellErrorAsAmount, Warning, u"%1: cell %2 holds the error %3: 0 is used", AmountCell},
+    {TIssueCheck::CellErrorAsDate, Warning,
+     u"%1: cell %2 holds the error %3: the date of the row before, \"%4\", is used", DateCell},
+    {TIssueCheck::CellErrorAsFirstDate, Warning,
+     u"%1: cell %2 holds the error %3, and no row before it has a date: the empty date, 30 December 1899, is used",
+     DateCell},
+    {TIssueCheck::CellErrorAsText, Warning, u"%1: cell %2 holds the error %3: the text \"%3\" is used"},
     {TIssueCheck::FormulaWithoutResult, Warning,
      u"%1: the formula %2 has no stored result, so the cell is read as empty"},
     {TIssueCheck::FormulaResultStale, Warning,
      u"%1: the workbook asks for its formulas to be calculated again when it opens; the stored result \"%3\" of the formula %2 is read as it stands"},
+    {TIssueCheck::HiddenCellRead, Warning, u"%1: the sheet hides %2; it is read like the others"},
     {TIssueCheck::HiddenCellsRead, Warning, u"%1: the sheet hides %2; they are read like the others"},
     {TIssueCheck::LinesNotFilled, Warning,
      u"%1 of %2 lines have no date, no account and no amount: no mapped column filled them. Check the column mapping."},
@@ -109,6 +131,11 @@ QString IssueLevel::Word(uint8_t level)
 uint8_t IssueCheckLevel(TIssueCheck check)
 {
     return Info(check).Level;
+}
+
+TIssueCell IssueCheckCell(TIssueCheck check)
+{
+    return Info(check).Cell;
 }
 
 QString IssueText(const TIssue& issue, qsizetype MaxValue)

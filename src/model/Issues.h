@@ -66,10 +66,17 @@ enum class TIssueCheck : uint8_t {
     LineLeftOut,           // %1 the source, %2 the line, %3 the separator's name, %4 the line's text
     // What a workbook's cells show other than they hold (the text shown is read).
     ShownAmountDiffers,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
+    ShownAmountNotRead,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
     ShownDateDiffers,      // %1 the column, %2 the text shown, %3 the cell, %4 the date read, %5 the date held
-    CellError,             // %1 the column, %2 the cell, %3 the error value
+    ShownDateNotRead,      // %1 the column, %2 the text shown, %3 the cell, %4 the date text used, %5 the date held
+    ShownFirstDateNotRead, // %1 the column, %2 the text shown, %3 the cell, %4 the date held
+    CellErrorAsAmount,     // %1 the column, %2 the cell, %3 the error value
+    CellErrorAsDate,       // %1 the column, %2 the cell, %3 the error value, %4 the date text used
+    CellErrorAsFirstDate,  // %1 the column, %2 the cell, %3 the error value
+    CellErrorAsText,       // %1 the column, %2 the cell, %3 the error value
     FormulaWithoutResult,  // %1 the cell (source, sheet, cell), %2 the formula
     FormulaResultStale,    // %1 the cell (source, sheet, cell), %2 the formula, %3 the result read
+    HiddenCellRead,        // %1 the source and sheet, %2 the row or column hidden
     HiddenCellsRead,       // %1 the source and sheet, %2 the rows and columns hidden
     // The journal as a whole.
     LinesNotFilled,        // %1 the lines that no mapped column filled, %2 all lines
@@ -77,6 +84,11 @@ enum class TIssueCheck : uint8_t {
 };
 
 inline constexpr int kMaxIssueValues = 5;
+
+// The cell of a journal line that a check's note on the line is about:
+// an edit of the line's date or amount makes that cell the user's own,
+// and the notes about it go.
+enum class TIssueCell : uint8_t { None, Date, Amount };
 
 // One issue: the check that raised it, the row of its line (0: none) and
 // the values its text names.
@@ -89,6 +101,8 @@ struct TIssue {
 
 // The level of a check.
 uint8_t IssueCheckLevel(TIssueCheck check);
+// The cell of a line that a check's note is about.
+TIssueCell IssueCheckCell(TIssueCheck check);
 // `value`, or its first MaxValue - 1 characters and "…" when it is longer
 // than MaxValue (MaxValue >= 1; a pair of surrogates is not parted); a
 // negative MaxValue keeps it whole.

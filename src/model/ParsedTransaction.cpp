@@ -568,12 +568,19 @@ void TParsedTransaction::AddReadNote(const TIssue& note)
     FTexts->ReadNotes->push_back(note);
 }
 
-void TParsedTransaction::DropReadNotes(TIssueCheck check)
+void TParsedTransaction::ReplaceReadNote(std::size_t index, const TIssue& note)
+{
+    if (FTexts && FTexts->ReadNotes && index < FTexts->ReadNotes->size())
+        (*FTexts->ReadNotes)[index] = note;
+}
+
+void TParsedTransaction::DropReadNotes(TIssueCell cell)
 {
     if (!FTexts || !FTexts->ReadNotes)
         return;
     std::vector<TIssue>& notes = *FTexts->ReadNotes;
-    notes.erase(std::remove_if(notes.begin(), notes.end(), [check](const TIssue& n) { return n.Check == check; }),
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [cell](const TIssue& n) { return IssueCheckCell(n.Check) == cell; }),
                 notes.end());
     if (notes.empty())
         FTexts->ReadNotes.reset();

@@ -489,8 +489,11 @@ public:
     // (its Row is taken from the line then). Most lines have none.
     const std::vector<TIssue>& ReadNotes() const;
     void AddReadNote(const TIssue& note);
-    // Drops the notes of `check` (the cell was edited).
-    void DropReadNotes(TIssueCheck check);
+    // Puts `note` in the place of note `index` of ReadNotes(): a note that
+    // says more of the same cell.
+    void ReplaceReadNote(std::size_t index, const TIssue& note);
+    // Drops the notes about `cell` (the cell was edited).
+    void DropReadNotes(TIssueCell cell);
 
     // --- splits
     // The split lines; the list owns them.

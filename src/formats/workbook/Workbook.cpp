@@ -303,8 +303,10 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
     const QStringView shownText =
         QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).trimmed();
     if (shown == NumberShown::Date) {
-        // Only a day whose text could read as another one is noted: a day
-        // and month that could change places, or a year not written whole.
+        // Only a day whose text could read as another one, or not at all,
+        // is noted: a day and month that could change places, a year not
+        // written whole, or words (the names of a month or a day, which
+        // the reader may not take).
         const double serial = std::floor(v);
         const TDate day = date1904 ? serial + 1462 : serial < 60 ? serial + 1 : serial;
         if (serial < 1)
@@ -313,19 +315,24 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
         rtl::DecodeDate(day, y, m, d);
         char year[8];
         const int n = std::snprintf(year, sizeof year, "%d", y);
-        if ((d > 12 || d == m) && shownText.contains(QLatin1StringView(year, n)))
+        const bool words = std::any_of(shownText.begin(), shownText.end(), [](QChar c) { return c.isLetter(); });
+        if ((d > 12 || d == m) && !words && shownText.contains(QLatin1StringView(year, n)))
             return;
         AddNote(column, TWorkbookCellNote::TKind::Date, day, QString());
         return;
     }
     // Read as the row reader reads an amount cell: an empty text gives
-    // nothing (0); a text that does not read is told by the reader itself.
+    // nothing (0). A text that does not read is noted too (the reader
+    // counts it as 0 and tells it, and the note adds what the cell holds),
+    // but for one that reads past the largest amount: it shows its size.
     const QString text = shownText.toString();
     double read = 0;
-    if (!text.isEmpty() && !TAmountHelper::TryConvertAmount(text, read, false))
+    bool pastLimit = false;
+    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &pastLimit);
+    if (!reads && pastLimit)
         return;
     const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);
-    if (otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
+    if (!reads || otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
         AddNote(column, TWorkbookCellNote::TKind::Amount, v, text);
 }
 

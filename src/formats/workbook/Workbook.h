@@ -29,8 +29,8 @@
 // the text tell where it differs.
 struct TWorkbookCellNote {
     enum class TKind : uint8_t {
-        Amount,          // a number shown as a text that reads as another amount (Shown, Held)
-        Date,            // a date shown as a text that may read as another day (Held: its day)
+        Amount,          // a number shown as a text that reads as another amount, or not at all (Shown, Held)
+        Date,            // a date shown as a text that may read as another day, or not at all (Held: its day)
         FormulaNoResult, // a formula without a stored result (Formula; Shown: what was written)
         FormulaStale,    // a formula whose stored result the workbook marks to be calculated again
         Error,           // an error value ("#DIV/0!", "#N/A", ...) in Shown
