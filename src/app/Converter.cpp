@@ -507,8 +507,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
     int n = 0;
     try {
         // The header names the columns of the workbook's cell notes.
-        const bool cellNotes = !SourceCells.Cells.empty() || !SourceCells.HiddenRows.empty() ||
-                               !SourceCells.HiddenColumns.empty();
+        const bool cellNotes = !SourceCells.IsEmpty();
         QStringList header;
         const int firstRow = transactions.Count() + 1;
         // No row event: LoadCSVRow answers True for every row, and making
