@@ -134,18 +134,19 @@ TIssue TReadNoteStore::Read(uint32_t at) const
 
 TReadNoteStore::TEntry* TReadNoteStore::Find(TLine line) const
 {
-    if (!FSorted) {
-        std::sort(FIndex.begin(), FIndex.end(), [](const TEntry& a, const TEntry& b) { return a.Line < b.Line; });
-        FSorted = true;
-        FCursor = 0;
-    }
-    // The journal check asks for the lines in the order they were read:
-    // the entry after the one found last comes first.
+    // The lines are mostly asked for in the order their notes were added
+    // (the journal check goes down the lines as they were read): the entry
+    // after the one found last comes first, and the entries are sorted
+    // only when a line is not found there.
     for (const std::size_t i : {FCursor, FCursor + 1})
         if (i < FIndex.size() && FIndex[i].Line == line && FIndex[i].First != kNone) {
             FCursor = i;
             return &FIndex[i];
         }
+    if (!FSorted) {
+        std::sort(FIndex.begin(), FIndex.end(), [](const TEntry& a, const TEntry& b) { return a.Line < b.Line; });
+        FSorted = true;
+    }
     auto it = std::lower_bound(FIndex.begin(), FIndex.end(), line,
                                [](const TEntry& e, TLine l) { return e.Line < l; });
     for (; it != FIndex.end() && it->Line == line; ++it)

@@ -76,8 +76,8 @@ private:
     // to new blocks once the dropped ones take more room than they do.
     void Tidy();
 
-    // By line once asked for (sorted then; the lines are added mostly in
-    // that order already), the entry found last where the search starts.
+    // In the order added, sorted by line once a line is not found next to
+    // the entry found last (FCursor).
     mutable std::vector<TEntry> FIndex;
     mutable bool FSorted = true;
     mutable std::size_t FCursor = 0;
