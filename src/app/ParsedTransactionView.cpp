@@ -516,9 +516,7 @@ bool TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         if (c->role == crDate) {
             T->SetRawDate(sValue);
             T->SetDate(d);
-            T->DropReadNotes(TIssueCheck::DateNotRead);  // the cell now holds a date of its own
-            T->DropReadNotes(TIssueCheck::ShownDateDiffers);
-            T->DropReadNotes(TIssueCheck::FirstDateNotRead);
+            T->DropReadNotes(TIssueCell::Date);  // the cell now holds a date of its own
         } else {
             c->setNumber(*T, d);
         }
@@ -539,11 +537,7 @@ bool TParsedTransactionView::SetColumnValueFromString(TParsedTransaction* T, int
         // The amount is the user's now: what the row's amount cells held is
         // no longer what the line writes.
         if (c->role == crAmount || c->role == crMoneyOut || c->role == crMoneyIn) {
-            T->DropReadNotes(TIssueCheck::AmountNotRead);
-            T->DropReadNotes(TIssueCheck::AmountTooLarge);
-            T->DropReadNotes(TIssueCheck::ShownAmountDiffers);
-            T->DropReadNotes(TIssueCheck::AmountBelowLimit);
-            T->DropReadNotes(TIssueCheck::AmountOnBothSides);
+            T->DropReadNotes(TIssueCell::Amount);
         }
         return true;
     }

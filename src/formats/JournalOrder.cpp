@@ -533,7 +533,7 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
     };
     const bool qbj = context == toQBJ;
 
-    for (const TIssue& note : T->ReadNotes()) addFound(note);
+    T->ForEachReadNote(addFound);
 
     const TDate d = T->Date();
     if (d == 0 || d < kFirstOf1900) add(TIssueCheck::DateLooksWrong);

@@ -1,21 +1,37 @@
 #include "model/Issues.h"
 
 #include "model/EnumTable.h"
+#include "model/rtl.h"
 
 #include <QChar>
+#include <cmath>
 
 namespace {
 
 using IssueLevel::Critical;
 using IssueLevel::Warning;
 
+using TValues = std::array<TIssueValue, kMaxIssueValues>;
+
 struct TCheckInfo {
     TIssueCheck Check;
     uint8_t Level;
     const char16_t* Text;  // "%1" to "%5" take the values
+    TIssueCell Cell = TIssueCell::None;  // the cell of the line a note of the check is about
+    TValues Values{};                    // how each value is given (all texts when not named)
 };
 
-// Every check: its level and its text, one row per check in enum order.
+constexpr TIssueCell NoCell = TIssueCell::None;
+constexpr TIssueCell DateCell = TIssueCell::Date;
+constexpr TIssueCell AmountCell = TIssueCell::Amount;
+constexpr TIssueValue Text = TIssueValue::Text;
+constexpr TIssueValue Cell = TIssueValue::Cell;
+constexpr TIssueValue Number = TIssueValue::Number;
+constexpr TIssueValue Day = TIssueValue::Day;
+constexpr TIssueValue OtherDay = TIssueValue::OtherDay;
+
+// Every check: its level, its text, the cell its note is about and how its
+// values are given, one row per check in enum order.
 constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::DateLooksWrong, Warning, u"Date does not look correct"},
     {TIssueCheck::DebitNegative, Critical, u"Debit amount cannot be negative."},
@@ -45,16 +61,18 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::DatesDifferInEntry, Critical, u"Dates must be the same within an entry."},
     {TIssueCheck::EntryNotBalanced, Critical, u"Entry #%1 is not balanced (diff:%2)"},
     {TIssueCheck::DateNotRead, Warning,
-     u"Date \"%1\" does not read as a date: the date of the row before, \"%2\", is used"},
+     u"Date \"%1\" does not read as a date: the date of the row before, \"%2\", is used", DateCell},
     {TIssueCheck::FirstDateNotRead, Warning,
      u"Date \"%1\" does not read as a date, and no row before it has one: the empty date, 30 December 1899, "
-     u"is used"},
-    {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used"},
-    {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used"},
+     u"is used", DateCell},
+    {TIssueCheck::AmountNotRead, Warning, u"%1 \"%2\" does not read as an amount: 0 is used", AmountCell},
+    {TIssueCheck::AmountTooLarge, Warning, u"%1 \"%2\" is larger than 999,999,999,999.99: 0 is used",
+     AmountCell},
     {TIssueCheck::AmountBelowLimit, Warning,
      u"%1 \"%2\" is below -999,999,999,999.99: its value is used all the same (digits past the 15th written "
-     u"rounded)"},
-    {TIssueCheck::AmountOnBothSides, Warning, u"%1 \"%2\" and %3 \"%4\" are both on the row: %1 is used, %3 is left out"},
+     u"rounded)", AmountCell},
+    {TIssueCheck::AmountOnBothSides, Warning,
+     u"%1 \"%2\" and %3 \"%4\" are both on the row: %1 is used, %3 is left out", AmountCell},
     {TIssueCheck::QuoteNotClosed, Warning,
      u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
     {TIssueCheck::QuoteNotClosedAtEnd, Warning, u"%1: the quoted field opened on line %2, the last line, is never closed"},
@@ -67,14 +85,35 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::FieldsPastLastColumn, Warning,
      u"%1, line %2: the row is read without %3 past the last column, the first \"%4\": %5"},
     {TIssueCheck::ShownAmountDiffers, Warning,
-     u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4"},
+     u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4", AmountCell, {Text, Text, Cell, Number}},
+    {TIssueCheck::ShownAmountNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as an amount: 0 is used, but the cell holds %4", AmountCell,
+     {Text, Text, Cell, Number}},
     {TIssueCheck::ShownDateDiffers, Warning,
-     u"%1 \"%2\" of cell %3 is read as %4, but the cell holds %5"},
-    {TIssueCheck::CellError, Warning, u"%1: cell %2 holds the error %3, not a value"},
+     u"%1 \"%2\" of cell %3 is read as %4, but the cell holds %5", DateCell, {Text, Text, Cell, OtherDay, Day}},
+    {TIssueCheck::ShownDateNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as a date: the date of the row before, \"%4\", is used, but the cell "
+     u"holds %5",
+     DateCell, {Text, Text, Cell, Text, Day}},
+    {TIssueCheck::ShownFirstDateNotRead, Warning,
+     u"%1 \"%2\" of cell %3 does not read as a date, and no row before it has one: the empty date, 30 December "
+     u"1899, is used, but the cell holds %4",
+     DateCell, {Text, Text, Cell, Day}},
+    {TIssueCheck::CellErrorAsAmount, Warning, u"%1: cell %2 holds the error %3: 0 is used", AmountCell, {Text, Cell}},
+    {TIssueCheck::CellErrorAsDate, Warning,
+     u"%1: cell %2 holds the error %3: the date of the row before, \"%4\", is used", DateCell, {Text, Cell}},
+    {TIssueCheck::CellErrorAsFirstDate, Warning,
+     u"%1: cell %2 holds the error %3, and no row before it has a date: the empty date, 30 December 1899, is used",
+     DateCell, {Text, Cell}},
+    {TIssueCheck::CellErrorAsText, Warning, u"%1: cell %2 holds the error %3: the text \"%3\" is used", NoCell,
+     {Text, Cell}},
     {TIssueCheck::FormulaWithoutResult, Warning,
-     u"%1: the formula %2 has no stored result, so the cell is read as empty"},
+     u"%1, cell %2: the formula %3 has no stored result, so the cell is read as empty", NoCell, {Text, Cell}},
     {TIssueCheck::FormulaResultStale, Warning,
-     u"%1: the workbook asks for its formulas to be calculated again when it opens; the stored result \"%3\" of the formula %2 is read as it stands"},
+     u"%1, cell %2: the workbook asks for its formulas to be calculated again when it opens; the stored result "
+     u"\"%4\" of the formula %3 is read as it stands",
+     NoCell, {Text, Cell}},
+    {TIssueCheck::HiddenCellRead, Warning, u"%1: the sheet hides %2; it is read like the others"},
     {TIssueCheck::HiddenCellsRead, Warning, u"%1: the sheet hides %2; they are read like the others"},
     {TIssueCheck::HiddenSheetRead, Warning, u"%1: the active sheet \"%2\" is hidden; it is read like a shown sheet"},
     {TIssueCheck::LinesNotFilled, Warning,
@@ -117,9 +156,60 @@ uint8_t IssueCheckLevel(TIssueCheck check)
     return Info(check).Level;
 }
 
+TIssueCell IssueCheckCell(TIssueCheck check)
+{
+    return Info(check).Cell;
+}
+
+TIssueValue IssueCheckValue(TIssueCheck check, int slot)
+{
+    return slot >= 0 && slot < kMaxIssueValues ? Info(check).Values[std::size_t(slot)] : TIssueValue::Text;
+}
+
+QString SheetColumnName(uint32_t column)
+{
+    QString letters;
+    while (column > 0) {
+        const uint32_t d = (column - 1) % 26;
+        letters.prepend(QChar(char16_t(u'A' + d)));
+        column = (column - 1) / 26;
+    }
+    return letters;
+}
+
+QString SheetCellName(uint32_t row, uint32_t column)
+{
+    return SheetColumnName(column) + QString::number(row);
+}
+
+namespace {
+
+QString DayText(double date)
+{
+    int y = 0, m = 0, d = 0;
+    rtl::DecodeDate(std::floor(date), y, m, d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
+// Value `slot` of an issue as its check's text takes it.
+QString ValueText(const TIssue& issue, const TCheckInfo& info, std::size_t slot)
+{
+    switch (info.Values[slot]) {
+    case TIssueValue::Text: return issue.Values[slot];
+    case TIssueValue::Cell: return SheetCellName(issue.SheetRow, issue.SheetColumn);
+    case TIssueValue::Number: return QString::number(issue.Numbers[0], 'g', 15);
+    case TIssueValue::Day: return DayText(issue.Numbers[0]);
+    case TIssueValue::OtherDay: return DayText(issue.Numbers[1]);
+    }
+    return QString();
+}
+
+}  // namespace
+
 QString IssueText(const TIssue& issue, qsizetype MaxValue)
 {
-    const std::u16string_view text(Info(issue.Check).Text);
+    const TCheckInfo& info = Info(issue.Check);
+    const std::u16string_view text(info.Text);
     QString out;
     std::size_t from = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -127,7 +217,7 @@ QString IssueText(const TIssue& issue, qsizetype MaxValue)
         if (text[i] != u'%' || d < u'1' || d > u'0' + kMaxIssueValues)
             continue;
         out.append(QStringView(text.substr(from, i - from)));
-        out.append(CutIssueValue(issue.Values[std::size_t(d - u'1')], MaxValue));
+        out.append(CutIssueValue(ValueText(issue, info, std::size_t(d - u'1')), MaxValue));
         from = i + 2;
         ++i;
     }

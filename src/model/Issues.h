@@ -68,11 +68,20 @@ enum class TIssueCheck : uint8_t {
     RowDateNotReadNoAmount,  // %1 the source, %2 the line, %3 the date cell's text, %4 the row's text
     FieldsPastLastColumn,  // %1 the source, %2 the line, %3 how many ("2 fields"), %4 the first, %5 the row's text
     // What a workbook's cells show other than they hold (the text shown is read).
+    // The cell is the issue's sheet cell, the value held Numbers[0], the
+    // date read Numbers[1].
     ShownAmountDiffers,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
+    ShownAmountNotRead,    // %1 the column, %2 the text shown, %3 the cell, %4 the value it holds
     ShownDateDiffers,      // %1 the column, %2 the text shown, %3 the cell, %4 the date read, %5 the date held
-    CellError,             // %1 the column, %2 the cell, %3 the error value
-    FormulaWithoutResult,  // %1 the cell (source, sheet, cell), %2 the formula
-    FormulaResultStale,    // %1 the cell (source, sheet, cell), %2 the formula, %3 the result read
+    ShownDateNotRead,      // %1 the column, %2 the text shown, %3 the cell, %4 the date text used, %5 the date held
+    ShownFirstDateNotRead, // %1 the column, %2 the text shown, %3 the cell, %4 the date held
+    CellErrorAsAmount,     // %1 the column, %2 the cell, %3 the error value
+    CellErrorAsDate,       // %1 the column, %2 the cell, %3 the error value, %4 the date text used
+    CellErrorAsFirstDate,  // %1 the column, %2 the cell, %3 the error value
+    CellErrorAsText,       // %1 the column, %2 the cell, %3 the error value
+    FormulaWithoutResult,  // %1 the source and sheet, %2 the cell, %3 the formula
+    FormulaResultStale,    // %1 the source and sheet, %2 the cell, %3 the formula, %4 the result read
+    HiddenCellRead,        // %1 the source and sheet, %2 the row or column hidden
     HiddenCellsRead,       // %1 the source and sheet, %2 the rows and columns hidden
     HiddenSheetRead,       // %1 the source, %2 the sheet
     // The journal as a whole.
@@ -82,17 +91,45 @@ enum class TIssueCheck : uint8_t {
 
 inline constexpr int kMaxIssueValues = 5;
 
+// The cell of a journal line that a check's note on the line is about:
+// an edit of the line's date or amount makes that cell the user's own,
+// and the notes about it go.
+enum class TIssueCell : uint8_t { None, Date, Amount };
+
+// How a check's text takes one of its values. Most are texts (TIssue::
+// Values); a workbook cell and the numbers a few checks name are kept as
+// numbers and made into their texts only when the issue's text is made.
+enum class TIssueValue : uint8_t {
+    Text,      // Values[i]
+    Cell,      // the sheet cell SheetRow, SheetColumn: "D5"
+    Number,    // Numbers[0] to 15 significant digits: "1234.5"
+    Day,       // Numbers[0], a date, as its day: "2024-01-15"
+    OtherDay,  // Numbers[1] as its day
+};
+
 // One issue: the check that raised it, the row of its line (0: none) and
-// the values its text names.
+// the values its text names: texts, and for the checks that take them
+// (IssueCheckValue) a workbook cell and numbers.
 struct TIssue {
     int Row = 0;
     TIssueCheck Check = TIssueCheck::DateLooksWrong;
     std::array<QString, kMaxIssueValues> Values;
+    uint32_t SheetRow = 0;     // 1-based
+    uint32_t SheetColumn = 0;  // 1-based
+    std::array<double, 2> Numbers{};
     bool operator==(const TIssue&) const = default;
 };
 
 // The level of a check.
 uint8_t IssueCheckLevel(TIssueCheck check);
+// The cell of a line that a check's note is about.
+TIssueCell IssueCheckCell(TIssueCheck check);
+// How a check's text takes its value `slot` (0 for "%1").
+TIssueValue IssueCheckValue(TIssueCheck check, int slot);
+// "A", "Z", "AA", ... for a 1-based sheet column; with its 1-based row,
+// the cell's name ("D5").
+QString SheetColumnName(uint32_t column);
+QString SheetCellName(uint32_t row, uint32_t column);
 // `value`, or its first MaxValue - 1 characters and "…" when it is longer
 // than MaxValue (MaxValue >= 1; a pair of surrogates is not parted); a
 // negative MaxValue keeps it whole.

@@ -4,6 +4,7 @@
 #include "model/BlockPool.h"
 #include "model/MatchHelper.h"
 #include "model/ParsedTransactionInternal.h"
+#include "model/ReadNotes.h"
 #include "model/TextHelper.h"
 
 #include <algorithm>
@@ -72,7 +73,6 @@ struct TParsedTransaction::TTexts {
     QString MappedPayee;  // while FOwnMappedPayee
     QString Memo;         // while FOwnMemo
     QString CheckNum;     // while FOwnCheckNum
-    std::unique_ptr<std::vector<TIssue>> ReadNotes;
 };
 
 namespace {
@@ -167,6 +167,8 @@ TParsedTransaction::TParsedTransaction(TParsedAccount* owner)
 TParsedTransaction::~TParsedTransaction()
 {
     Q_ASSERT_X(!FOwned, "TParsedTransaction", "an owned transaction is freed through its list");
+    if (FHasReadNotes)
+        ReadNoteStore().DropAll(this);
     FSplits.Clear();
     if (FAccount && FAccountIndex >= 0)
         FAccount->RemoveTransaction(this);
@@ -553,30 +555,34 @@ void TParsedTransaction::SetRawCheckNum(const QString& v)
 
 TEXTS_GET(TransType)
 
-const std::vector<TIssue>& TParsedTransaction::ReadNotes() const
+std::vector<TIssue> TParsedTransaction::ReadNotes() const
 {
-    static const std::vector<TIssue> none;
-    return FTexts && FTexts->ReadNotes ? *FTexts->ReadNotes : none;
+    std::vector<TIssue> notes;
+    ForEachReadNote([&notes](const TIssue& note) { notes.push_back(note); });
+    return notes;
+}
+
+void TParsedTransaction::HandReadNotes(const std::function<void(const TIssue&)>& take) const
+{
+    ReadNoteStore().ForEach(this, take);
 }
 
 void TParsedTransaction::AddReadNote(const TIssue& note)
 {
-    if (!FTexts)
-        FTexts = std::make_unique<TTexts>();
-    if (!FTexts->ReadNotes)
-        FTexts->ReadNotes = std::make_unique<std::vector<TIssue>>();
-    FTexts->ReadNotes->push_back(note);
+    ReadNoteStore().Add(this, note, !FHasReadNotes);
+    FHasReadNotes = true;
 }
 
-void TParsedTransaction::DropReadNotes(TIssueCheck check)
+void TParsedTransaction::ReplaceReadNote(std::size_t index, const TIssue& note)
 {
-    if (!FTexts || !FTexts->ReadNotes)
-        return;
-    std::vector<TIssue>& notes = *FTexts->ReadNotes;
-    notes.erase(std::remove_if(notes.begin(), notes.end(), [check](const TIssue& n) { return n.Check == check; }),
-                notes.end());
-    if (notes.empty())
-        FTexts->ReadNotes.reset();
+    if (FHasReadNotes)
+        ReadNoteStore().Replace(this, index, note);
+}
+
+void TParsedTransaction::DropReadNotes(TIssueCell cell)
+{
+    if (FHasReadNotes)
+        FHasReadNotes = ReadNoteStore().Drop(this, cell);
 }
 
 void TParsedTransaction::SetTransType(const QString& v)

@@ -484,13 +484,26 @@ public:
     bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
 
     // --- what the reading of the line's row could not take as it stood
-    // (a date or an amount cell that does not read): kept beside the line
-    // for the journal check, which gives each note as an issue of the line
-    // (its Row is taken from the line then). Most lines have none.
-    const std::vector<TIssue>& ReadNotes() const;
+    // (a date or an amount cell that does not read, a workbook cell that
+    // shows other than it holds): kept beside the line (TReadNoteStore,
+    // model/ReadNotes.h) for the journal check, which gives each note as an
+    // issue of the line (its Row is taken from the line then). Most lines
+    // have none.
+    bool HasReadNotes() const { return FHasReadNotes; }
+    // The notes in the order added, each made into an issue.
+    std::vector<TIssue> ReadNotes() const;
+    template <class TTake>
+    void ForEachReadNote(TTake&& take) const
+    {
+        if (FHasReadNotes)
+            HandReadNotes(take);
+    }
     void AddReadNote(const TIssue& note);
-    // Drops the notes of `check` (the cell was edited).
-    void DropReadNotes(TIssueCheck check);
+    // Puts `note` in the place of note `index` of ReadNotes(): a note that
+    // says more of the same cell.
+    void ReplaceReadNote(std::size_t index, const TIssue& note);
+    // Drops the notes about `cell` (the cell was edited).
+    void DropReadNotes(TIssueCell cell);
 
     // --- splits
     // The split lines; the list owns them.
@@ -547,6 +560,8 @@ private:
     // kept only when it differs; answers whether it does.
     bool SetPairedText(const QString& base, QString TTexts::*field, const QString& value);
     void Touch() { FTouched = true; }
+    // Hands each read note to `take` (the line has some).
+    void HandReadNotes(const std::function<void(const TIssue&)>& take) const;
     // Resolves a pending date-range refresh of the account before this
     // transaction's Date changes.
     void BeforeDateChange();
@@ -581,6 +596,7 @@ private:
     bool FOwnMappedPayee : 1 = false;  // MappedPayee differs from Payee
     bool FOwnMemo : 1 = false;         // Memo differs from RawMemo
     bool FOwnCheckNum : 1 = false;     // CheckNum differs from RawCheckNum
+    bool FHasReadNotes : 1 = false;    // ReadNoteStore() holds notes of this line
     QString FRawDate;
     QString FRawClass;
     QString FRawMemo;

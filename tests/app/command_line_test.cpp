@@ -474,7 +474,8 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
 
 // Workbooks whose cells show other than they hold are read as they show
 // (the bytes written are those of a twin holding the texts shown), and each
-// such cell is told. The workbooks are written by tests/data/app/shown_cells.py.
+// such cell whose value reaches the journal is told, once: every warning
+// line is listed. The workbooks are written by tests/data/app/shown_cells.py.
 TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
 {
     QProcess py;
@@ -483,51 +484,89 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     struct Case {
         const char* name;
-        std::vector<const char*> told;
+        std::vector<const char*> told;  // every line on standard error
     };
     const Case cases[] = {
         {"rounded",
-         {"warning: Row 1 (line 2): Warning - Debit \"1,235\" is read as cell D2 shows it, but the cell holds 1234.5",
-          "warning: Row 2 (line 3): Warning - Credit \"1,235\" is read as cell E3 shows it, but the cell holds 1234.5"}},
+         {"Row 1 (line 2): Warning - Debit \"1,235\" is read as cell D2 shows it, but the cell holds 1234.5",
+          "Row 2 (line 3): Warning - Credit \"1,235\" is read as cell E3 shows it, but the cell holds 1234.5"}},
         {"sign",
-         {"warning: Row 1 (line 2): Warning - Amount \"1,234.50\" is read as cell D2 shows it, but the cell holds "
-          "-1234.5"}},
-        {"percent",
-         {"warning: Row 1 (line 2): Warning - Debit \"12.50%\" is read as cell D2 shows it, but the cell holds 0.125"}},
+         {"Row 1 (line 2): Warning - Amount \"1,234.50\" is read as cell D2 shows it, but the cell holds -1234.5",
+          "Critical - Entry #1 is not balanced (diff:2,469.00)"}},
+        {"percent", {"Row 1 (line 2): Warning - Debit \"12.50%\" is read as cell D2 shows it, but the cell holds 0.125"}},
         {"thousands",
-         {"warning: Row 1 (line 2): Warning - Debit \"1,234.6K\" is read as cell D2 shows it, but the cell holds "
-          "1234567"}},
+         {"Row 1 (line 2): Warning - Debit \"1,234.6K\" is read as cell D2 shows it, but the cell holds 1234567"}},
         {"date",
-         {"warning: Row 1 (line 2): Warning - Date \"05/01/2024\" of cell B2 is read as 2024-05-01, but the cell "
-          "holds 2024-01-05",
-          "warning: Row 2 (line 3): Warning - Date \"05/01/2024\" of cell B3 is read as 2024-05-01, but the cell "
-          "holds 2024-01-05"}},
+         {"Row 1 (line 2): Warning - Date \"05/01/2024\" of cell B2 is read as 2024-05-01, but the cell holds 2024-01-05",
+          "Row 2 (line 3): Warning - Date \"05/01/2024\" of cell B3 is read as 2024-05-01, but the cell holds 2024-01-05"}},
         {"formula",
-         {"warning: Row 2 (line 3): Warning - formula.xlsx, sheet Journal, cell E3: the formula =D2 has no stored "
-          "result, so the cell is read as empty"}},
+         {"Row 2 (line 3): Warning - formula.xlsx, sheet Journal, cell E3: the formula =D2 has no stored result, so the "
+          "cell is read as empty",
+          "Critical - Entry #1 is not balanced (diff:-100.25)"}},
         {"stale",
-         {"warning: Row 2 (line 3): Warning - stale.xlsx, sheet Journal, cell E3: the workbook asks for its formulas "
-          "to be calculated again when it opens; the stored result \"0\" of the formula =D2 is read as it stands"}},
+         {"Row 2 (line 3): Warning - stale.xlsx, sheet Journal, cell E3: the workbook asks for its formulas to be "
+          "calculated again when it opens; the stored result \"0\" of the formula =D2 is read as it stands",
+          "Critical - Entry #1 is not balanced (diff:-100.25)"}},
+        // Formulas in a column no mapping reads, and on a row left out: only the row is told.
+        {"unread",
+         {"Warning - unread.xlsx, line 4: the row is left out: it has no date, and its Debit \"n/a\" gives no amount: "
+          ",,Bank,n/a,,,"}},
+        // One line per cell (the reader's own note of the text is this one);
+        // the helper column's error is not told.
         {"errors",
-         {"warning: Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!, not a value",
-          "warning: Row 3 (line 4): Warning - Debit: cell D4 holds the error #N/A, not a value"}},
+         {"Row 1 (line 2): Warning - Account: cell C2 holds the error #REF!: the text \"#REF!\" is used",
+          "Row 1 (line 2): Warning - Memo: cell F2 holds the error #VALUE!: the text \"#VALUE!\" is used",
+          "Row 3 (line 4): Warning - Date: cell B4 holds the error #N/A: the date of the row before, \"01/15/2024\", is "
+          "used",
+          "Row 4 (line 5): Warning - Debit: cell D5 holds the error #N/A: 0 is used",
+          "Row 4 (line 5): Warning - Credit: cell E5 holds the error #DIV/0!: 0 is used"}},
+        {"first-error",
+         {"Row 1 (line 2): Warning - Date: cell B2 holds the error #NAME?, and no row before it has a date: the empty "
+          "date, 30 December 1899, is used",
+          "Row 1 (line 2): Warning - Date does not look correct",
+          "Row 2 (line 3): Warning - Date: cell B3 holds the error #NAME?, and no row before it has a date: the empty "
+          "date, 30 December 1899, is used",
+          "Row 2 (line 3): Warning - Date does not look correct"}},
+        // The credit left out is not told as rounded.
+        {"both",
+         {"Row 1 (line 2): Warning - Debit \"5\" and Credit \"1,235\" are both on the row: Debit is used, Credit is left "
+          "out"}},
         {"hidden",
-         {"warning: Warning - hidden.xlsx, sheet Journal: the sheet hides rows 3, 5 and column F; they are read like "
-          "the others"}},
+         {"Warning - hidden.xlsx, sheet Journal: the sheet hides rows 3, 5 and column F; they are read like the others"}},
+        {"hidden-row", {"Warning - hidden-row.xlsx, sheet Journal: the sheet hides row 3; it is read like the others"}},
+        {"not-read",
+         {"Row 1 (line 2): Warning - Date \"Monday, January 15, 2024\" of cell B2 does not read as a date, and no row "
+          "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
+          "Row 1 (line 2): Warning - Date does not look correct",
+          "Row 2 (line 3): Warning - Date \"Monday, January 15, 2024\" of cell B3 does not read as a date, and no row "
+          "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
+          "Row 2 (line 3): Warning - Date does not look correct",
+          "Row 3 (line 4): Warning - Debit \"1.23E+08\" of cell D4 does not read as an amount: 0 is used, but the cell "
+          "holds 123456789",
+          "Row 4 (line 5): Warning - Credit \"1/2\" of cell E5 does not read as an amount: 0 is used, but the cell holds "
+          "0.5",
+          "Row 5 (line 6): Warning - Date \"Monday, January 15, 2024\" of cell B6 does not read as a date: the date of "
+          "the row before, \"01/12/2024\", is used, but the cell holds 2024-01-15"}},
         {"silent", {}},
+        {"ordinary", {}},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);
         const RunResult shown = Run({"/OUTPUT", Path(name + ".xlsx"), Path(name + ".iif")});
         const RunResult twin = Run({"/OUTPUT", Path(name + "-twin.xlsx"), Path(name + "-twin.iif")});
-        EXPECT_EQ(shown.code, twin.code) << c.name << ": " << shown.err.toStdString();
+        EXPECT_EQ(shown.code, 0) << c.name << ": " << shown.err.toStdString();
+        EXPECT_EQ(twin.code, 0) << c.name << ": " << twin.err.toStdString();
         EXPECT_EQ(ReadAll(Path(name + ".iif")), ReadAll(Path(name + "-twin.iif"))) << c.name;
+        QByteArrayList expected;
         for (const char* line : c.told)
-            EXPECT_TRUE(shown.err.contains(QByteArray("talvo: ") + line)) << c.name << "\n" << shown.err.toStdString();
-        // The twin holds what it shows; the silent workbook too.
-        for (const RunResult* r : {&twin, c.told.empty() ? &shown : &twin})
-            for (const char* word : {"cell ", "hides"})
-                EXPECT_FALSE(r->err.contains(word)) << c.name << "\n" << r->err.toStdString();
+            expected << QByteArray("talvo: warning: ") + line;
+        QByteArrayList lines = shown.err.split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.pop_back();
+        EXPECT_EQ(lines, expected) << c.name << "\n" << shown.err.toStdString();
+        // The twin holds what it shows: nothing about its cells.
+        for (const char* word : {"cell ", "hides"})
+            EXPECT_FALSE(twin.err.contains(word)) << c.name << "\n" << twin.err.toStdString();
     }
 }
 
@@ -547,12 +586,15 @@ TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
         const char* twin;
         std::vector<const char*> told;
     };
-    const char* errorE3 = "Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!, not a value";
+    const char* errorE3 = "Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!: 0 is used";
+    const char* errorF3 = "Row 2 (line 3): Warning - Memo: cell F3 holds the error #DIV/0!: the text \"#DIV/0!\" is used";
     const Case cases[] = {
         {"late_value.xlsx", "late_value-twin.xlsx", {}},
         {"late_value-expat.xlsx", "late_value-twin.xlsx", {}},
-        {"error_format.xls", "error_format-twin.xls", {errorE3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
-        {"error_format.xlsx", "error_format-twin.xlsx", {errorE3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+        {"error_format.xls", "error_format-twin.xls",
+         {errorE3, errorF3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+        {"error_format.xlsx", "error_format-twin.xlsx",
+         {errorE3, errorF3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
         {"no_result.xls",
          "no_result-twin.xls",
          {"Row 2 (line 3): Warning - no_result.xls, sheet Journal, cell E3: the formula in the cell has no stored "
@@ -574,7 +616,7 @@ TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
         // Read in sheet order, told as its twin is.
         {"rows_reversed.xls",
          "rows_reversed-twin.xls",
-         {"Warning - rows_reversed.xls, sheet Journal: the sheet hides row 3; they are read like the others", errorE3,
+         {"Warning - rows_reversed.xls, sheet Journal: the sheet hides row 3; it is read like the others", errorE3,
           "Critical - Entry #1 is not balanced (diff:-7.00)",
           "Row 3 (line 4): Warning - rows_reversed.xls, sheet Journal, cell D4: the formula in the cell has no stored "
           "result, so the cell is read as empty",
@@ -859,9 +901,11 @@ TEST_F(CommandLineTest, ThousandsOfRowsThatLoseWhatTheyHoldAreCappedAndCounted)
     // The lines come in the file's order; each kind's count follows its 20th.
     for (const char* kind : kinds) {
         qsizetype told = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].contains(kind) && ++told == 20)
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(kind) && ++told == 20) {
                 EXPECT_EQ(lines.value(i + 1), "talvo: warning: ... and 1980 more lines with the same issue") << kind;
+            }
+        }
         EXPECT_EQ(told, 20) << kind;
     }
     EXPECT_EQ(r.err.count("more lines with the same issue"), 3);

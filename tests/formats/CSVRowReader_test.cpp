@@ -742,7 +742,7 @@ TEST_F(RowReaderTest, DateCarryOver)
     // came before to carry (the line keeps the empty date); an empty cell
     // leaves none.
     ASSERT_EQ(list[4]->ReadNotes().size(), 1u);
-    const TIssue& note = list[4]->ReadNotes().front();
+    const TIssue note = list[4]->ReadNotes().front();
     EXPECT_EQ(note.Check, TIssueCheck::DateNotRead);
     EXPECT_EQ(note.Values[0], "n/a");
     EXPECT_EQ(note.Values[1], "01/21/2024");
@@ -820,7 +820,7 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
         EXPECT_DOUBLE_EQ(T->AmountIn(), expect[k].credit) << k;
     }
     EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
-    const TIssue& both = list[5]->ReadNotes().front();
+    const TIssue both = list[5]->ReadNotes().front();
     EXPECT_EQ(both.Values[2] + u' ' + both.Values[3], "Credit 34.50");
 }
 

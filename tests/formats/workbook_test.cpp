@@ -108,6 +108,20 @@ const char* kWorkbookXml =
 
 // A one-sheet .xlsx from the sheet's <sheetData> content and optional
 // shared strings and styles.
+// A styles part whose cell style i (from 1) has the number format codes[i - 1]
+// (style 0 is "General").
+std::string Styles(std::initializer_list<const char*> codes)
+{
+    std::string formats, xfs = "<xf numFmtId=\"0\"/>";
+    int id = 164;
+    for (const char* code : codes) {
+        formats += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + code + "\"/>";
+        xfs += "<xf numFmtId=\"" + std::to_string(id++) + "\"/>";
+    }
+    return "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + formats +
+           "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+}
+
 QByteArray MakeXlsx(const std::string& sheetData, const std::string& sharedStrings = std::string(),
                     const std::string& styles = std::string(), const std::string& workbookPr = std::string())
 {
@@ -359,11 +373,7 @@ TEST_F(WorkbookTest, SheetsInAnyXmlFormExportTheSameText)
 TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
 {
     using K = TWorkbookCellNote::TKind;
-    const std::string styles =
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
-        "<numFmt numFmtId=\"164\" formatCode=\"#,##0\"/><numFmt numFmtId=\"165\" formatCode=\"dd/mm/yyyy\"/>"
-        "<numFmt numFmtId=\"166\" formatCode=\"#,##0.00\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
-        "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/></cellXfs></styleSheet>";
+    const std::string styles = Styles({"#,##0", "dd/mm/yyyy", "#,##0.00"});
     const std::string rows =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Amount</t>"
         "</is></c></row>"
@@ -385,21 +395,24 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
         EXPECT_EQ(text, expected);
         EXPECT_EQ(ExportBytesOk(xlsx), expected);
         EXPECT_EQ(notes.Sheet, QStringLiteral("S"));
-        ASSERT_EQ(notes.Cells.size(), stale ? 5u : 4u);
+        ASSERT_EQ(notes.Cells.size(), stale ? 4u : 3u);
         const auto& c = notes.Cells;
-        EXPECT_TRUE(c[0].Row == 2 && c[0].Column == 1 && c[0].Kind == K::Date);
-        int y = 0, m = 0, d = 0;
-        rtl::DecodeDate(c[0].Held, y, m, d);
-        EXPECT_TRUE(y == 2024 && m == 1 && d == 5) << y << "-" << m << "-" << d;
-        EXPECT_TRUE(c[1].Row == 2 && c[1].Column == 2 && c[1].Kind == K::Amount && c[1].Held == 1234.5 &&
-                    c[1].Shown == QStringLiteral("1,235"));
-        EXPECT_TRUE(c[2].Row == 2 && c[2].Column == 3 && c[2].Kind == K::FormulaNoResult &&
-                    c[2].Formula == QStringLiteral("=B2*2"));
-        EXPECT_TRUE(c[3].Row == 2 && c[3].Column == 4 && c[3].Kind == K::Error && c[3].Shown == QStringLiteral("#DIV/0!"));
+        EXPECT_TRUE(c[0].Row == 2 && c[0].Column == 2 && c[0].Kind == K::Amount && c[0].Held == 1234.5 &&
+                    notes.Shown(c[0]) == QStringLiteral("1,235"));
+        EXPECT_TRUE(c[1].Row == 2 && c[1].Column == 3 && c[1].Kind == K::FormulaNoResult &&
+                    notes.Formula(c[1]) == QStringLiteral("=B2*2"));
+        EXPECT_TRUE(c[2].Row == 2 && c[2].Column == 4 && c[2].Kind == K::Error &&
+                    notes.Shown(c[2]) == QStringLiteral("#DIV/0!"));
         if (stale) {
-            EXPECT_TRUE(c[4].Row == 3 && c[4].Column == 3 && c[4].Kind == K::FormulaStale &&
-                        c[4].Formula == QStringLiteral("=SUM(B2:B3)") && c[4].Shown == QStringLiteral("2469"));
+            EXPECT_TRUE(c[3].Row == 3 && c[3].Column == 3 && c[3].Kind == K::FormulaStale &&
+                        notes.Formula(c[3]) == QStringLiteral("=SUM(B2:B3)") && notes.Shown(c[3]) == QStringLiteral("2469"));
         }
+        // The dates, shown day first with the year whole, are one run of
+        // their column: no note each.
+        ASSERT_EQ(notes.DateRuns.size(), 1u);
+        const TWorkbookDateRun& run = notes.DateRuns[0];
+        EXPECT_TRUE(run.Column == 1 && run.First == 2 && run.Last == 3 &&
+                    run.Order == TWorkbookDateRun::TOrder::DayMonthYear);
         EXPECT_EQ(notes.HiddenRows, std::vector<uint32_t>{2});
         EXPECT_EQ(notes.HiddenColumns, std::vector<uint32_t>{2});  // G to I hold nothing
         // Line 3 (0-based) is the second half of row 3; row 4 is line 4.
@@ -457,15 +470,75 @@ TEST_F(WorkbookTest, NotesTellCellsThatShowOtherThanTheyHold)
     EXPECT_EQ(notes.Sheet, QStringLiteral("Book"));
     EXPECT_EQ(notes.HiddenRows, std::vector<uint32_t>{3});
     EXPECT_EQ(notes.HiddenColumns, std::vector<uint32_t>{2});
-    ASSERT_EQ(notes.Cells.size(), 7u);
-    const K kinds[] = {K::Date, K::Amount, K::Amount, K::Amount, K::Amount, K::Error, K::FormulaNoResult};
-    const uint32_t places[][2] = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 4}, {4, 1}, {4, 2}};
+    ASSERT_EQ(notes.Cells.size(), 6u);
+    const K kinds[] = {K::Amount, K::Amount, K::Amount, K::Amount, K::Error, K::FormulaNoResult};
+    const uint32_t places[][2] = {{2, 2}, {2, 3}, {2, 4}, {3, 4}, {4, 1}, {4, 2}};
     for (size_t i = 0; i < notes.Cells.size(); ++i)
         EXPECT_TRUE(notes.Cells[i].Kind == kinds[i] && notes.Cells[i].Row == places[i][0] &&
                     notes.Cells[i].Column == places[i][1])
             << i;
-    EXPECT_EQ(notes.Cells[3].Held, -1234.5);
-    EXPECT_EQ(notes.Cells[3].Shown, QStringLiteral("1,234.50"));
+    EXPECT_EQ(notes.Cells[2].Held, -1234.5);
+    EXPECT_EQ(notes.Shown(notes.Cells[2]), QStringLiteral("1,234.50"));
+    ASSERT_EQ(notes.DateRuns.size(), 1u);
+    EXPECT_TRUE(notes.DateRuns[0].First == 2 && notes.DateRuns[0].Last == 3);
+}
+
+// Date cells shown as three numbers with the year whole keep no note each:
+// consecutive rows of a column shown in one order are one run, and the
+// day of each is the day its text gives in that order. A run ends at a
+// row whose cell is no such date; any other date shown that could read
+// otherwise keeps its note.
+TEST_F(WorkbookTest, DatesShownAsThreeNumbersAreRunsOfTheirColumn)
+{
+    using TOrder = TWorkbookDateRun::TOrder;
+    const std::string styles = Styles({"dd/mm/yyyy", "mm/dd/yy", "yyyy-mm-dd", "mm/dd/yyyy"});
+    auto date = [](int row, int style, int serial) {
+        const std::string r = std::to_string(row);
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + std::to_string(style) + "\"><v>" +
+               std::to_string(serial) + "</v></c></row>";
+    };
+    // 45296 is 2024-01-05, 45306 2024-01-15, 45292 2024-01-01.
+    const std::string rows = date(2, 1, 45296) + date(3, 1, 45306) + date(4, 4, 45292) +
+                             "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>01/05/2024</t></is></c></row>" +
+                             date(6, 4, 45296) + date(7, 2, 45296) + date(8, 3, 45296);
+    QString text, error;
+    TWorkbookNotes notes;
+    ASSERT_TRUE(WorkbookExportBytes(MakeXlsx(rows, std::string(), styles), u',', text, error, &notes))
+        << error.toStdString();
+    EXPECT_EQ(text, Lines({"", "05/01/2024", "15/01/2024", "01/01/2024", "01/05/2024", "01/05/2024", "01/05/24",
+                           "2024-01-05"}));
+    struct Run {
+        uint32_t first, last;
+        TOrder order;
+    };
+    const Run expected[] = {{2, 4, TOrder::DayMonthYear}, {6, 6, TOrder::MonthDayYear}, {8, 8, TOrder::YearMonthDay}};
+    ASSERT_EQ(notes.DateRuns.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_TRUE(notes.DateRuns[i].Column == 1 && notes.DateRuns[i].First == expected[i].first &&
+                    notes.DateRuns[i].Last == expected[i].last && notes.DateRuns[i].Order == expected[i].order)
+            << i;
+    // The year of two digits could read as another: a note of its own.
+    ASSERT_EQ(notes.Cells.size(), 1u);
+    EXPECT_TRUE(notes.Cells[0].Row == 7 && notes.Cells[0].Kind == TWorkbookCellNote::TKind::Date &&
+                notes.Cells[0].Held == rtl::EncodeDate(2024, 1, 5));
+
+    const double day = rtl::EncodeDate(2024, 1, 5);
+    struct Read {
+        const char* text;
+        TOrder order;
+        bool reads;
+    };
+    const Read reads[] = {{"05/01/2024", TOrder::DayMonthYear, true}, {" 1/5/2024 ", TOrder::MonthDayYear, true},
+                          {"2024-01-05", TOrder::YearMonthDay, true}, {"05.01.2024", TOrder::DayMonthYear, true},
+                          {"05/01/24", TOrder::DayMonthYear, false},  {"13/13/2024", TOrder::DayMonthYear, false},
+                          {"Jan 5, 2024", TOrder::MonthDayYear, false}, {"05/01/2024 10:00", TOrder::DayMonthYear, false}};
+    for (const Read& r : reads) {
+        double got = 0;
+        EXPECT_EQ(TWorkbookDateRun::DayOfText(QString::fromLatin1(r.text), r.order, got), r.reads) << r.text;
+        if (r.reads) {
+            EXPECT_EQ(got, day) << r.text;
+        }
+    }
 }
 
 // A cell may hold its value before its formula (<c><v>75</v><f>D2</f></c>:
@@ -570,7 +643,7 @@ TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
         for (size_t i = 0; i < c.notes.size(); ++i) {
             const TWorkbookCellNote& n = notes.Cells[i];
             EXPECT_TRUE(n.Row == c.notes[i].row && n.Column == c.notes[i].column && n.Kind == c.notes[i].kind &&
-                        n.Shown == QString::fromUtf8(c.notes[i].shown) && n.Formula.isEmpty())
+                        notes.Shown(n) == QString::fromUtf8(c.notes[i].shown) && notes.Formula(n).isEmpty())
                 << c.name << ": note " << i;
         }
         // What the twin's form tells too is told alike, row by row.

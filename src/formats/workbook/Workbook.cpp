@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -283,17 +284,106 @@ bool SheetWriter::EndRow()
     return true;
 }
 
-void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,
-                          QString formula)
+void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
+                          QStringView formula)
 {
     TWorkbookCellNote note;
     note.Row = currentRow_;
     note.Column = column;
     note.Kind = kind;
     note.Held = held;
-    note.Shown = std::move(shown);
-    note.Formula = std::move(formula);
-    notes_->Cells.push_back(std::move(note));
+    note.TextAt = uint32_t(notes_->Texts.size());
+    note.ShownLength = uint32_t(shown.size());
+    note.FormulaLength = uint32_t(formula.size());
+    notes_->Texts.append(shown);
+    notes_->Texts.append(formula);
+    notes_->Cells.push_back(note);
+}
+
+namespace {
+
+using TOrder = TWorkbookDateRun::TOrder;
+
+// The three numbers of a date text ("01/05/2024", "2024-01-05"), with the
+// digits of each; false when the text holds a letter or not three numbers.
+bool DateNumbers(QStringView text, std::array<int, 3>& numbers, std::array<int, 3>& digits)
+{
+    int count = 0;
+    bool inNumber = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (!inNumber) {
+                if (count == 3)
+                    return false;
+                numbers[size_t(count)] = 0;
+                digits[size_t(count)] = 0;
+                ++count;
+                inNumber = true;
+            }
+            int& n = numbers[size_t(count - 1)];
+            if (++digits[size_t(count - 1)] > 6)
+                return false;
+            n = n * 10 + (u - u'0');
+        } else if (c.isLetterOrNumber()) {
+            return false;
+        } else {
+            inNumber = false;
+        }
+    }
+    return count == 3;
+}
+
+unsigned OrderBit(TOrder order)
+{
+    return 1u << unsigned(order);
+}
+
+// The orders in which the numbers give year, month and day (OrderBit
+// each).
+unsigned DateOrders(const std::array<int, 3>& n, const std::array<int, 3>& digits, int y, int m, int d)
+{
+    unsigned orders = 0;
+    if (digits[2] >= 4 && n[2] == y) {
+        if (n[0] == m && n[1] == d)
+            orders |= OrderBit(TOrder::MonthDayYear);
+        if (n[0] == d && n[1] == m)
+            orders |= OrderBit(TOrder::DayMonthYear);
+    }
+    if (digits[0] >= 4 && n[0] == y && n[1] == m && n[2] == d)
+        orders |= OrderBit(TOrder::YearMonthDay);
+    return orders;
+}
+
+}  // namespace
+
+bool SheetWriter::NoteDateInRun(uint32_t column, QStringView shown, int year, int month, int day)
+{
+    std::array<int, 3> n{}, digits{};
+    if (column > limits_.MaxColumns || !DateNumbers(shown, n, digits))
+        return false;
+    const unsigned orders = DateOrders(n, digits, year, month, day);
+    if (orders == 0)
+        return false;
+    if (dateRunOf_.size() <= column)
+        dateRunOf_.resize(size_t(column) + 1, 0);
+    uint32_t& run = dateRunOf_[column];
+    std::vector<TWorkbookDateRun>& runs = notes_->DateRuns;
+    if (run > 0) {
+        TWorkbookDateRun& last = runs[run - 1];
+        if (last.Last + 1 == currentRow_ && (orders & OrderBit(last.Order))) {
+            last.Last = currentRow_;
+            return true;
+        }
+    }
+    // A day equal to its month reads alike in either order: the first that fits.
+    TOrder order = TOrder::MonthDayYear;
+    for (const TOrder o : {TOrder::YearMonthDay, TOrder::DayMonthYear, TOrder::MonthDayYear})
+        if (orders & OrderBit(o))
+            order = o;
+    runs.push_back(TWorkbookDateRun{column, currentRow_, currentRow_, order});
+    run = uint32_t(runs.size());
+    return true;
 }
 
 void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberShown shown)
@@ -303,30 +393,41 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
     const QStringView shownText =
         QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).trimmed();
     if (shown == NumberShown::Date) {
-        // Only a day whose text could read as another one is noted: a day
-        // and month that could change places, or a year not written whole.
+        // A day shown as three numbers in one order, the year whole, joins
+        // its column's run: its text gives the day it holds. Of the others
+        // only a day whose text could read as another one, or not at all,
+        // is noted: a day and month that could change places, a year not
+        // written whole, or words (the names of a month or a day, which
+        // the reader may not take).
         const double serial = std::floor(v);
         const TDate day = date1904 ? serial + 1462 : serial < 60 ? serial + 1 : serial;
         if (serial < 1)
             return;  // a time of day
         int y = 0, m = 0, d = 0;
         rtl::DecodeDate(day, y, m, d);
+        if (NoteDateInRun(column, shownText, y, m, d))
+            return;
         char year[8];
         const int n = std::snprintf(year, sizeof year, "%d", y);
-        if ((d > 12 || d == m) && shownText.contains(QLatin1StringView(year, n)))
+        const bool words = std::any_of(shownText.begin(), shownText.end(), [](QChar c) { return c.isLetter(); });
+        if ((d > 12 || d == m) && !words && shownText.contains(QLatin1StringView(year, n)))
             return;
-        AddNote(column, TWorkbookCellNote::TKind::Date, day, QString());
+        AddNote(column, TWorkbookCellNote::TKind::Date, day, {});
         return;
     }
     // Read as the row reader reads an amount cell: an empty text gives
-    // nothing (0); a text that does not read is told by the reader itself.
-    const QString text = shownText.toString();
+    // nothing (0). A text that does not read is noted too (the reader
+    // counts it as 0 and tells it, and the note adds what the cell holds),
+    // but for one that reads past the largest amount: it shows its size.
+    const QString text = QString::fromRawData(shownText.data(), shownText.size());  // read here only
     double read = 0;
-    if (!text.isEmpty() && !TAmountHelper::TryConvertAmount(text, read, false))
+    bool pastLimit = false;
+    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &pastLimit);
+    if (!reads && pastLimit)
         return;
     const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);
-    if (otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
-        AddNote(column, TWorkbookCellNote::TKind::Amount, v, text);
+    if (!reads || otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
+        AddNote(column, TWorkbookCellNote::TKind::Amount, v, shownText);
 }
 
 void SheetWriter::NoteError(uint32_t column, const QString& error)
@@ -339,9 +440,8 @@ void SheetWriter::NoteFormula(uint32_t column, const QString& formula, bool hasR
 {
     if (!notes_ || (hasResult && !stale_))
         return;
-    const QString shown =
-        hasResult ? QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).toString()
-                  : QString();
+    const QStringView shown =
+        hasResult ? QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_) : QStringView();
     AddNote(column, hasResult ? TWorkbookCellNote::TKind::FormulaStale : TWorkbookCellNote::TKind::FormulaNoResult,
             0, shown, formula);
 }
@@ -385,8 +485,11 @@ void SheetWriter::Restart()
     rowHidden_ = false;
     extraLines_ = 0;
     hiddenColumns_.clear();
+    dateRunOf_.clear();
     if (notes_) {
         notes_->Cells.clear();
+        notes_->Texts.clear();
+        notes_->DateRuns.clear();
         notes_->HiddenRows.clear();
         notes_->HiddenColumns.clear();
         notes_->Lines = TLineNumbers();
@@ -432,6 +535,8 @@ bool SheetWriter::Finish(QString& text)
     }
     text = std::move(out_);
     out_ = QString();
+    if (notes_)
+        notes_->Texts.squeeze();  // the notes stay with the source: no room kept for more
     if (notes_ && !hiddenColumns_.empty()) {
         // The hidden columns within the width written, each once.
         std::vector<int64_t> starts(size_t(width_) + 2, 0);  // ranges opened minus closed at each column
@@ -451,6 +556,26 @@ bool SheetWriter::Finish(QString& text)
 }
 
 }  // namespace workbook
+
+bool TWorkbookDateRun::DayOfText(QStringView text, TOrder order, double& day)
+{
+    std::array<int, 3> n{}, digits{};
+    if (!workbook::DateNumbers(text.trimmed(), n, digits))
+        return false;
+    int y = 0, m = 0, d = 0;
+    switch (order) {
+    case TOrder::MonthDayYear: m = n[0], d = n[1], y = n[2]; break;
+    case TOrder::DayMonthYear: d = n[0], m = n[1], y = n[2]; break;
+    case TOrder::YearMonthDay: y = n[0], m = n[1], d = n[2]; break;
+    }
+    if (digits[order == TOrder::YearMonthDay ? 0 : 2] < 4)
+        return false;  // a year not written whole
+    TDate date = 0;
+    if (!rtl::TryEncodeDate(y, m, d, date))
+        return false;
+    day = date;
+    return true;
+}
 
 using namespace workbook;
 

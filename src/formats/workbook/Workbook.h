@@ -19,28 +19,52 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "model/LineNumbers.h"
 
 // A cell of the exported sheet whose text may say other than the cell
 // holds. The export keeps the text shown; these notes let the reader of
-// the text tell where it differs.
+// the text tell where it differs. A note is a few numbers: its texts are
+// kept together in TWorkbookNotes::Texts.
 struct TWorkbookCellNote {
     enum class TKind : uint8_t {
-        Amount,          // a number shown as a text that reads as another amount (Shown, Held)
-        Date,            // a date shown as a text that may read as another day (Held: its day)
-        FormulaNoResult, // a formula without a stored result (Formula; Shown: what was written)
-        FormulaStale,    // a formula whose stored result the workbook marks to be calculated again
+        Amount,          // a number shown as a text that reads as another amount, or not at all (Shown, Held)
+        Date,            // a date shown as a text that may read as another day, or not at all (Held: its day)
+        FormulaNoResult, // a formula without a stored result (Formula)
+        FormulaStale,    // a formula whose stored result the workbook marks to be calculated again (Formula, Shown)
         Error,           // an error value ("#DIV/0!", "#N/A", ...) in Shown
     };
     uint32_t Row = 0;     // the sheet row (1-based)
     uint32_t Column = 0;  // the sheet column (1-based); field Column - 1 of the exported line
-    TKind Kind = TKind::Amount;
     double Held = 0;      // Amount: the value; Date: the day (a TDate without time)
-    QString Shown;        // the text written for the cell (not kept for Date)
-    QString Formula;      // the formula's text ("=SUM(B2:B6)"); empty when the file keeps none
+    // Its texts in TWorkbookNotes::Texts, from TextAt: the text written for
+    // the cell (Shown), then the formula's ("=SUM(B2:B6)"; none when the
+    // file keeps none).
+    uint32_t TextAt = 0;
+    uint32_t ShownLength = 0;
+    uint32_t FormulaLength = 0;
+    TKind Kind = TKind::Amount;
+};
+
+// Date cells of one column, in rows First to Last one after the other,
+// that show their dates as three numbers in one order with the year whole
+// ("01/05/2024" month first, "05.01.2024", "2024-01-05"): the day each
+// holds is the day its text gives in that order, so no note is kept for
+// each of them.
+struct TWorkbookDateRun {
+    enum class TOrder : uint8_t { MonthDayYear, DayMonthYear, YearMonthDay };
+    uint32_t Column = 0;
+    uint32_t First = 0;
+    uint32_t Last = 0;
+    TOrder Order = TOrder::MonthDayYear;
+
+    // The day (a TDate without time) that `text` gives read in `order`: a
+    // text of three numbers apart, the year whole; false for another text.
+    static bool DayOfText(QStringView text, TOrder order, double& day);
 };
 
 // What an export tells beyond the text: the cells above, in row order,
@@ -48,7 +72,9 @@ struct TWorkbookCellNote {
 struct TWorkbookNotes {
     QString Sheet;                        // the name of the exported sheet
     bool SheetHidden = false;             // the workbook hides that sheet
-    std::vector<TWorkbookCellNote> Cells;
+    std::deque<TWorkbookCellNote> Cells;  // (a deque: a long list grows without being copied)
+    QString Texts;                        // the texts of the cells' notes
+    std::vector<TWorkbookDateRun> DateRuns;  // in the order of their first rows
     std::vector<uint32_t> HiddenRows;     // 1-based, increasing, rows that hold a value
     std::vector<uint32_t> HiddenColumns;  // 1-based, increasing, within the exported width
     // Where each line of the exported text begins: the sheet row of line
@@ -56,10 +82,18 @@ struct TWorkbookNotes {
     TLineNumbers Lines;
 
     // True when there is something to tell: a hidden sheet, a cell, a
-    // hidden row or column.
+    // run of dates, a hidden row or column.
     bool TellsAnything() const
     {
-        return SheetHidden || !Cells.empty() || !HiddenRows.empty() || !HiddenColumns.empty();
+        return SheetHidden || !Cells.empty() || !DateRuns.empty() || !HiddenRows.empty() || !HiddenColumns.empty();
+    }
+    QStringView Shown(const TWorkbookCellNote& note) const
+    {
+        return QStringView(Texts).mid(note.TextAt, note.ShownLength);
+    }
+    QStringView Formula(const TWorkbookCellNote& note) const
+    {
+        return QStringView(Texts).mid(qsizetype(note.TextAt) + note.ShownLength, note.FormulaLength);
     }
 };
 

@@ -87,8 +87,11 @@ private:
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
     void Grow(qsizetype size);
-    void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QString shown,
-                 QString formula = QString());
+    void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
+                 QStringView formula = {});
+    // The date cell being written shows its day as three numbers in an
+    // order: it joins the run of its column (TWorkbookDateRun).
+    bool NoteDateInRun(uint32_t column, QStringView shown, int year, int month, int day);
 
     QChar sep_;
     const WorkbookLimits& limits_;
@@ -110,6 +113,7 @@ private:
     bool rowHidden_ = false;
     uint64_t extraLines_ = 0;  // line breaks inside the fields written (counted also without notes)
     std::vector<std::pair<uint32_t, uint32_t>> hiddenColumns_;  // ranges, as the sheet gives them
+    std::vector<uint32_t> dateRunOf_;  // by column: 1 + the index of its last date run, 0 for none
 };
 
 // Readers. `path` names the file and is empty when the workbook comes from

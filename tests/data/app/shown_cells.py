@@ -4,6 +4,7 @@
 # (the twin reads as the first one is read today). Run by
 # tests/app/command_line_test.cpp with the output folder as its argument:
 #   <case>.xlsx and <case>-twin.xlsx for each case below.
+import datetime
 import re
 import sys
 import zipfile
@@ -12,9 +13,11 @@ import openpyxl
 
 HEAD = ["Entry", "Date", "Account", "Debit", "Credit", "Memo"]
 AMOUNT_HEAD = ["Entry", "Date", "Account", "Amount", "Memo"]
+HELPER_HEAD = HEAD + ["Helper"]  # a column that no mapping reads
+LONG_DATE = "dddd, mmmm d, yyyy"
 
 
-def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=False, twin=False):
+def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=False, results=None, twin=False):
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = "Journal"
@@ -33,15 +36,20 @@ def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=F
         ws.row_dimensions[r].hidden = True
     for c in hidden_cols:
         ws.column_dimensions[c].hidden = True
-    if stale:
-        wb.calculation.fullCalcOnLoad = True
+    wb.calculation.fullCalcOnLoad = stale
     wb.save(path)
-    if stale:
-        # A generator's placeholder: each formula stored with the result 0.
+    if stale or results:
+        # The stored result of each formula: a generator's placeholder 0 for
+        # a stale workbook, else the result a spreadsheet stored.
         with zipfile.ZipFile(path) as z:
             parts = {n: z.read(n) for n in z.namelist()}
         sheet = parts["xl/worksheets/sheet1.xml"].decode()
-        sheet = re.sub(r"(<f>[^<]*</f>)(<v\s*/>|<v></v>)?", r"\1<v>0</v>", sheet)
+
+        def stored(m):
+            value = "0" if stale else results[m.group(1)]
+            return f'{m.group(0)[:m.end(2) - m.start(0)]}<v>{value}</v>'
+
+        sheet = re.sub(r'<c r="([A-Z]+[0-9]+)"[^>]*>(<f>[^<]*</f>)(<v\s*/>|<v></v>)?', stored, sheet)
         parts["xl/worksheets/sheet1.xml"] = sheet.encode()
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             for n, b in parts.items():
@@ -53,7 +61,22 @@ def journal(debit, credit, date="01/15/2024"):
     return [[1, date, "Bank", debit, None, "a\nb"], [1, date, "Fees", None, credit, "b"]]
 
 
+# An error in each kind of mapped column (the account, the memo, an
+# amount that does not read, one that reads as 0, the date), and in a
+# column no mapping reads. The twin holds their texts.
+ERRORS = [[1, "01/15/2024", "#REF!", 5, None, "#VALUE!", "#N/A"],
+          [1, "01/15/2024", "Fees", None, 5, "b", None],
+          [2, "#N/A", "Bank", 7, None, "c", None],
+          [2, "01/15/2024", "Fees", "#N/A", "#DIV/0!", "d", None],
+          [2, "01/15/2024", "Fees", None, 7, "e", None]]
+
+
+def day(d):
+    return datetime.datetime(2024, 1, d)
+
+
 def main(out):
+    # name: (head, rows, formats, extra, twin head, twin rows)
     cases = {
         # 1234.5 under "#,##0" shows 1,235 on both sides.
         "rounded": (HEAD, journal(1234.5, 1234.5), {"D2": "#,##0", "E3": "#,##0"}, {},
@@ -65,33 +88,63 @@ def main(out):
         "percent": (HEAD, journal(0.125, 12.5), {"D2": "0.00%"}, {}, HEAD, journal("12.50%", 12.5)),
         "thousands": (HEAD, journal(1234567, 1234.6), {"D2": '#,##0.0,"K"'}, {}, HEAD, journal("1,234.6K", 1234.6)),
         # No day past 12: the text is read month first.
-        "date": (HEAD, [[1, None, "Bank", 10, None, "a"], [1, None, "Fees", None, 10, "b"]],
-                 {"B2": "dd/mm/yyyy", "B3": "dd/mm/yyyy"}, {"dates": True},
+        "date": (HEAD, [[1, day(5), "Bank", 10, None, "a"], [1, day(5), "Fees", None, 10, "b"]],
+                 {"B2": "dd/mm/yyyy", "B3": "dd/mm/yyyy"}, {},
                  HEAD, [[1, "05/01/2024", "Bank", 10, None, "a"], [1, "05/01/2024", "Fees", None, 10, "b"]]),
         "formula": (HEAD, journal(100.25, "=D2"), {}, {}, HEAD, journal(100.25, None)),
         "stale": (HEAD, journal(100.25, "=D2"), {}, {"stale": True}, HEAD, journal(100.25, 0)),
-        "errors": (HEAD, [[1, "01/15/2024", "Bank", 5, None, "a"], [1, "01/15/2024", "Fees", None, "#DIV/0!", "b"],
-                          [2, "01/16/2024", "Bank", "#N/A", None, "c"], [2, "01/16/2024", "Fees", None, 1, "d"]],
-                   {}, {},
-                   HEAD, [[1, "01/15/2024", "Bank", 5, None, "a"], [1, "01/15/2024", "Fees", None, "#DIV/0!", "b"],
-                          [2, "01/16/2024", "Bank", "#N/A", None, "c"], [2, "01/16/2024", "Fees", None, 1, "d"]]),
+        # Formulas without a result in a column no mapping reads, and on a
+        # row left out (told as such): the journal takes nothing of them.
+        "unread": (HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a", "=ROW()"],
+                                 [1, "01/15/2024", "Fees", None, 5, "b", "=ROW()"],
+                                 [None, None, "Bank", "n/a", None, "=C4", None]], {}, {},
+                   HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a", None],
+                                 [1, "01/15/2024", "Fees", None, 5, "b", None],
+                                 [None, None, "Bank", "n/a", None, None, None]]),
+        # Errors in every kind of mapped column, and in one no mapping reads.
+        "errors": (HELPER_HEAD, ERRORS, {}, {}, HELPER_HEAD, ERRORS),
+        "first-error": (HEAD, [[1, "#NAME?", "Bank", 5, None, "a"], [1, "#NAME?", "Fees", None, 5, "b"]], {}, {},
+                        HEAD, [[1, "#NAME?", "Bank", 5, None, "a"], [1, "#NAME?", "Fees", None, 5, "b"]]),
+        # The debit is used: the credit's rounding reaches nothing.
+        "both": (HEAD, [[1, "01/15/2024", "Bank", 5, 1234.5, "a"], [1, "01/15/2024", "Fees", None, 5, "b"]],
+                 {"E2": "#,##0"}, {},
+                 HEAD, [[1, "01/15/2024", "Bank", 5, "1,235", "a"], [1, "01/15/2024", "Fees", None, 5, "b"]]),
         "hidden": (HEAD, journal(7, 7) + [[2, "01/16/2024", "Bank", 1, None, "c"], [2, "01/16/2024", "Fees", None, 1, "d"]],
                    {}, {"hidden_rows": (3, 5), "hidden_cols": ("F",)},
                    HEAD, journal(7, 7) + [[2, "01/16/2024", "Bank", 1, None, "c"], [2, "01/16/2024", "Fees", None, 1, "d"]]),
+        "hidden-row": (HEAD, journal(7, 7), {}, {"hidden_rows": (3,)}, HEAD, journal(7, 7)),
+        # Texts shown that do not read: a long date, first and after a
+        # date, a number in scientific notation, a fraction.
+        "not-read": (HEAD, [[1, day(15), "Bank", 5, None, "a"], [1, day(15), "Fees", None, 5, "b"],
+                            [2, day(12), "Bank", 123456789, None, "c"], [2, day(12), "Fees", None, 0.5, "d"],
+                            [3, day(15), "Bank", 5, None, "e"], [3, day(12), "Fees", None, 5, "f"]],
+                     {"B2": LONG_DATE, "B3": LONG_DATE, "B4": "mm/dd/yyyy", "B5": "mm/dd/yyyy", "B6": LONG_DATE,
+                      "B7": "mm/dd/yyyy", "D4": "0.00E+00", "E5": "# ?/?"}, {},
+                     HEAD, [[1, "Monday, January 15, 2024", "Bank", 5, None, "a"],
+                            [1, "Monday, January 15, 2024", "Fees", None, 5, "b"],
+                            [2, "01/12/2024", "Bank", "1.23E+08", None, "c"],
+                            [2, "01/12/2024", "Fees", None, "1/2", "d"],
+                            [3, "Monday, January 15, 2024", "Bank", 5, None, "e"],
+                            [3, "01/12/2024", "Fees", None, 5, "f"]]),
         # Shown as what it holds, or outside the dates and amounts: silent.
         "silent": (HEAD + ["Qty"], [[1, "01/15/2024", "Bank", 1234.5, None, "a", 2.25],
                                     [1, "01/15/2024", "Fees", None, 1234.5, "b", 1]],
                    {"D2": "#,##0.00", "E3": "$#,##0.00", "G2": "0.0"}, {},
                    HEAD + ["Qty"], [[1, "01/15/2024", "Bank", "1,234.50", None, "a", "2.3"],
                                     [1, "01/15/2024", "Fees", None, "$1,234.50", "b", 1]]),
+        # An ordinary workbook: currency, accounting and date formats,
+        # "General", formulas with their stored results.
+        "ordinary": (HEAD, [[1, day(5), "Bank", 1234.5, None, "a"], [1, day(5), "Fees", None, "=D2", "b"],
+                            [2, day(16), "Bank", 99.99, None, "c"], [2, day(16), "Fees", None, "=D4", "d"]],
+                     {"B2": "mm/dd/yyyy", "B3": "m/d/yyyy", "B4": "mm/dd/yyyy", "B5": "mm/dd/yyyy",
+                      "D2": '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)', "E3": "$#,##0.00"},
+                     {"results": {"E3": "1234.5", "E5": "99.99"}},
+                     HEAD, [[1, "01/05/2024", "Bank", 1234.5, None, "a"], [1, "1/5/2024", "Fees", None, 1234.5, "b"],
+                            [2, "01/16/2024", "Bank", 99.99, None, "c"], [2, "01/16/2024", "Fees", None, 99.99, "d"]]),
     }
-    import datetime
     for name, (head, rows, formats, extra, twin_head, twin_rows) in cases.items():
-        if extra.get("dates"):
-            for row in rows:
-                row[1] = datetime.datetime(2024, 1, 5)
         save(f"{out}/{name}.xlsx", head, rows, formats, extra.get("hidden_rows", ()),
-             extra.get("hidden_cols", ()), extra.get("stale", False))
+             extra.get("hidden_cols", ()), extra.get("stale", False), extra.get("results"))
         save(f"{out}/{name}-twin.xlsx", twin_head, twin_rows, twin=True)
 
 

@@ -1,0 +1,178 @@
+// What the workbook cells that the command line tells cost: a 200,000-row
+// journal workbook (Entry, Date, Account, Debit, Credit, Memo; amounts with
+// cents, dates "mm/dd/yyyy") whose amounts show "#,##0", so that each one
+// is told as rounded, against the same workbook showing "#,##0.00", which
+// tells nothing, both converted to IIF by the command-line road.
+//
+//   Plain    the amounts under "#,##0.00" (the reference)
+//   Rounded  the amounts under "#,##0"; `time_ratio` and `peak_ratio` over
+//            Plain, measured just before it (run the whole file)
+//
+// Each conversion runs once, in a child process of its own, so that neither
+// reuses the memory the other freed: `load_s` is its time, `cpu_s` the
+// processor time it took (steadier than the time on a busy machine; the
+// output file is flushed to disk in both), `peak_MB` the most memory it
+// added (the peak resident size during the conversion less the size before
+// it).
+//
+// TALVO_BENCH_BOOKS=<folder> writes the two workbooks there and keeps them
+// (plain.xlsx, rounded.xlsx), e.g. to time the program itself on them.
+#include "bench_command_line.h"
+#include "bench_memory.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 200000;
+
+// Runs `work` in a child process and waits for it.
+template <class TWork>
+void InChild(TWork work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        _exit(0);
+    }
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+}
+
+void WriteWorkbook(const QString& path, const char* amountFormat)
+{
+    const QByteArray native = QFile::encodeName(path);
+    lxw_workbook* wb = workbook_new(native.constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Journal");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "mm/dd/yyyy");
+    lxw_format* amount = workbook_add_format(wb);
+    format_set_num_format(amount, amountFormat);
+    const char* const accounts[] = {"Checking", "Savings",          "Rent Expense", "Office Supplies",
+                                    "Sales",    "Accounts Payable", "Utilities",    "Petty Cash"};
+    const char* const header[] = {"Entry", "Date", "Account", "Debit", "Credit", "Memo"};
+    for (lxw_col_t c = 0; c < 6; ++c)
+        worksheet_write_string(ws, 0, c, header[c], nullptr);
+    for (int r = 1; r <= kRows; ++r) {
+        const int e = (r - 1) / 2, side = (r - 1) % 2;
+        const lxw_row_t row = lxw_row_t(r);
+        lxw_datetime dt = {2024, 1 + e % 12, 1 + (e / 12) % 28, 0, 0, 0};
+        const int cents = 101 + int(int64_t(e) * 7919 % 9999900) / 100 * 100 + e % 99;
+        worksheet_write_number(ws, row, 0, e + 1, nullptr);
+        worksheet_write_datetime(ws, row, 1, &dt, date);
+        worksheet_write_string(ws, row, 2, accounts[(e + 3 * side) % 8], nullptr);
+        worksheet_write_number(ws, row, lxw_col_t(3 + side), cents / 100.0, amount);
+        const std::string memo = "Invoice " + std::to_string(10000 + e) + " for services";
+        worksheet_write_string(ws, row, 5, memo.c_str(), nullptr);
+    }
+    workbook_close(wb);
+}
+
+// The journal workbook with its amounts shown in `amountFormat`, written
+// once per process, by a child process: this one stays as small as it was,
+// and the conversions it starts find no freed memory to reuse.
+QString Workbook(const char* name, const char* amountFormat)
+{
+    const QString folder = qEnvironmentVariableIsSet("TALVO_BENCH_BOOKS") ? qEnvironmentVariable("TALVO_BENCH_BOOKS")
+                                                                           : BenchFolder().path();
+    const QString path = folder + QStringLiteral("/%1.xlsx").arg(QLatin1String(name));
+    if (!QFile::exists(path))
+        InChild([&] { WriteWorkbook(path, amountFormat); });
+    return path;
+}
+
+struct TRun {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakBytes = 0;
+    int exitCode = -1;
+};
+
+// The processor time of this process so far (every thread), in seconds.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// "talvo /OUTPUT book out.iif" in a child process.
+TRun ConvertInChild(const QString& book)
+{
+    const QString out = BenchFolder().path() + QStringLiteral("/out.iif");
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    InChild([&] {
+        close(fds[0]);
+        ResetForCommandLineRun(out);
+        const long long base = StatusBytes("VmRSS");
+        ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = CpuSeconds();
+        TRun r;
+        r.exitCode = ConvertOnCommandLine(book, out);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.cpuSeconds = CpuSeconds() - cpu0;
+        r.peakBytes = double(StatusBytes("VmHWM") - base);
+        (void)!write(fds[1], &r, sizeof r);
+    });
+    close(fds[1]);
+    TRun r;
+    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
+        r = TRun();
+    close(fds[0]);
+    return r;
+}
+
+TRun g_plain;
+
+void Report(benchmark::State& state, const TRun& r)
+{
+    if (r.exitCode != 0)
+        state.SkipWithError("the conversion failed");
+    state.counters["rows"] = kRows;
+    state.counters["load_s"] = r.seconds;
+    state.counters["cpu_s"] = r.cpuSeconds;
+    state.counters["peak_MB"] = r.peakBytes / (1024.0 * 1024.0);
+}
+
+void BM_Plain(benchmark::State& state)
+{
+    const QString book = Workbook("plain", "#,##0.00");
+    for (auto _ : state)
+        g_plain = ConvertInChild(book);
+    Report(state, g_plain);
+}
+
+void BM_Rounded(benchmark::State& state)
+{
+    const QString book = Workbook("rounded", "#,##0");
+    TRun r;
+    for (auto _ : state)
+        r = ConvertInChild(book);
+    Report(state, r);
+    if (g_plain.seconds > 0 && g_plain.peakBytes > 0) {
+        state.counters["time_ratio"] = r.seconds / g_plain.seconds;
+        state.counters["cpu_ratio"] = r.cpuSeconds / g_plain.cpuSeconds;
+        state.counters["peak_ratio"] = r.peakBytes / g_plain.peakBytes;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Rounded)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,294 @@
+#include "model/ReadNotes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Records are written one after the other in blocks of this size (none
+// spans two; a record is named by its block and offset in 32 bits, which
+// holds 4 GB of records); texts in blocks of kTextChunk characters, a
+// longer text in a block of its own.
+constexpr std::size_t kRecordChunk = std::size_t(1) << 16;
+constexpr uint32_t kTextOffsetBits = 14;
+constexpr std::size_t kTextChunk = std::size_t(1) << kTextOffsetBits;
+// Dropped notes are let go once they take more room than this and than
+// the notes kept.
+constexpr std::size_t kTidyBytes = std::size_t(1) << 20;
+
+}  // namespace
+
+// A record: this head, then its numbers (8 bytes each), then its texts
+// (a TTextRef each).
+struct TReadNoteStore::THead {
+    uint32_t Next;       // the line's next note, kNone after its last
+    TIssueCheck Check;
+    uint8_t Texts;       // the issue's first values; the ones after are empty
+    uint8_t Numbers;     // the issue's first numbers; the ones after are 0
+    uint8_t Spare;
+    uint32_t SheetRow;
+    uint32_t SheetColumn;
+};
+
+TReadNoteStore& ReadNoteStore()
+{
+    static TReadNoteStore* store = new TReadNoteStore;
+    return *store;
+}
+
+TReadNoteStore::THead& TReadNoteStore::Head(uint32_t at) const
+{
+    static_assert(sizeof(THead) == 16 && alignof(THead) <= alignof(double));
+    return *reinterpret_cast<THead*>(FRecords[at >> 16].get() + (at & 0xFFFF));
+}
+
+std::size_t TReadNoteStore::RecordSize(uint32_t at) const
+{
+    const THead& h = Head(at);
+    return sizeof(THead) + h.Numbers * sizeof(double) + h.Texts * sizeof(TTextRef);
+}
+
+TReadNoteStore::TTextRef TReadNoteStore::WriteText(std::size_t slot, const QString& text)
+{
+    if (text.isEmpty())
+        return TTextRef{};
+    // The captions of a few columns, or the date text of the row before,
+    // come again and again: a text equal to one of the last few written
+    // of its value is written once.
+    TRecentTexts& recent = FRecent[slot];
+    for (const TTextRef& ref : recent.Refs)
+        if (ref.Length == uint32_t(text.size()) && TextView(ref) == text)
+            return ref;
+    const std::size_t n = std::size_t(text.size());
+    if (n > kTextChunk || FTexts.empty() || FTextEnd + n > kTextChunk) {
+        // A new block: of its own for a long text, else the next block of
+        // short ones (the last block of short ones stays where it is).
+        FTexts.push_back(std::make_unique<char16_t[]>(std::max(n, kTextChunk)));
+        FTextEnd = 0;
+    }
+    std::memcpy(FTexts.back().get() + FTextEnd, text.utf16(), n * sizeof(char16_t));
+    const TTextRef ref{uint32_t(FTexts.size() - 1) << kTextOffsetBits | uint32_t(FTextEnd), uint32_t(n)};
+    FTextEnd = std::min(FTextEnd + n, kTextChunk);  // a long text's block is full
+    recent.Refs[recent.Next] = ref;
+    recent.Next = (recent.Next + 1) % recent.Refs.size();
+    return ref;
+}
+
+QStringView TReadNoteStore::TextView(TTextRef ref) const
+{
+    if (ref.Length == 0)
+        return {};
+    const char16_t* block = FTexts[ref.Where >> kTextOffsetBits].get();
+    return QStringView(block + (ref.Where & (kTextChunk - 1)), qsizetype(ref.Length));
+}
+
+uint32_t TReadNoteStore::Write(const TIssue& note)
+{
+    uint8_t texts = 0;
+    for (std::size_t i = 0; i < note.Values.size(); ++i)
+        if (!note.Values[i].isEmpty())
+            texts = uint8_t(i + 1);
+    const uint8_t numbers = note.Numbers[1] != 0 ? 2 : note.Numbers[0] != 0 ? 1 : 0;
+    const std::size_t size = sizeof(THead) + numbers * sizeof(double) + texts * sizeof(TTextRef);
+    std::array<TTextRef, kMaxIssueValues> refs{};
+    for (std::size_t i = 0; i < texts; ++i)
+        refs[i] = WriteText(i, note.Values[i]);
+    if (FRecords.empty() || FRecordEnd + size > kRecordChunk) {
+        FRecords.push_back(std::make_unique<std::byte[]>(kRecordChunk));
+        FRecordEnd = 0;
+    }
+    const uint32_t at = uint32_t(FRecords.size() - 1) << 16 | uint32_t(FRecordEnd);
+    std::byte* p = FRecords.back().get() + FRecordEnd;
+    const THead head{kNone, note.Check, texts, numbers, 0, note.SheetRow, note.SheetColumn};
+    std::memcpy(p, &head, sizeof head);
+    std::memcpy(p + sizeof head, note.Numbers.data(), numbers * sizeof(double));
+    std::memcpy(p + sizeof head + numbers * sizeof(double), refs.data(), texts * sizeof(TTextRef));
+    FRecordEnd += size;
+    FLive += size;
+    return at;
+}
+
+TIssue TReadNoteStore::Read(uint32_t at) const
+{
+    const THead& h = Head(at);
+    const std::byte* p = reinterpret_cast<const std::byte*>(&h) + sizeof(THead);
+    TIssue issue;
+    issue.Check = h.Check;
+    issue.SheetRow = h.SheetRow;
+    issue.SheetColumn = h.SheetColumn;
+    std::memcpy(issue.Numbers.data(), p, h.Numbers * sizeof(double));
+    p += h.Numbers * sizeof(double);
+    for (std::size_t i = 0; i < h.Texts; ++i) {
+        TTextRef ref;
+        std::memcpy(&ref, p + i * sizeof(TTextRef), sizeof ref);
+        // The text of a value read last (a column's caption) is not made again.
+        auto& [lastRef, lastText] = FRead[i];
+        if (lastRef.Where != ref.Where || lastRef.Length != ref.Length || lastText.isNull()) {
+            lastRef = ref;
+            lastText = TextView(ref).toString();
+        }
+        issue.Values[i] = lastText;
+    }
+    return issue;
+}
+
+namespace {
+
+std::size_t LineHash(const void* line)
+{
+    // Lines are blocks of one size carved one after another: their low bits
+    // say little, a multiplication spreads them over the high ones.
+    return std::size_t((uint64_t(reinterpret_cast<uintptr_t>(line)) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+}  // namespace
+
+TReadNoteStore::TEntry* TReadNoteStore::Find(TLine line) const
+{
+    // The journal check goes down the lines as they were read: the entry
+    // found last and the one after it come first.
+    for (const std::size_t i : {FCursor, FCursor + 1})
+        if (i < FIndex.size() && FIndex[i].Line == line && FIndex[i].First != kNone) {
+            FCursor = i;
+            return const_cast<TEntry*>(&FIndex[i]);
+        }
+    if (FSlots.empty())
+        return nullptr;
+    // A line freed and another made at its address may both have an
+    // entry: only one with notes is the line's.
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t s = LineHash(line) & mask; FSlots[s] != kNone; s = (s + 1) & mask) {
+        const TEntry& e = FIndex[FSlots[s]];
+        if (e.Line == line && e.First != kNone) {
+            FCursor = FSlots[s];
+            return const_cast<TEntry*>(&e);
+        }
+    }
+    return nullptr;
+}
+
+void TReadNoteStore::Place(uint32_t index)
+{
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t s = LineHash(FIndex[index].Line) & mask;
+    while (FSlots[s] != kNone)
+        s = (s + 1) & mask;
+    FSlots[s] = index;
+}
+
+void TReadNoteStore::Rebuild()
+{
+    std::size_t size = 16;
+    while (size < 2 * (FIndex.size() + 1))
+        size *= 2;
+    FSlots.assign(size, kNone);
+    for (std::size_t i = 0; i < FIndex.size(); ++i)
+        Place(uint32_t(i));
+}
+
+void TReadNoteStore::Add(TLine line, const TIssue& note, bool first)
+{
+    const uint32_t at = Write(note);
+    TEntry* e = first ? nullptr : Find(line);
+    if (e) {
+        Head(e->Last).Next = at;
+        e->Last = at;
+        return;
+    }
+    FIndex.push_back(TEntry{line, at, at});
+    if (2 * FIndex.size() > FSlots.size())
+        Rebuild();
+    else
+        Place(uint32_t(FIndex.size() - 1));
+    FCursor = FIndex.size() - 1;
+    ++FLines;
+}
+
+void TReadNoteStore::ForEach(TLine line, const std::function<void(const TIssue&)>& take) const
+{
+    if (const TEntry* e = Find(line))
+        for (uint32_t at = e->First; at != kNone; at = Head(at).Next)
+            take(Read(at));
+}
+
+void TReadNoteStore::Forget(uint32_t at)
+{
+    const std::size_t size = RecordSize(at);
+    FLive -= size;
+    FDropped += size;
+}
+
+void TReadNoteStore::Replace(TLine line, std::size_t index, const TIssue& note)
+{
+    TEntry* e = Find(line);
+    uint32_t* link = e ? &e->First : nullptr;
+    for (; link && *link != kNone && index > 0; --index)
+        link = &Head(*link).Next;
+    if (!link || *link == kNone)
+        return;
+    const uint32_t at = Write(note);  // the records written stay where they are
+    const uint32_t old = *link;
+    Head(at).Next = Head(old).Next;
+    *link = at;
+    if (e->Last == old)
+        e->Last = at;
+    Forget(old);
+    Tidy();
+}
+
+bool TReadNoteStore::Drop(TLine line, TIssueCell cell)
+{
+    TEntry* e = Find(line);
+    if (!e)
+        return false;
+    uint32_t* link = &e->First;
+    e->Last = kNone;
+    while (*link != kNone) {
+        const uint32_t at = *link;
+        if (IssueCheckCell(Head(at).Check) == cell) {
+            *link = Head(at).Next;
+            Forget(at);
+        } else {
+            e->Last = at;
+            link = &Head(at).Next;
+        }
+    }
+    const bool kept = e->First != kNone;
+    if (!kept)
+        --FLines;
+    Tidy();
+    return kept;
+}
+
+void TReadNoteStore::DropAll(TLine line)
+{
+    TEntry* e = Find(line);
+    if (!e)
+        return;
+    for (uint32_t at = e->First; at != kNone; at = Head(at).Next)
+        Forget(at);
+    e->First = e->Last = kNone;
+    --FLines;
+    Tidy();
+}
+
+void TReadNoteStore::Tidy()
+{
+    if (FLines == 0) {
+        *this = TReadNoteStore();
+        return;
+    }
+    // The entries of lines whose notes all went, once they are the most.
+    if (FIndex.size() > 2 * FLines) {
+        std::erase_if(FIndex, [](const TEntry& e) { return e.First == kNone; });
+        FCursor = 0;
+        Rebuild();
+    }
+    if (FDropped < kTidyBytes || FDropped < FLive)
+        return;
+    TReadNoteStore kept;
+    for (const TEntry& e : FIndex)
+        for (uint32_t at = e.First; at != kNone; at = Head(at).Next)
+            kept.Add(e.Line, Read(at), at == e.First);
+    *this = std::move(kept);
+}
