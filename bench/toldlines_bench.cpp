@@ -17,13 +17,11 @@
 #include "bench_command_line.h"
 #include "bench_memory.h"
 
-#include "app/app.h"
-#include "app/windows/talvo_fm_form_main.h"
+#include "bench_window.h"
+
 #include "model/TimingTrace.h"
 
-#include <QApplication>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -32,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -53,6 +52,18 @@ struct TRun {
     double seconds = 0;
     long long peak = 0;
 };
+
+// The counters of two runs `a` and `b` of one benchmark, and b over a.
+void ReportPair(benchmark::State& state, const std::string& aName, const TRun& a, const std::string& bName,
+                const TRun& b)
+{
+    state.counters[aName + "_s"] = a.seconds;
+    state.counters[bName + "_s"] = b.seconds;
+    state.counters[aName + "_peak_MB"] = double(a.peak) / kMB;
+    state.counters[bName + "_peak_MB"] = double(b.peak) / kMB;
+    state.counters["time_ratio"] = a.seconds > 0 ? b.seconds / a.seconds : 0.0;
+    state.counters["peak_ratio"] = a.peak > 0 ? double(b.peak) / double(a.peak) : 0.0;
+}
 
 template <class F>
 TRun Measure(F&& work)
@@ -90,12 +101,7 @@ void BM_CommandLineToldAgainstSilentLines(benchmark::State& state)
         silent = ConvertOnce(silentFile);
         told = ConvertOnce(toldFile);
     }
-    state.counters["silent_s"] = silent.seconds;
-    state.counters["told_s"] = told.seconds;
-    state.counters["silent_peak_MB"] = double(silent.peak) / kMB;
-    state.counters["told_peak_MB"] = double(told.peak) / kMB;
-    state.counters["time_ratio"] = silent.seconds > 0 ? told.seconds / silent.seconds : 0.0;
-    state.counters["peak_ratio"] = silent.peak > 0 ? double(told.peak) / double(silent.peak) : 0.0;
+    ReportPair(state, "silent", silent, "told", told);
 }
 BENCHMARK(BM_CommandLineToldAgainstSilentLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -112,24 +118,10 @@ void BM_CommandLineEightMillionToldLines(benchmark::State& state)
 }
 BENCHMARK(BM_CommandLineEightMillionToldLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "toldlines_bench";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        BenchFolder();
-        auto* a = new QApplication(argc, argv);
-        InitializeProgram(QCoreApplication::applicationFilePath());
-        return a;
-    }();
-    return *app;
-}
-
 void BM_WindowToldLines(benchmark::State& state)
 {
-    App();
+    BenchFolder();
+    BenchApp();
     const QString file = WriteInput("told.csv", Lines("x", 2000000));
     TRun commandLine, window;
     double issuesTab = 0;
@@ -148,16 +140,7 @@ void BM_WindowToldLines(benchmark::State& state)
                 progress(count);
         };
         window = Measure([&] {
-            w->resize(1000, 700);
-            w->show();
-            // The window loads its file at its first idle moment, once it
-            // is on the screen; it is done when no work runs any more.
-            QElapsedTimer waited;
-            waited.start();
-            while (c.FileName != file && waited.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            while (c.Busy())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ShowUntilLoaded(*w, file);
             QCoreApplication::processEvents();
         });
         SetTraceList(nullptr);
@@ -174,12 +157,7 @@ void BM_WindowToldLines(benchmark::State& state)
         state.counters["issue_lines"] = double(c.IssueLines.size());
         w->close();
     }
-    state.counters["command_line_s"] = commandLine.seconds;
-    state.counters["window_s"] = window.seconds;
-    state.counters["command_line_peak_MB"] = double(commandLine.peak) / kMB;
-    state.counters["window_peak_MB"] = double(window.peak) / kMB;
-    state.counters["time_ratio"] = commandLine.seconds > 0 ? window.seconds / commandLine.seconds : 0.0;
-    state.counters["peak_ratio"] = commandLine.peak > 0 ? double(window.peak) / double(commandLine.peak) : 0.0;
+    ReportPair(state, "command_line", commandLine, "window", window);
     state.counters["issues_tab_s"] = issuesTab;
 }
 BENCHMARK(BM_WindowToldLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_memory.h"
+#include "bench_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,19 +91,6 @@ TBenchSetup& Setup()
     return s;
 }
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "window_bench";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        InitializeProgram(QCoreApplication::applicationFilePath());
-        return a;
-    }();
-    return *app;
-}
-
 template <class Load>
 void Measure(benchmark::State& state, Load load)
 {
@@ -128,7 +116,7 @@ void Measure(benchmark::State& state, Load load)
 void BM_CommandLineLoad(benchmark::State& state)
 {
     const QString file = Setup().file;
-    App();
+    BenchApp();
     Measure(state, [&] {
         TConverter c;
         c.ReadSettings(AppStorage());
@@ -155,7 +143,7 @@ void ShowAndLoad(TfmMain& w)
 void BM_WindowLoad(benchmark::State& state)
 {
     const QString file = Setup().file;
-    App();
+    BenchApp();
     Measure(state, [&] {
         TfmMain w({file});
         ShowAndLoad(w);
@@ -170,7 +158,7 @@ void BM_WindowLoad(benchmark::State& state)
 void BM_WindowReparse(benchmark::State& state)
 {
     const QString file = Setup().file;
-    App();
+    BenchApp();
     TfmMain w({file});
     ShowAndLoad(w);
     Measure(state, [&] {
@@ -229,7 +217,7 @@ double g_rowsCommandLineSeconds = 0;
 void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
 {
     const QString file = OneLineSetup().rows;
-    App();
+    BenchApp();
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -249,7 +237,7 @@ void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
 // without (TALVO_BENCH_TRACE=1 prints the time of each).
 void MeasureWindowGaps(benchmark::State& state, const QString& file)
 {
-    App();
+    BenchApp();
     double seconds = 0, maxGap = 0;
     int steps = 0;
     const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
@@ -277,14 +265,7 @@ void MeasureWindowGaps(benchmark::State& state, const QString& file)
                 progress(count);
         };
         const auto t0 = Clock::now();
-        w.resize(1000, 700);
-        w.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (c.FileName != file && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (c.Busy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ShowUntilLoaded(w, file);
         const auto t1 = Clock::now();
         seconds += std::chrono::duration<double>(t1 - t0).count();
         if (busy)
