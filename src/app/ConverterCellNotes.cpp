@@ -4,7 +4,6 @@
 // source.
 #include "app/Converter.h"
 
-#include "formats/CSVFields.h"
 #include "formats/CSVRowReader.h"
 #include "model/AmountHelper.h"
 #include "model/rtl.h"
@@ -59,23 +58,10 @@ QString HiddenText(const std::vector<uint32_t>& rows, const std::vector<uint32_t
 std::vector<bool> MappedFields(const TCSVRowColumns& columns)
 {
     std::vector<bool> mapped(size_t(columns.Captions.size()), false);
-    auto mark = [&](int f) {
+    columns.ForEachColumnRead([&](int f) {
         if (f >= 0 && size_t(f) < mapped.size())
             mapped[size_t(f)] = true;
-    };
-    for (const TCSVFieldInfo& field : CSVFields())
-        if (field.RowColumn)
-            mark(columns.*field.RowColumn);
-    mark(columns.Amount);
-    mark(columns.AmountIn);
-    mark(columns.AmountOut);
-    for (int f : columns.MemoContinuation)
-        mark(f);
-    for (const TCSVRowColumns::TSplitColumns& split : columns.Splits) {
-        mark(split.Amount);
-        mark(split.Category);
-        mark(split.Memo);
-    }
+    });
     return mapped;
 }
 

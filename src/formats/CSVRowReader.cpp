@@ -366,16 +366,7 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
     }
 
     // The last column read, so that the reader can tell a field past every column.
-    auto reads = [this](int column) { LastColumn = std::max(LastColumn, column); };
-    for (const TCSVFieldInfo& f : CSVFields())
-        if (f.RowColumn) reads(this->*f.RowColumn);
-    for (int column : {Amount, AmountIn, AmountOut}) reads(column);
-    for (int column : MemoContinuation) reads(column);
-    for (const TSplitColumns& group : Splits) {
-        reads(group.Amount);
-        reads(group.Category);
-        reads(group.Memo);
-    }
+    ForEachColumnRead([this](int column) { LastColumn = std::max(LastColumn, column); });
 }
 
 QString TCSVRowColumns::CellText(int Column, QStringView Value) const

@@ -5,6 +5,7 @@
 // accounts with their numbers, splits and the investment fields.
 #pragma once
 
+#include "formats/CSVFields.h"
 #include "formats/CSVParser.h"
 #include "model/ParsedTransaction.h"
 #include "model/TextHelper.h"
@@ -101,6 +102,11 @@ public:
     std::vector<TSplitColumns> Splits;  // the groups whose amount field is set
     int LastColumn = -1;  // the last column that any field reads (-1: none)
 
+    // Hands `take` each column index a field reads (NotMapped or Missing
+    // for a field that reads none; a column may come more than once).
+    template <class TTake>
+    void ForEachColumnRead(TTake&& take) const;
+
     // Moves T to the account of a row's account name, number and type
     // text, as T.AssignAccount(TParsedAccount::GetAccountLabel(...)) does,
     // and gives the account type they give (the type of the type text, else
@@ -155,6 +161,20 @@ private:
     mutable QString FSplitName, FSplitNameType, FSplitPayee;
     mutable TSharedTexts FNameTypes, FPayees;  // of the split names
 };
+
+template <class TTake>
+void TCSVRowColumns::ForEachColumnRead(TTake&& take) const
+{
+    for (const TCSVFieldInfo& f : CSVFields())
+        if (f.RowColumn) take(this->*f.RowColumn);
+    for (int column : {Amount, AmountIn, AmountOut}) take(column);
+    for (int column : MemoContinuation) take(column);
+    for (const TSplitColumns& group : Splits) {
+        take(group.Amount);
+        take(group.Category);
+        take(group.Memo);
+    }
+}
 
 // ------------------------------------------------------------ mapping
 
