@@ -177,11 +177,6 @@ QString SheetColumnName(uint32_t column)
     return letters;
 }
 
-QString SheetCellName(uint32_t row, uint32_t column)
-{
-    return SheetColumnName(column) + QString::number(row);
-}
-
 namespace {
 
 QString DayText(double date)
@@ -196,7 +191,7 @@ QString ValueText(const TIssue& issue, const TCheckInfo& info, std::size_t slot)
 {
     switch (info.Values[slot]) {
     case TIssueValue::Text: return issue.Values[slot];
-    case TIssueValue::Cell: return SheetCellName(issue.SheetRow, issue.SheetColumn);
+    case TIssueValue::Cell: return SheetColumnName(issue.SheetColumn) + QString::number(issue.SheetRow);
     case TIssueValue::Number: return QString::number(issue.Numbers[0], 'g', 15);
     case TIssueValue::Day: return DayText(issue.Numbers[0]);
     case TIssueValue::OtherDay: return DayText(issue.Numbers[1]);

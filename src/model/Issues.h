@@ -126,10 +126,8 @@ uint8_t IssueCheckLevel(TIssueCheck check);
 TIssueCell IssueCheckCell(TIssueCheck check);
 // How a check's text takes its value `slot` (0 for "%1").
 TIssueValue IssueCheckValue(TIssueCheck check, int slot);
-// "A", "Z", "AA", ... for a 1-based sheet column; with its 1-based row,
-// the cell's name ("D5").
+// "A", "Z", "AA", ... for a 1-based sheet column.
 QString SheetColumnName(uint32_t column);
-QString SheetCellName(uint32_t row, uint32_t column);
 // `value`, or its first MaxValue - 1 characters and "…" when it is longer
 // than MaxValue (MaxValue >= 1; a pair of surrogates is not parted); a
 // negative MaxValue keeps it whole.
@@ -232,10 +230,13 @@ public:
     std::vector<TIssue>::const_iterator end() const { return FKept.end(); }
     // Every issue of `check` added, kept or not.
     qsizetype Added(TIssueCheck check) const { return FAdded[Index(check)]; }
+    // The issues of `check` kept.
+    qsizetype KeptOf(TIssueCheck check) const { return FKeptOf[Index(check)]; }
     // The issues of `check` only counted.
     qsizetype NotKept(TIssueCheck check) const { return FAdded[Index(check)] - FKeptOf[Index(check)]; }
     bool isEmpty() const { return FKept.empty() && NotKeptTotal() == 0; }
     qsizetype NotKeptTotal() const;
+    // Empties the list; the cap stays.
     void clear();
 
 private:

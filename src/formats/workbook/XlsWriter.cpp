@@ -5,6 +5,7 @@
 #include "formats/workbook/WorkbookWriter.h"
 
 #include "formats/workbook/BiffRecords.h"
+#include "model/Issues.h"
 
 #include <QHash>
 #include <algorithm>
@@ -266,10 +267,7 @@ QByteArray CompoundFile(QByteArray stream)
 
 QString SheetCellName(int row, int col)
 {
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
+    return SheetColumnName(uint32_t(col) + 1) + QString::number(row + 1);
 }
 
 bool WriteXlsBytes(const QString& sheetName, const TSheetFormats& formats, const TSheetRowSource& rows,
