@@ -124,9 +124,9 @@ int TConverter::CheckForIssues()
                                     issueLines.append(IssueLine(issue));
                                     if (seen++ >= load)
                                         return;
-                                    const std::size_t check = std::size_t(issue.Check);
                                     const qsizetype left = LoadIssues.NotKept(issue.Check);
-                                    if (++given[check] == LoadIssues.Added(issue.Check) - left && left > 0)
+                                    if (++given[std::size_t(issue.Check)] == LoadIssues.KeptOf(issue.Check) &&
+                                        left > 0)
                                         issueLines.append(MoreLinesText(left));
                                 },
                                 IssueLevel::Every));
@@ -195,7 +195,6 @@ void TConverter::DoClearListView()
     TParsedAccount::FreeAllAccounts();
     IssueLines.clear();
     LoadIssues.clear();
-    LoadIssues.SetCap(LinesPerCheck());
     LoadedFileTypes = 0;
     ClearCSVConfig(conf);
     if (OnCleared)
