@@ -560,14 +560,13 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
 {
     if (Unclosed) *Unclosed = TUnclosedRecord();
     // A text whose every line is kept as it is stays where it is, and so
-    // does where its lines stand.
-    {
-        qsizetype k = 0;
-        for (; k < Lines.size() && KeptAsItIs(Lines.view(k)); ++k)
-            WorkDone(Lines.view(k).size() + 1);
-        if (k == Lines.size())
-            return;
-    }
+    // does where its lines stand. The lines before the first one that is
+    // not are known to be kept below.
+    qsizetype kept = 0;
+    for (; kept < Lines.size() && KeptAsItIs(Lines.view(kept)); ++kept)
+        WorkDone(Lines.view(kept).size() + 1);
+    if (kept == Lines.size())
+        return;
     // The records' lines in the source: a record begins where its first line did.
     TLineNumbers numbers;
     // One pass that writes the records anew, letting the lines read go as
@@ -603,6 +602,10 @@ void JoinMultilineRecords(TTextLines& Lines, QChar Separator, TUnclosedRecord* U
         const QStringView plain = Lines.view(i);
         ++i;
         begins(first);
+        if (first < kept) {
+            out.append(plain);
+            continue;
+        }
         WorkDone(plain.size() + 1);
         if (KeptAsItIs(plain)) {
             out.append(plain);
