@@ -580,8 +580,8 @@ TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
                 for (const bool stale : {false, true}) {
                     QString text, error;
                     TWorkbookNotes notes;
-                    const QByteArray xlsx =
-                        MakeXlsx(*sheet + tail, std::string(), std::string(), stale ? "<calcPr fullCalcOnLoad=\"1\"/>" : "");
+                    const std::string calc = stale ? "<calcPr fullCalcOnLoad=\"1\"/>" : "";
+                    const QByteArray xlsx = MakeXlsx(*sheet + tail, std::string(), std::string(), calc);
                     ASSERT_TRUE(WorkbookExportBytes(xlsx, u',', text, error, &notes)) << error.toStdString();
                     // Stale: a note of each formula, in B and C of each data row.
                     size_t wrong = 0;

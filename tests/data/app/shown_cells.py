@@ -74,6 +74,12 @@ ERRORS = [[1, "01/15/2024", "#REF!", 5, None, "#VALUE!", "#N/A"],
           [2, "01/15/2024", "Fees", None, 7, "e", None]]
 
 
+# A journal whose rows 1 (the header) and 4 (a row left out) are hidden,
+# with its helper column.
+UNREAD_HIDDEN = [[1, "01/15/2024", "Bank", 5, None, "a", 1], [1, "01/15/2024", "Fees", None, 5, "b", 2],
+                 [None, None, "Bank", "n/a", None, "x", 3]]
+
+
 def day(d):
     return datetime.datetime(2024, 1, d)
 
@@ -118,11 +124,8 @@ def main(out):
         "hidden-row": (HEAD, journal(7, 7), {}, {"hidden_rows": (3,)}, HEAD, journal(7, 7)),
         # Hidden where nothing reaches the journal: the header row, a helper
         # column and a row left out.
-        "hidden-unread": (HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a", 1], [1, "01/15/2024", "Fees", None, 5, "b", 2],
-                                        [None, None, "Bank", "n/a", None, "x", 3]],
-                          {}, {"hidden_rows": (1, 4), "hidden_cols": ("G",)},
-                          HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a", 1], [1, "01/15/2024", "Fees", None, 5, "b", 2],
-                                        [None, None, "Bank", "n/a", None, "x", 3]]),
+        "hidden-unread": (HELPER_HEAD, UNREAD_HIDDEN, {}, {"hidden_rows": (1, 4), "hidden_cols": ("G",)},
+                          HELPER_HEAD, UNREAD_HIDDEN),
         # A stale workbook's formulas whose cells are told for themselves: a
         # rounded result, an error, a date that does not read (the placeholder
         # 0); the credit shows what it holds.
@@ -132,7 +135,8 @@ def main(out):
                              [2, "=DATE(2024,1,16)", "Fees", None, 5, "d"]],
                       {"D2": "0", "B5": "mm/dd/yyyy"},
                       {"stale": True, "results": {"D2": "100.25", "E3": "100.25", "F3": "#N/A"}},
-                      HEAD, [[1, "01/15/2024", "Bank", "100", None, "a"], [1, "01/15/2024", "Fees", None, 100.25, "#N/A"],
+                      HEAD, [[1, "01/15/2024", "Bank", "100", None, "a"],
+                             [1, "01/15/2024", "Fees", None, 100.25, "#N/A"],
                              [2, "01/16/2024", "Bank", 5, None, "c"], [2, "01/00/1900", "Fees", None, 5, "d"]]),
         # Texts shown that do not read: a long date, first and after a
         # date, a number in scientific notation, a fraction.
