@@ -21,6 +21,11 @@ struct TCheckInfo {
     TValues Values{};                    // how each value is given (all texts when not named)
 };
 
+// The end of the text of an issue whose cell holds a stale result: %1 the
+// formula (TIssue::StaleFormula).
+constexpr const char16_t* kStaleResultText =
+    u"; it is the stored result of the formula %1, which the workbook asks to calculate again when it opens";
+
 constexpr TIssueCell NoCell = TIssueCell::None;
 constexpr TIssueCell DateCell = TIssueCell::Date;
 constexpr TIssueCell AmountCell = TIssueCell::Amount;
@@ -105,7 +110,7 @@ constexpr TCheckInfo kIssueChecks[] = {
     {TIssueCheck::CellErrorAsFirstDate, Warning,
      u"%1: cell %2 holds the error %3, and no row before it has a date: the empty date, 30 December 1899, is used",
      DateCell, {Text, Cell}},
-    {TIssueCheck::CellErrorAsText, Warning, u"%1: cell %2 holds the error %3: the text \"%3\" is used", NoCell,
+    {TIssueCheck::CellErrorAsText, Warning, u"%1: cell %2 holds the error %3: the text \"%4\" is used", NoCell,
      {Text, Cell}},
     {TIssueCheck::FormulaWithoutResult, Warning,
      u"%1, cell %2: the formula %3 has no stored result, so the cell is read as empty", NoCell, {Text, Cell}},
@@ -161,11 +166,6 @@ TIssueCell IssueCheckCell(TIssueCheck check)
     return Info(check).Cell;
 }
 
-TIssueValue IssueCheckValue(TIssueCheck check, int slot)
-{
-    return slot >= 0 && slot < kMaxIssueValues ? Info(check).Values[std::size_t(slot)] : TIssueValue::Text;
-}
-
 QString SheetColumnName(uint32_t column)
 {
     QString letters;
@@ -199,24 +199,34 @@ QString ValueText(const TIssue& issue, const TCheckInfo& info, std::size_t slot)
     return QString();
 }
 
-}  // namespace
-
-QString IssueText(const TIssue& issue, qsizetype MaxValue)
+// Appends `text` with each "%1" to "%5" replaced by value(0) to value(4).
+template <class TValue>
+void AppendFilled(QString& out, std::u16string_view text, TValue&& value)
 {
-    const TCheckInfo& info = Info(issue.Check);
-    const std::u16string_view text(info.Text);
-    QString out;
     std::size_t from = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         const char16_t d = text[i + 1];
         if (text[i] != u'%' || d < u'1' || d > u'0' + kMaxIssueValues)
             continue;
         out.append(QStringView(text.substr(from, i - from)));
-        out.append(CutIssueValue(ValueText(issue, info, std::size_t(d - u'1')), MaxValue));
+        out.append(value(std::size_t(d - u'1')));
         from = i + 2;
         ++i;
     }
     out.append(QStringView(text.substr(from)));
+}
+
+}  // namespace
+
+QString IssueText(const TIssue& issue, qsizetype MaxValue)
+{
+    const TCheckInfo& info = Info(issue.Check);
+    QString out;
+    AppendFilled(out, info.Text,
+                 [&](std::size_t slot) { return CutIssueValue(ValueText(issue, info, slot), MaxValue); });
+    if (!issue.StaleFormula.isEmpty())
+        AppendFilled(out, kStaleResultText,
+                     [&](std::size_t) { return CutIssueValue(issue.StaleFormula, MaxValue); });
     return out;
 }
 
@@ -255,8 +265,8 @@ TIssueList& TIssueList::operator+=(const QList<TIssue>& issues)
 qsizetype TIssueList::NotKeptTotal() const
 {
     qsizetype n = 0;
-    for (std::size_t c = 0; c < FAdded.size(); ++c)
-        n += NotKept(TIssueCheck(c));
+    for (const qsizetype count : FNotKept)
+        n += count;
     return n;
 }
 
@@ -264,6 +274,6 @@ void TIssueList::clear()
 {
     FKept.clear();
     FKept.shrink_to_fit();
-    FAdded.fill(0);
     FKeptOf.fill(0);
+    FNotKept.fill(0);
 }

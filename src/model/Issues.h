@@ -78,7 +78,7 @@ enum class TIssueCheck : uint8_t {
     CellErrorAsAmount,     // %1 the column, %2 the cell, %3 the error value
     CellErrorAsDate,       // %1 the column, %2 the cell, %3 the error value, %4 the date text used
     CellErrorAsFirstDate,  // %1 the column, %2 the cell, %3 the error value
-    CellErrorAsText,       // %1 the column, %2 the cell, %3 the error value
+    CellErrorAsText,       // %1 the column, %2 the cell, %3 the error value, %4 the text written for it
     FormulaWithoutResult,  // %1 the source and sheet, %2 the cell, %3 the formula
     FormulaResultStale,    // %1 the source and sheet, %2 the cell, %3 the formula, %4 the result read
     HiddenCellRead,        // %1 the source and sheet, %2 the row or column hidden
@@ -109,7 +109,7 @@ enum class TIssueValue : uint8_t {
 
 // One issue: the check that raised it, the row of its line (0: none) and
 // the values its text names: texts, and for the checks that take them
-// (IssueCheckValue) a workbook cell and numbers.
+// (TIssueValue) a workbook cell and numbers.
 struct TIssue {
     int Row = 0;
     TIssueCheck Check = TIssueCheck::DateLooksWrong;
@@ -117,6 +117,11 @@ struct TIssue {
     uint32_t SheetRow = 0;     // 1-based
     uint32_t SheetColumn = 0;  // 1-based
     std::array<double, 2> Numbers{};
+    // The formula whose stored result the cell of the issue holds, in a
+    // workbook that asks for its formulas to be calculated again when it
+    // opens ("=NA()", or "in the cell" when the file keeps no text): the
+    // issue's text ends saying so. Empty for any other issue.
+    QString StaleFormula{};
     bool operator==(const TIssue&) const = default;
 };
 
@@ -124,15 +129,14 @@ struct TIssue {
 uint8_t IssueCheckLevel(TIssueCheck check);
 // The cell of a line that a check's note is about.
 TIssueCell IssueCheckCell(TIssueCheck check);
-// How a check's text takes its value `slot` (0 for "%1").
-TIssueValue IssueCheckValue(TIssueCheck check, int slot);
 // "A", "Z", "AA", ... for a 1-based sheet column.
 QString SheetColumnName(uint32_t column);
 // `value`, or its first MaxValue - 1 characters and "…" when it is longer
 // than MaxValue (MaxValue >= 1; a pair of surrogates is not parted); a
 // negative MaxValue keeps it whole.
 QString CutIssueValue(const QString& value, qsizetype MaxValue);
-// The text of an issue: its check's text with the values put in. A value
+// The text of an issue: its check's text with the values put in, and then
+// the formula of a stale result (StaleFormula) when it has one. A value
 // longer than MaxValue characters (MaxValue >= 1) is cut and ends with "…";
 // a negative MaxValue keeps every value whole.
 QString IssueText(const TIssue& issue, qsizetype MaxValue = -1);
@@ -205,7 +209,6 @@ public:
 
     // The issues of one check kept from now on (KeepAll: every one).
     void SetCap(qsizetype cap) { FCap = cap; }
-    qsizetype Cap() const { return FCap; }
     // True when the next issue of `check` is kept rather than counted.
     bool Keeps(TIssueCheck check) const { return FCap < 0 || FKeptOf[Index(check)] < FCap; }
     // Adds an issue: kept when its check has room, else counted.
@@ -218,8 +221,9 @@ public:
         if (Keeps(check)) {
             FKept.push_back(make());
             ++FKeptOf[Index(check)];
+        } else {
+            ++FNotKept[Index(check)];
         }
-        ++FAdded[Index(check)];
     }
     // Adds every issue of `issues` in turn.
     TIssueList& operator+=(const QList<TIssue>& issues);
@@ -228,12 +232,10 @@ public:
     const std::vector<TIssue>& Kept() const { return FKept; }
     std::vector<TIssue>::const_iterator begin() const { return FKept.begin(); }
     std::vector<TIssue>::const_iterator end() const { return FKept.end(); }
-    // Every issue of `check` added, kept or not.
-    qsizetype Added(TIssueCheck check) const { return FAdded[Index(check)]; }
     // The issues of `check` kept.
     qsizetype KeptOf(TIssueCheck check) const { return FKeptOf[Index(check)]; }
     // The issues of `check` only counted.
-    qsizetype NotKept(TIssueCheck check) const { return FAdded[Index(check)] - FKeptOf[Index(check)]; }
+    qsizetype NotKept(TIssueCheck check) const { return FNotKept[Index(check)]; }
     bool isEmpty() const { return FKept.empty() && NotKeptTotal() == 0; }
     qsizetype NotKeptTotal() const;
     // Empties the list; the cap stays.
@@ -243,6 +245,6 @@ private:
     static std::size_t Index(TIssueCheck check) { return std::size_t(check); }
     qsizetype FCap = KeepAll;
     std::vector<TIssue> FKept;
-    std::array<qsizetype, std::size_t(TIssueCheck::Count)> FAdded{};
     std::array<qsizetype, std::size_t(TIssueCheck::Count)> FKeptOf{};
+    std::array<qsizetype, std::size_t(TIssueCheck::Count)> FNotKept{};
 };

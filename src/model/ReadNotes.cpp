@@ -19,13 +19,14 @@ constexpr std::size_t kTidyBytes = std::size_t(1) << 20;
 }  // namespace
 
 // A record: this head, then its numbers (8 bytes each), then its texts
-// (a TTextRef each).
+// (a TTextRef each), then the formula of a stale result (a TTextRef) when
+// it has one.
 struct TReadNoteStore::THead {
     uint32_t Next;       // the line's next note, kNone after its last
     TIssueCheck Check;
     uint8_t Texts;       // the issue's first values; the ones after are empty
     uint8_t Numbers;     // the issue's first numbers; the ones after are 0
-    uint8_t Spare;
+    uint8_t Stale;       // 1: the issue names the formula of a stale result (TIssue::StaleFormula)
     uint32_t SheetRow;
     uint32_t SheetColumn;
 };
@@ -45,7 +46,7 @@ TReadNoteStore::THead& TReadNoteStore::Head(uint32_t at) const
 std::size_t TReadNoteStore::RecordSize(uint32_t at) const
 {
     const THead& h = Head(at);
-    return sizeof(THead) + h.Numbers * sizeof(double) + h.Texts * sizeof(TTextRef);
+    return sizeof(THead) + h.Numbers * sizeof(double) + (h.Texts + h.Stale) * sizeof(TTextRef);
 }
 
 TReadNoteStore::TTextRef TReadNoteStore::WriteText(std::size_t slot, const QString& text)
@@ -89,20 +90,23 @@ uint32_t TReadNoteStore::Write(const TIssue& note)
         if (!note.Values[i].isEmpty())
             texts = uint8_t(i + 1);
     const uint8_t numbers = note.Numbers[1] != 0 ? 2 : note.Numbers[0] != 0 ? 1 : 0;
-    const std::size_t size = sizeof(THead) + numbers * sizeof(double) + texts * sizeof(TTextRef);
-    std::array<TTextRef, kMaxIssueValues> refs{};
+    const uint8_t stale = note.StaleFormula.isEmpty() ? 0 : 1;
+    const std::size_t size = sizeof(THead) + numbers * sizeof(double) + (texts + stale) * sizeof(TTextRef);
+    std::array<TTextRef, kTextSlots> refs{};
     for (std::size_t i = 0; i < texts; ++i)
         refs[i] = WriteText(i, note.Values[i]);
+    if (stale)
+        refs[texts] = WriteText(kStaleSlot, note.StaleFormula);
     if (FRecords.empty() || FRecordEnd + size > kRecordChunk) {
         FRecords.push_back(std::make_unique<std::byte[]>(kRecordChunk));
         FRecordEnd = 0;
     }
     const uint32_t at = uint32_t(FRecords.size() - 1) << 16 | uint32_t(FRecordEnd);
     std::byte* p = FRecords.back().get() + FRecordEnd;
-    const THead head{kNone, note.Check, texts, numbers, 0, note.SheetRow, note.SheetColumn};
+    const THead head{kNone, note.Check, texts, numbers, stale, note.SheetRow, note.SheetColumn};
     std::memcpy(p, &head, sizeof head);
     std::memcpy(p + sizeof head, note.Numbers.data(), numbers * sizeof(double));
-    std::memcpy(p + sizeof head + numbers * sizeof(double), refs.data(), texts * sizeof(TTextRef));
+    std::memcpy(p + sizeof head + numbers * sizeof(double), refs.data(), (texts + stale) * sizeof(TTextRef));
     FRecordEnd += size;
     FLive += size;
     return at;
@@ -118,17 +122,21 @@ TIssue TReadNoteStore::Read(uint32_t at) const
     issue.SheetColumn = h.SheetColumn;
     std::memcpy(issue.Numbers.data(), p, h.Numbers * sizeof(double));
     p += h.Numbers * sizeof(double);
-    for (std::size_t i = 0; i < h.Texts; ++i) {
+    // The text of a value read last (a column's caption) is not made again.
+    auto text = [&](std::size_t i, std::size_t slot) {
         TTextRef ref;
         std::memcpy(&ref, p + i * sizeof(TTextRef), sizeof ref);
-        // The text of a value read last (a column's caption) is not made again.
-        auto& [lastRef, lastText] = FRead[i];
+        auto& [lastRef, lastText] = FRead[slot];
         if (lastRef.Where != ref.Where || lastRef.Length != ref.Length || lastText.isNull()) {
             lastRef = ref;
             lastText = TextView(ref).toString();
         }
-        issue.Values[i] = lastText;
-    }
+        return lastText;
+    };
+    for (std::size_t i = 0; i < h.Texts; ++i)
+        issue.Values[i] = text(i, i);
+    if (h.Stale)
+        issue.StaleFormula = text(h.Texts, kStaleSlot);
     return issue;
 }
 

@@ -48,6 +48,9 @@ public:
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
+    // The texts of a note: its values, then the formula of a stale result.
+    static constexpr std::size_t kStaleSlot = kMaxIssueValues;
+    static constexpr std::size_t kTextSlots = kMaxIssueValues + 1;
     struct THead;
     struct TTextRef {
         uint32_t Where;   // chunk and offset in the texts
@@ -97,8 +100,8 @@ private:
         std::array<TTextRef, 4> Refs{};
         std::size_t Next = 0;
     };
-    std::array<TRecentTexts, kMaxIssueValues> FRecent{};  // the texts last written of each value
-    mutable std::array<std::pair<TTextRef, QString>, kMaxIssueValues> FRead;  // the text last read of each value
+    std::array<TRecentTexts, kTextSlots> FRecent{};  // the texts last written of each slot
+    mutable std::array<std::pair<TTextRef, QString>, kTextSlots> FRead;  // the text last read of each slot
     std::size_t FLive = 0;          // bytes of the records kept
     std::size_t FDropped = 0;       // bytes of the records dropped (their texts go with them)
 };

@@ -534,6 +534,23 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
         {"hidden",
          {"Warning - hidden.xlsx, sheet Journal: the sheet hides rows 3, 5 and column F; they are read like the others"}},
         {"hidden-row", {"Warning - hidden-row.xlsx, sheet Journal: the sheet hides row 3; it is read like the others"}},
+        // The hidden header, helper column and row left out reach no line.
+        {"hidden-unread",
+         {"Warning - hidden-unread.xlsx, line 4: the row is left out: it has no date, and its Debit \"n/a\" gives no "
+          "amount: ,,Bank,n/a,,x,3"}},
+        // A formula's cell that is told for itself says that it holds a
+        // stale result; one that is not keeps a line of its own.
+        {"stale-own",
+         {"Row 1 (line 2): Warning - Debit \"100\" is read as cell D2 shows it, but the cell holds 100.25; it is the "
+          "stored result of the formula =100+0.25, which the workbook asks to calculate again when it opens",
+          "Row 2 (line 3): Warning - stale-own.xlsx, sheet Journal, cell E3: the workbook asks for its formulas to be "
+          "calculated again when it opens; the stored result \"100.25\" of the formula =D2 is read as it stands",
+          "Row 2 (line 3): Warning - Memo: cell F3 holds the error #N/A: the text \"#N/A\" is used; it is the stored "
+          "result of the formula =NA(), which the workbook asks to calculate again when it opens",
+          "Critical - Entry #1 is not balanced (diff:0.25)",
+          "Row 4 (line 5): Warning - Date \"01/00/1900\" does not read as a date: the date of the row before, "
+          "\"01/16/2024\", is used; it is the stored result of the formula =DATE(2024,1,16), which the workbook asks "
+          "to calculate again when it opens"}},
         {"not-read",
          {"Row 1 (line 2): Warning - Date \"Monday, January 15, 2024\" of cell B2 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
@@ -588,11 +605,23 @@ TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
     };
     const char* errorE3 = "Row 2 (line 3): Warning - Credit: cell E3 holds the error #DIV/0!: 0 is used";
     const char* errorF3 = "Row 2 (line 3): Warning - Memo: cell F3 holds the error #DIV/0!: the text \"#DIV/0!\" is used";
+    // An .xls formula's error is written through the text section of a format.
+    const char* errorF3Xls =
+        "Row 2 (line 3): Warning - Memo: cell F3 holds the error #DIV/0!: the text \"<#DIV/0!>\" is used";
+    // The formulas of a cell that holds its value first are named as in the usual order.
+    auto stale = [](const std::string& file, const char* cell, const char* formula) {
+        return "Row " + std::string(cell[1] == '2' ? "1 (line 2)" : "2 (line 3)") + ": Warning - " + file +
+               ", sheet Journal, cell " + cell + ": the workbook asks for its formulas to be calculated again when it "
+               "opens; the stored result \"100.25\" of the formula " + formula + " is read as it stands";
+    };
+    const std::string late[] = {stale("stale_late.xlsx", "D2", "=100+0.25"), stale("stale_late.xlsx", "E3", "=D2"),
+                                stale("stale_late-expat.xlsx", "D2", "=100+0.25"),
+                                stale("stale_late-expat.xlsx", "E3", "=D2")};
     const Case cases[] = {
         {"late_value.xlsx", "late_value-twin.xlsx", {}},
         {"late_value-expat.xlsx", "late_value-twin.xlsx", {}},
         {"error_format.xls", "error_format-twin.xls",
-         {errorE3, errorF3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+         {errorE3, errorF3Xls, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
         {"error_format.xlsx", "error_format-twin.xlsx",
          {errorE3, errorF3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
         {"no_result.xls",
@@ -601,6 +630,8 @@ TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
           "result, so the cell is read as empty",
           "Critical - Entry #1 is not balanced (diff:-100.25)"}},
         {"results.xls", "results-twin.xls", {}},
+        {"stale_late.xlsx", "stale_late-twin.xlsx", {late[0].c_str(), late[1].c_str()}},
+        {"stale_late-expat.xlsx", "stale_late-twin.xlsx", {late[2].c_str(), late[3].c_str()}},
         {"hidden_sheet.xls",
          "hidden_sheet-twin.xls",
          {"Warning - hidden_sheet.xls: the active sheet \"Journal\" is hidden; it is read like a shown sheet"}},

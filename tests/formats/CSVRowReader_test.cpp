@@ -945,7 +945,7 @@ TEST_F(RowReaderTest, RowsThatLoseWhatTheyHoldAreTold)
         TTextLines extra{"Date,Amount", "01/02/2024,5,m1", "01/03/2024,5,m2", "01/04/2024,5"};
         ASSERT_EQ(ParseCSVRows(extra, wide, &list, {}, {}, {}, "h.csv", 0, false, &report), 3);
         EXPECT_EQ(list[0]->RawMemo(), memo.isEmpty() ? "" : "m1");
-        EXPECT_EQ(leftOut.Added(TIssueCheck::FieldsPastLastColumn), memo.isEmpty() ? 2 : 0) << memo.toStdString();
+        EXPECT_EQ(leftOut.KeptOf(TIssueCheck::FieldsPastLastColumn), memo.isEmpty() ? 2 : 0) << memo.toStdString();
     }
 }
 

@@ -545,8 +545,9 @@ TEST_F(WorkbookTest, DatesShownAsThreeNumbersAreRunsOfTheirColumn)
 // not the schema's order, but other readers take it). The reader hands the
 // cells from its parsing thread to its formatting thread in batches; where
 // the hand-over falls, on the formula of such a cell too, the cell keeps
-// its value: the text is that of the usual order, for either XML reader,
-// and no formula is told as one without a result.
+// its value and its formula: the text is that of the usual order, for
+// either XML reader, no formula is told as one without a result, and in a
+// workbook whose results are stale each formula is named.
 TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
 {
     // Each data row makes seven events on the parsing side (its start, a
@@ -575,15 +576,29 @@ TEST_F(WorkbookTest, ValueBeforeFormulaIsKeptWhereverTheCellsAreHandedOver)
             expected += QStringLiteral("%1,%2,m %1\r\n").arg(r).arg(2 * r);
         }
         for (const std::string* sheet : {&valueFirst, &formulaFirst})
-            for (const std::string tail : {"", "<!-- read by expat -->"}) {
-                QString text, error;
-                TWorkbookNotes notes;
-                ASSERT_TRUE(WorkbookExportBytes(MakeXlsx(*sheet + tail), u',', text, error, &notes))
-                    << error.toStdString();
-                EXPECT_TRUE(text == expected && notes.Cells.empty())
-                    << "lead " << lead << (sheet == &valueFirst ? ", value first" : ", formula first") << tail
-                    << ": " << notes.Cells.size() << " notes; " << FirstLineDiffering(text, expected);
-            }
+            for (const std::string tail : {"", "<!-- read by expat -->"})
+                for (const bool stale : {false, true}) {
+                    QString text, error;
+                    TWorkbookNotes notes;
+                    const std::string calc = stale ? "<calcPr fullCalcOnLoad=\"1\"/>" : "";
+                    const QByteArray xlsx = MakeXlsx(*sheet + tail, std::string(), std::string(), calc);
+                    ASSERT_TRUE(WorkbookExportBytes(xlsx, u',', text, error, &notes)) << error.toStdString();
+                    // Stale: a note of each formula, in B and C of each data row.
+                    size_t wrong = 0;
+                    for (size_t i = 0; i < notes.Cells.size(); ++i) {
+                        const TWorkbookCellNote& n = notes.Cells[i];
+                        const QString row = QString::number(lead + 1 + int(i / 2));
+                        const QString formula = i % 2 == 0 ? QStringLiteral("=A%1*2").arg(row)
+                                                           : QStringLiteral("=\"m \"&A%1").arg(row);
+                        if (n.Kind != TWorkbookCellNote::TKind::FormulaStale || n.Row != row.toUInt() ||
+                            n.Column != 2 + i % 2 || notes.Formula(n) != formula)
+                            ++wrong;
+                    }
+                    EXPECT_TRUE(text == expected && notes.Cells.size() == (stale ? 2u * kRows : 0u) && wrong == 0)
+                        << "lead " << lead << (sheet == &valueFirst ? ", value first" : ", formula first") << tail
+                        << (stale ? ", stale" : "") << ": " << notes.Cells.size() << " notes, " << wrong
+                        << " wrong; " << FirstLineDiffering(text, expected);
+                }
     }
 }
 
@@ -605,6 +620,8 @@ TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
         uint32_t row, column;
         K kind;
         const char* shown;
+        const char* formula = "";
+        const char* written = nullptr;  // null: the text shown
     };
     struct Case {
         const char* name;
@@ -616,12 +633,18 @@ TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
         {"late_value.xlsx", "late_value-twin.xlsx", false, {}},
         {"late_value-expat.xlsx", "late_value-twin.xlsx", false, {}},
         // Shown through the first cell format's text section ("<#DIV/0!>"),
-        // noted as the error it is; an .xlsx shows its errors as they are.
-        {"error_format.xls", "error_format-twin.xls", false, {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        // noted as the error it is, with that text; an .xlsx shows its
+        // errors as they are.
+        {"error_format.xls", "error_format-twin.xls", false,
+         {{3, 5, K::Error, "#DIV/0!", "", "<#DIV/0!>"}, {3, 6, K::Error, "#DIV/0!", "", "<#DIV/0!>"}}},
         {"error_format.xlsx", "error_format-twin.xlsx", false,
          {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
         {"no_result.xls", "no_result-twin.xls", false, {{3, 5, K::FormulaNoResult, ""}}},
         {"results.xls", "results-twin.xls", false, {}},
+        {"stale_late.xlsx", "stale_late-twin.xlsx", false,
+         {{2, 4, K::FormulaStale, "100.25", "=100+0.25"}, {3, 5, K::FormulaStale, "100.25", "=D2"}}},
+        {"stale_late-expat.xlsx", "stale_late-twin.xlsx", false,
+         {{2, 4, K::FormulaStale, "100.25", "=100+0.25"}, {3, 5, K::FormulaStale, "100.25", "=D2"}}},
         {"hidden_sheet.xls", "hidden_sheet-twin.xls", true, {}},
         {"very_hidden.xls", "very_hidden-twin.xls", true, {}},
         {"hidden_sheet.xlsx", "hidden_sheet-twin.xlsx", true, {}},
@@ -642,8 +665,11 @@ TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
         ASSERT_EQ(notes.Cells.size(), c.notes.size()) << c.name;
         for (size_t i = 0; i < c.notes.size(); ++i) {
             const TWorkbookCellNote& n = notes.Cells[i];
-            EXPECT_TRUE(n.Row == c.notes[i].row && n.Column == c.notes[i].column && n.Kind == c.notes[i].kind &&
-                        notes.Shown(n) == QString::fromUtf8(c.notes[i].shown) && notes.Formula(n).isEmpty())
+            const Note& want = c.notes[i];
+            EXPECT_TRUE(n.Row == want.row && n.Column == want.column && n.Kind == want.kind &&
+                        notes.Shown(n) == QString::fromUtf8(want.shown) &&
+                        notes.Formula(n) == QString::fromUtf8(want.formula) &&
+                        notes.Written(n) == QString::fromUtf8(want.written ? want.written : want.shown))
                 << c.name << ": note " << i;
         }
         // What the twin's form tells too is told alike, row by row.

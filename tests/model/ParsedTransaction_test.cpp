@@ -569,7 +569,7 @@ TEST_F(TransactionTest, IssueListKeepsTheFirstOfEachCheckAndCountsTheRest)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(list.Kept(), (std::vector<TIssue>{line(1), line(2), TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"f.csv", "9"}},
                                                 TIssue{0, TIssueCheck::QuoteNotClosedAtEnd, {"g.csv", "1"}}}));
-    EXPECT_EQ(list.Added(TIssueCheck::LineLeftOut), 5);
+    EXPECT_EQ(list.KeptOf(TIssueCheck::LineLeftOut), 2);
     EXPECT_EQ(list.NotKept(TIssueCheck::LineLeftOut), 3);
     EXPECT_EQ(list.NotKept(TIssueCheck::QuoteNotClosedAtEnd), 1);
     EXPECT_EQ(list.NotKept(TIssueCheck::RowLeftOut), 0);

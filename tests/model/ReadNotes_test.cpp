@@ -42,10 +42,13 @@ TEST_F(ReadNotesTest, NotesOfALineComeBackAsAddedAndGoWithIt)
     EXPECT_EQ(IssueText(Shown(3, 1234.5)), "Debit \"1,235\" is read as cell D3 shows it, but the cell holds 1234.5");
 
     // A note that says more of the same cell takes the place of the first.
-    const TIssue more{0, TIssueCheck::CellErrorAsAmount, {QStringLiteral("Credit"), QString(), QStringLiteral("#N/A")},
-                      2, 5};
+    // The formula of a stale result comes back with it, and ends its text.
+    TIssue more{0, TIssueCheck::CellErrorAsAmount, {QStringLiteral("Credit"), QString(), QStringLiteral("#N/A")}, 2, 5};
+    more.StaleFormula = QStringLiteral("=NA()");
     a->ReplaceReadNote(0, more);
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more, date}));
+    EXPECT_EQ(IssueText(more), "Credit: cell E2 holds the error #N/A: 0 is used; it is the stored result of the "
+                               "formula =NA(), which the workbook asks to calculate again when it opens");
     a->DropReadNotes(TIssueCell::Date);
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more}));
     EXPECT_TRUE(a->HasReadNotes());
@@ -71,13 +74,20 @@ TEST_F(ReadNotesTest, NotesStayWholeWhenTheStoreLetsDroppedOnesGo)
     auto text = [&](int i) {
         return i % 1000 == 7 ? longText + QString::number(i) : QStringLiteral("%1,%2").arg(i / 1000).arg(i % 1000);
     };
+    // Every other one the stored result of a formula (a text after the values).
+    auto notRead = [&](int i) {
+        TIssue note{0, TIssueCheck::AmountNotRead, {QStringLiteral("Credit"), text(i)}};
+        if (i % 2 == 0)
+            note.StaleFormula = QStringLiteral("=A") + QString::number(i);
+        return note;
+    };
     for (const int count : {60000, 3000}) {
         std::vector<std::unique_ptr<TParsedTransaction>> lines;
         for (int i = 0; i < count; ++i) {
             lines.push_back(std::make_unique<TParsedTransaction>());
             lines.back()->AddReadNote(Shown(uint32_t(i + 2), i + 0.5, text(i)));
             if (i % 3 == 0)
-                lines.back()->AddReadNote(TIssue{0, TIssueCheck::AmountNotRead, {QStringLiteral("Credit"), text(i)}});
+                lines.back()->AddReadNote(notRead(i));
         }
         // Two lines of three freed, in no order of theirs.
         auto line = [&](int i) { return size_t((int64_t(i) * 7919) % count); };
@@ -89,7 +99,7 @@ TEST_F(ReadNotesTest, NotesStayWholeWhenTheStoreLetsDroppedOnesGo)
             const int k = int(line(i));
             std::vector<TIssue> expected{Shown(uint32_t(k + 2), k + 0.5, text(k))};
             if (k % 3 == 0)
-                expected.push_back(TIssue{0, TIssueCheck::AmountNotRead, {QStringLiteral("Credit"), text(k)}});
+                expected.push_back(notRead(k));
             ASSERT_EQ(lines[size_t(k)]->ReadNotes(), expected) << count << " " << k;
         }
         lines.clear();

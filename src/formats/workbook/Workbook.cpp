@@ -285,7 +285,7 @@ bool SheetWriter::EndRow()
 }
 
 void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
-                          QStringView formula)
+                          QStringView second)
 {
     TWorkbookCellNote note;
     note.Row = currentRow_;
@@ -294,9 +294,9 @@ void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double
     note.Held = held;
     note.TextAt = uint32_t(notes_->Texts.size());
     note.ShownLength = uint32_t(shown.size());
-    note.FormulaLength = uint32_t(formula.size());
+    note.SecondLength = uint32_t(second.size());
     notes_->Texts.append(shown);
-    notes_->Texts.append(formula);
+    notes_->Texts.append(second);
     notes_->Cells.push_back(note);
 }
 
@@ -432,8 +432,13 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
 
 void SheetWriter::NoteError(uint32_t column, const QString& error)
 {
-    if (notes_)
-        AddNote(column, TWorkbookCellNote::TKind::Error, 0, error);
+    if (!notes_)
+        return;
+    // An .xls formula's error is written through a format's text section:
+    // the text written is kept too when it is another.
+    const QStringView written =
+        QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).trimmed();
+    AddNote(column, TWorkbookCellNote::TKind::Error, 0, error, written == error ? QStringView() : written);
 }
 
 void SheetWriter::NoteFormula(uint32_t column, const QString& formula, bool hasResult)

@@ -36,17 +36,19 @@ struct TWorkbookCellNote {
         Date,            // a date shown as a text that may read as another day, or not at all (Held: its day)
         FormulaNoResult, // a formula without a stored result (Formula)
         FormulaStale,    // a formula whose stored result the workbook marks to be calculated again (Formula, Shown)
-        Error,           // an error value ("#DIV/0!", "#N/A", ...) in Shown
+        Error,           // an error value ("#DIV/0!", "#N/A", ...) in Shown, and the text written (Written)
     };
     uint32_t Row = 0;     // the sheet row (1-based)
     uint32_t Column = 0;  // the sheet column (1-based); field Column - 1 of the exported line
     double Held = 0;      // Amount: the value; Date: the day (a TDate without time)
     // Its texts in TWorkbookNotes::Texts, from TextAt: the text written for
-    // the cell (Shown), then the formula's ("=SUM(B2:B6)"; none when the
-    // file keeps none).
+    // the cell (Shown; an error's value), then a second one: a formula's
+    // ("=SUM(B2:B6)"; none when the file keeps none), or the text an error
+    // is written as when it is not the value itself ("<#DIV/0!>", through
+    // a format's text section).
     uint32_t TextAt = 0;
     uint32_t ShownLength = 0;
-    uint32_t FormulaLength = 0;
+    uint32_t SecondLength = 0;
     TKind Kind = TKind::Amount;
 };
 
@@ -93,7 +95,20 @@ struct TWorkbookNotes {
     }
     QStringView Formula(const TWorkbookCellNote& note) const
     {
-        return QStringView(Texts).mid(qsizetype(note.TextAt) + note.ShownLength, note.FormulaLength);
+        return note.Kind == TWorkbookCellNote::TKind::Error ? QStringView() : Second(note);
+    }
+    // The text written for the cell: Shown, but for an error written as
+    // another text.
+    QStringView Written(const TWorkbookCellNote& note) const
+    {
+        const QStringView second = note.Kind == TWorkbookCellNote::TKind::Error ? Second(note) : QStringView();
+        return second.isEmpty() ? Shown(note) : second;
+    }
+
+private:
+    QStringView Second(const TWorkbookCellNote& note) const
+    {
+        return QStringView(Texts).mid(qsizetype(note.TextAt) + note.ShownLength, note.SecondLength);
     }
 };
 

@@ -55,7 +55,8 @@ public:
     void SetResultsStale(bool stale) { stale_ = stale; }
     // A number cell written by `shown` (NumberFormat::AppendNumber).
     void NoteNumber(uint32_t column, double v, bool date1904, NumberShown shown);
-    // The cell holds the error value `error` ("#DIV/0!").
+    // The cell holds the error value `error` ("#DIV/0!"), written as the
+    // cell's text.
     void NoteError(uint32_t column, const QString& error);
     // The cell holds a formula (`formula`: its text, may be empty): with a
     // result written for it, or none (then called without a cell).
@@ -87,8 +88,9 @@ private:
     bool WriteEmptyRows(uint32_t count);
     void NoteWidth();
     void Grow(qsizetype size);
+    // `second`: the note's second text (TWorkbookCellNote::TextAt).
     void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
-                 QStringView formula = {});
+                 QStringView second = {});
     // The date cell being written shows its day as three numbers in an
     // order: it joins the run of its column (TWorkbookDateRun).
     bool NoteDateInRun(uint32_t column, QStringView shown, int year, int month, int day);

@@ -173,8 +173,9 @@ protected:
         case 'f':
             if (local[1] == 0 && inCell_ && notes_ && !inFormula_ && batch_) {
                 inFormula_ = true;
-                // A formula after the value (not written so) is named without its text.
-                formulaStart_ = hasValue_ ? size_t(-1) : batch_->arena.size();
+                // Its text goes into the arena after what the cell put there
+                // so far (its value, when it came first).
+                formulaStart_ = batch_->arena.size();
             }
             break;
         case 'v':
@@ -254,19 +255,21 @@ protected:
             return;
         }
         batch_->arena.append(s, size_t(len));
+        valueEnd_ = batch_->arena.size();
     }
 
 private:
     // The value's text goes straight into the batch; a second <v> or <is>
-    // in one cell replaces the first.
+    // in one cell replaces the first (in its place, unless a formula's
+    // text follows it there).
     void StartValue()
     {
         if (!batch_)
             return;
-        if (hasValue_)
+        if (hasValue_ && valueEnd_ == batch_->arena.size())
             batch_->arena.resize(valueStart_);
         hasValue_ = true;
-        valueStart_ = batch_->arena.size();
+        valueStart_ = valueEnd_ = batch_->arena.size();
     }
 
     void Emit(const CellEvent& e)
@@ -279,10 +282,10 @@ private:
     }
 
     // Hands the full batch on. What the cell being read has put in the
-    // arena so far (its value, when it came before its formula) goes on
-    // into the next batch, once per cell: a cell that fills batches again
-    // (only in badly nested XML) loses it, and copies of a large value
-    // cannot pile up.
+    // arena so far (its value, and the text of the formula being read)
+    // goes on into the next batch, once per cell: a cell that fills
+    // batches again (only in badly nested XML) loses it, and copies of a
+    // large value cannot pile up.
     void NextBatch()
     {
         const bool carry = inCell_ && !carried_;
@@ -304,9 +307,10 @@ private:
         batch_->arena += carry_;
         if (value) {
             valueStart_ -= from;
+            valueEnd_ -= from;
         } else {
             hasValue_ = inValue_ = false;
-            valueStart_ = 0;
+            valueStart_ = valueEnd_ = 0;
         }
         formulaStart_ = formula ? formulaStart_ - from : size_t(-1);
     }
@@ -395,10 +399,9 @@ private:
         inCell_ = false;
         inValue_ = false;
         lastCol_ = col_;
-        if (!hasValue_ || !batch_ || valueStart_ > batch_->arena.size())
+        if (!hasValue_ || !batch_ || valueStart_ > valueEnd_ || valueEnd_ > batch_->arena.size())
             return;
-        Emit(CellEvent{CellEvent::Cell, type_, col_, style_, uint32_t(valueStart_),
-                       uint32_t(batch_->arena.size() - valueStart_)});
+        Emit(CellEvent{CellEvent::Cell, type_, col_, style_, uint32_t(valueStart_), uint32_t(valueEnd_ - valueStart_)});
     }
 
     BatchQueue& queue_;
@@ -411,7 +414,7 @@ private:
     char type_ = 'n';
     uint32_t style_ = 0;
     uint32_t col_ = 0, lastCol_ = 0, lastRow_ = 0;
-    size_t valueStart_ = 0;
+    size_t valueStart_ = 0, valueEnd_ = 0;  // the value's bytes in the arena
     std::string carry_;     // the bytes of the cell being read, on their way to the next batch
     bool carried_ = false;  // the cell being read went on into a new batch
 };

@@ -39,15 +39,18 @@ def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=F
     wb.calculation.fullCalcOnLoad = stale
     wb.save(path)
     if stale or results:
-        # The stored result of each formula: a generator's placeholder 0 for
-        # a stale workbook, else the result a spreadsheet stored.
+        # The stored result of each formula: the one given (an error as an
+        # error cell), else a generator's placeholder 0.
         with zipfile.ZipFile(path) as z:
             parts = {n: z.read(n) for n in z.namelist()}
         sheet = parts["xl/worksheets/sheet1.xml"].decode()
 
         def stored(m):
-            value = "0" if stale else results[m.group(1)]
-            return f'{m.group(0)[:m.end(2) - m.start(0)]}<v>{value}</v>'
+            value = (results or {}).get(m.group(1), "0")
+            cell = m.group(0)[:m.end(2) - m.start(0)]
+            if value.startswith("#"):
+                cell = cell.replace("<c ", '<c t="e" ', 1)
+            return f'{cell}<v>{value}</v>'
 
         sheet = re.sub(r'<c r="([A-Z]+[0-9]+)"[^>]*>(<f>[^<]*</f>)(<v\s*/>|<v></v>)?', stored, sheet)
         parts["xl/worksheets/sheet1.xml"] = sheet.encode()
@@ -69,6 +72,12 @@ ERRORS = [[1, "01/15/2024", "#REF!", 5, None, "#VALUE!", "#N/A"],
           [2, "#N/A", "Bank", 7, None, "c", None],
           [2, "01/15/2024", "Fees", "#N/A", "#DIV/0!", "d", None],
           [2, "01/15/2024", "Fees", None, 7, "e", None]]
+
+
+# A journal whose rows 1 (the header) and 4 (a row left out) are hidden,
+# with its helper column.
+UNREAD_HIDDEN = [[1, "01/15/2024", "Bank", 5, None, "a", 1], [1, "01/15/2024", "Fees", None, 5, "b", 2],
+                 [None, None, "Bank", "n/a", None, "x", 3]]
 
 
 def day(d):
@@ -113,6 +122,22 @@ def main(out):
                    {}, {"hidden_rows": (3, 5), "hidden_cols": ("F",)},
                    HEAD, journal(7, 7) + [[2, "01/16/2024", "Bank", 1, None, "c"], [2, "01/16/2024", "Fees", None, 1, "d"]]),
         "hidden-row": (HEAD, journal(7, 7), {}, {"hidden_rows": (3,)}, HEAD, journal(7, 7)),
+        # Hidden where nothing reaches the journal: the header row, a helper
+        # column and a row left out.
+        "hidden-unread": (HELPER_HEAD, UNREAD_HIDDEN, {}, {"hidden_rows": (1, 4), "hidden_cols": ("G",)},
+                          HELPER_HEAD, UNREAD_HIDDEN),
+        # A stale workbook's formulas whose cells are told for themselves: a
+        # rounded result, an error, a date that does not read (the placeholder
+        # 0); the credit shows what it holds.
+        "stale-own": (HEAD, [[1, "01/15/2024", "Bank", "=100+0.25", None, "a"],
+                             [1, "01/15/2024", "Fees", None, "=D2", "=NA()"],
+                             [2, "01/16/2024", "Bank", 5, None, "c"],
+                             [2, "=DATE(2024,1,16)", "Fees", None, 5, "d"]],
+                      {"D2": "0", "B5": "mm/dd/yyyy"},
+                      {"stale": True, "results": {"D2": "100.25", "E3": "100.25", "F3": "#N/A"}},
+                      HEAD, [[1, "01/15/2024", "Bank", "100", None, "a"],
+                             [1, "01/15/2024", "Fees", None, 100.25, "#N/A"],
+                             [2, "01/16/2024", "Bank", 5, None, "c"], [2, "01/00/1900", "Fees", None, 5, "d"]]),
         # Texts shown that do not read: a long date, first and after a
         # date, a number in scientific notation, a fraction.
         "not-read": (HEAD, [[1, day(15), "Bank", 5, None, "a"], [1, day(15), "Fees", None, 5, "b"],

@@ -153,11 +153,12 @@ RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PACKAGE_RELS = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def xlsx_package(path, sheets, active=0, styles=None):
+def xlsx_package(path, sheets, active=0, styles=None, stale=False):
     """An .xlsx package: `sheets` is a list of (name, state, sheet_data)
     with state None, "hidden" or "veryHidden" and the XML inside
     <sheetData> as given; `styles` the number format code of each cell
-    style after the first (General)."""
+    style after the first (General); `stale`: the workbook asks for its
+    formulas to be calculated again when it opens."""
     def sheet_part(data):
         return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                 f'<worksheet xmlns="{MAIN}"><sheetData>{data}</sheetData></worksheet>')
@@ -166,7 +167,8 @@ def xlsx_package(path, sheets, active=0, styles=None):
         f'<sheet name="{name}" sheetId="{i + 1}"' + (f' state="{state}"' if state else "") + f' r:id="rId{i + 1}"/>'
         for i, (name, state, _) in enumerate(sheets))
     workbook = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<workbook xmlns="{MAIN}" xmlns:r="{RELS}">'
-                f'<bookViews><workbookView activeTab="{active}"/></bookViews><sheets>{entries}</sheets></workbook>')
+                f'<bookViews><workbookView activeTab="{active}"/></bookViews><sheets>{entries}</sheets>'
+                + ('<calcPr fullCalcOnLoad="1"/>' if stale else "") + '</workbook>')
     n = len(sheets)
     relations = "".join(f'<Relationship Id="rId{i + 1}" Type="{RELS}/worksheet" Target="worksheets/sheet{i + 1}.xml"/>'
                         for i in range(n))

@@ -16,6 +16,9 @@ and the command line's test with the output folder as its argument:
   them (an empty text, no STRING record); results: formulas with stored
   results of each kind, an empty text among them.
 - hidden_sheet, very_hidden: the active sheet is hidden.
+- stale_late: a workbook that asks for its formulas to be calculated
+  again, whose cells hold their value before their formula; -expat is
+  the same sheet in XML that only expat reads.
 - rows_reversed: the header row's records written after the data rows'
   and the data rows from the last up, with a hidden row, an error value
   and a formula without a result among them.
@@ -216,6 +219,15 @@ def xlsx_cases(out):
                  [("Journal", None, sheet % ('<c r="E3" s="1" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
                                                      '<c r="F3" s="1" t="e"><f>1/0</f><v>#DIV/0!</v></c>'))], styles=[TEXT_SECTION])
     xlsx_package(f"{out}/error_format-twin.xlsx", [("Journal", None, sheet % (text("E3", "#DIV/0!") + text("F3", "#DIV/0!")))])
+    # stale_late: the formulas are named as in the usual order.
+    late = (text("A2", "1") + text("B2", d) + text("C2", "Bank") + '<c r="D2"><v>100.25</v><f>100+0.25</f></c>'
+             + text("F2", "a"))
+    late = '<row r="1">%s</row><row r="2">%s</row><row r="3">%s</row>' % (
+        head, late, credit % ('<c r="E3"><v>100.25</v><f>D2</f></c>' + text("F3", "b")))
+    xlsx_package(f"{out}/stale_late.xlsx", [("Journal", None, late)], stale=True)
+    xlsx_package(f"{out}/stale_late-expat.xlsx", [("Journal", None, late + "<!-- expat -->")], stale=True)
+    xlsx_package(f"{out}/stale_late-twin.xlsx",
+                 [("Journal", None, late.replace("<f>100+0.25</f>", "").replace("<f>D2</f>", ""))])
     # hidden_sheet, very_hidden: the active sheet, second of two, is hidden.
     journal = sheet % ('<c r="E3"><v>10</v></c>' + text("F3", "b"))
     notes = '<row r="1"><c r="A1" t="inlineStr"><is><t>not the journal</t></is></c></row>'
