@@ -18,7 +18,7 @@
 // TALVO_BENCH_BOOKS=<folder> writes the two workbooks there and keeps them
 // (plain.xlsx, rounded.xlsx), e.g. to time the program itself on them.
 #include "bench_command_line.h"
-#include "bench_memory.h"
+#include "bench_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,30 +26,12 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr int kRows = 200000;
-
-// Runs `work` in a child process and waits for it.
-template <class TWork>
-void InChild(TWork work)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        work();
-        _exit(0);
-    }
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-}
 
 void WriteWorkbook(const QString& path, const char* amountFormat)
 {
@@ -93,61 +75,26 @@ QString Workbook(const char* name, const char* amountFormat)
     return path;
 }
 
-struct TRun {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakBytes = 0;
-    int exitCode = -1;
-};
-
-// The processor time of this process so far (every thread), in seconds.
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-
 // "talvo /OUTPUT book out.iif" in a child process.
-TRun ConvertInChild(const QString& book)
+TBenchRun ConvertInChild(const QString& book)
 {
     const QString out = BenchFolder().path() + QStringLiteral("/out.iif");
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    InChild([&] {
-        close(fds[0]);
+    return InChild([&] {
         ResetForCommandLineRun(out);
-        const long long base = StatusBytes("VmRSS");
-        ResetPeak();
-        const auto t0 = std::chrono::steady_clock::now();
-        const double cpu0 = CpuSeconds();
-        TRun r;
-        r.exitCode = ConvertOnCommandLine(book, out);
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        r.cpuSeconds = CpuSeconds() - cpu0;
-        r.peakBytes = double(StatusBytes("VmHWM") - base);
-        (void)!write(fds[1], &r, sizeof r);
+        return MeasureRun([&] { return ConvertOnCommandLine(book, out); });
     });
-    close(fds[1]);
-    TRun r;
-    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
-        r = TRun();
-    close(fds[0]);
-    return r;
 }
 
-TRun g_plain;
+TBenchRun g_plain;
 
-void Report(benchmark::State& state, const TRun& r)
+void Report(benchmark::State& state, const TBenchRun& r)
 {
-    if (r.exitCode != 0)
+    if (r.status != 0)
         state.SkipWithError("the conversion failed");
     state.counters["rows"] = kRows;
     state.counters["load_s"] = r.seconds;
     state.counters["cpu_s"] = r.cpuSeconds;
-    state.counters["peak_MB"] = r.peakBytes / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = double(r.peak) / (1024.0 * 1024.0);
 }
 
 void BM_Plain(benchmark::State& state)
@@ -161,14 +108,14 @@ void BM_Plain(benchmark::State& state)
 void BM_Rounded(benchmark::State& state)
 {
     const QString book = Workbook("rounded", "#,##0");
-    TRun r;
+    TBenchRun r;
     for (auto _ : state)
         r = ConvertInChild(book);
     Report(state, r);
-    if (g_plain.seconds > 0 && g_plain.peakBytes > 0) {
+    if (g_plain.seconds > 0 && g_plain.peak > 0) {
         state.counters["time_ratio"] = r.seconds / g_plain.seconds;
         state.counters["cpu_ratio"] = r.cpuSeconds / g_plain.cpuSeconds;
-        state.counters["peak_ratio"] = r.peakBytes / g_plain.peakBytes;
+        state.counters["peak_ratio"] = double(r.peak) / double(g_plain.peak);
     }
 }
 

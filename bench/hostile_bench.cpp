@@ -6,7 +6,7 @@
 // is read; the long shapes show millions of rows that hold nothing to
 // write, and a journal where every line has an account of its own.
 #include "bench_command_line.h"
-#include "bench_memory.h"
+#include "bench_run.h"
 
 #include <QByteArray>
 
@@ -141,10 +141,9 @@ void BM_HostileFile(benchmark::State& state)
     int exitCode = -1;
     for (auto _ : state) {
         ResetForCommandLineRun(out);
-        const long long before = StatusBytes("VmRSS");
-        ResetPeak();
-        exitCode = ConvertOnCommandLine(in, out);
-        peak = std::max(peak, StatusBytes("VmHWM") - before);
+        const TBenchRun run = MeasureRun([&] { return ConvertOnCommandLine(in, out); });
+        exitCode = run.status;
+        peak = std::max(peak, run.peak);
     }
     state.counters["file_MB"] = double(size) / kMB;
     state.counters["peak_MB"] = double(peak) / kMB;

@@ -15,6 +15,7 @@
 //
 // HeaderSearch_* time the header-line search alone on a very long cell.
 #include "bench_command_line.h"
+#include "bench_run.h"
 #include "formats/CSVParser.h"
 #include "model/TextLines.h"
 
@@ -22,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -111,9 +111,7 @@ void BM_CommandLine(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         ResetForCommandLineRun(out);
-        const auto t0 = std::chrono::steady_clock::now();
-        ConvertOnCommandLine(in, out);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += MeasureRun([&] { ConvertOnCommandLine(in, out); }).seconds;
     }
     seconds /= double(state.iterations());
     Seconds()[shape.name] = seconds;

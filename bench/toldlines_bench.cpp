@@ -10,12 +10,17 @@
 // CommandLine: the told file against the silent one, each converted once
 // (time_ratio, peak_ratio: told over silent), and 8,000,000 told lines
 // (peak_per_file: the peak over the file's size).
+// RowsLeftOutWithANote: 1,000,000 journal rows without a date, left out,
+// each with a Debit that does not read (a note on its line until the row
+// is told) against the same rows with an empty Debit; each file converted
+// three times, each time in a child process of its own, the two in turn;
+// the quickest of each (time_ratio, cpu_ratio: noted over plain).
 // Window: the told file named on the window's command line, until the
 // window is idle again, against the command line on the same file in the
 // same process before it (time_ratio, peak_ratio: window over command
 // line), and the time the Issues tab takes to show and scroll to its end.
 #include "bench_command_line.h"
-#include "bench_memory.h"
+#include "bench_run.h"
 
 #include "bench_window.h"
 
@@ -36,46 +41,17 @@ namespace {
 
 constexpr qsizetype kMB = 1024 * 1024;
 
-// `count` copies of `line` under a header that asks for a date and an amount.
-QByteArray Lines(const QByteArray& line, qsizetype count)
+// `count` copies of `line` under `header` (by default one that asks for a
+// date and an amount).
+QByteArray Lines(const QByteArray& line, qsizetype count, const QByteArray& header = "Date,Amount,Memo")
 {
-    QByteArray out("Date,Amount,Memo\n");
+    QByteArray out = header + '\n';
     out.reserve(out.size() + (line.size() + 1) * count);
     for (qsizetype i = 0; i < count; ++i) {
         out += line;
         out += '\n';
     }
     return out;
-}
-
-struct TRun {
-    double seconds = 0;
-    long long peak = 0;
-};
-
-// The counters of two runs `a` and `b` of one benchmark, and b over a.
-void ReportPair(benchmark::State& state, const std::string& aName, const TRun& a, const std::string& bName,
-                const TRun& b)
-{
-    state.counters[aName + "_s"] = a.seconds;
-    state.counters[bName + "_s"] = b.seconds;
-    state.counters[aName + "_peak_MB"] = double(a.peak) / kMB;
-    state.counters[bName + "_peak_MB"] = double(b.peak) / kMB;
-    state.counters["time_ratio"] = a.seconds > 0 ? b.seconds / a.seconds : 0.0;
-    state.counters["peak_ratio"] = a.peak > 0 ? double(b.peak) / double(a.peak) : 0.0;
-}
-
-template <class F>
-TRun Measure(F&& work)
-{
-    const long long before = StatusBytes("VmRSS");
-    ResetPeak();
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    TRun r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.peak = StatusBytes("VmHWM") - before;
-    return r;
 }
 
 QString WriteInput(const char* name, const QByteArray& bytes)
@@ -85,18 +61,18 @@ QString WriteInput(const char* name, const QByteArray& bytes)
     return in;
 }
 
-TRun ConvertOnce(const QString& in)
+TBenchRun ConvertOnce(const QString& in)
 {
     const QString out = BenchFolder().path() + QStringLiteral("/out.iif");
     ResetForCommandLineRun(out);
-    return Measure([&] { ConvertOnCommandLine(in, out); });
+    return MeasureRun([&] { return ConvertOnCommandLine(in, out); });
 }
 
 void BM_CommandLineToldAgainstSilentLines(benchmark::State& state)
 {
     const QString silentFile = WriteInput("silent.csv", Lines(",,,,,,", 2000000));
     const QString toldFile = WriteInput("told.csv", Lines("x", 2000000));
-    TRun silent, told;
+    TBenchRun silent, told;
     for (auto _ : state) {
         silent = ConvertOnce(silentFile);
         told = ConvertOnce(toldFile);
@@ -109,7 +85,7 @@ void BM_CommandLineEightMillionToldLines(benchmark::State& state)
 {
     const QByteArray bytes = Lines("x", 8000000);
     const QString file = WriteInput("told8.csv", bytes);
-    TRun told;
+    TBenchRun told;
     for (auto _ : state)
         told = ConvertOnce(file);
     state.counters["file_MB"] = double(bytes.size()) / kMB;
@@ -118,12 +94,39 @@ void BM_CommandLineEightMillionToldLines(benchmark::State& state)
 }
 BENCHMARK(BM_CommandLineEightMillionToldLines)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void BM_CommandLineRowsLeftOutWithANote(benchmark::State& state)
+{
+    const QByteArray header = "Date,Entry,Account,Debit,Credit,Name,Memo";
+    const QString plainFile = WriteInput("leftout.csv", Lines(",1,Cash,,,Bob,m", 1000000, header));
+    const QString notedFile = WriteInput("leftout_noted.csv", Lines(",1,Cash,abc,,Bob,m", 1000000, header));
+    auto quickest = [](TBenchRun& best, const TBenchRun& r) {
+        if (best.seconds == 0 || r.seconds < best.seconds)
+            best.seconds = r.seconds;
+        if (best.cpuSeconds == 0 || r.cpuSeconds < best.cpuSeconds)
+            best.cpuSeconds = r.cpuSeconds;
+        best.peak = r.peak;
+        best.status = r.status;
+    };
+    TBenchRun plain, noted;
+    for (auto _ : state)
+        for (int round = 0; round < 3; ++round) {
+            quickest(plain, InChild([&] { return ConvertOnce(plainFile); }));
+            quickest(noted, InChild([&] { return ConvertOnce(notedFile); }));
+        }
+    if (plain.status != 0 || noted.status != 0)
+        state.SkipWithError("a conversion failed");
+    ReportPair(state, "plain", plain, "noted", noted);
+    state.counters["plain_cpu_s"] = plain.cpuSeconds;
+    state.counters["noted_cpu_s"] = noted.cpuSeconds;
+}
+BENCHMARK(BM_CommandLineRowsLeftOutWithANote)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_WindowToldLines(benchmark::State& state)
 {
     BenchFolder();
     BenchApp();
     const QString file = WriteInput("told.csv", Lines("x", 2000000));
-    TRun commandLine, window;
+    TBenchRun commandLine, window;
     double issuesTab = 0;
     for (auto _ : state) {
         commandLine = ConvertOnce(file);
@@ -139,7 +142,7 @@ void BM_WindowToldLines(benchmark::State& state)
             if (progress)
                 progress(count);
         };
-        window = Measure([&] {
+        window = MeasureRun([&] {
             ShowUntilLoaded(*w, file);
             QCoreApplication::processEvents();
         });

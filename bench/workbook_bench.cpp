@@ -4,6 +4,8 @@
 // notes on the cells that a load asks for; and of a 65,000-row .xls (the
 // most rows such a workbook holds) whose rows' records go down the sheet or
 // come the other way round, with the notes.
+#include "bench_memory.h"
+
 #include "formats/workbook/BiffRecords.h"
 #include "formats/workbook/Workbook.h"
 #include "formats/workbook/WorkbookWriter.h"
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -65,13 +66,6 @@ const QString& BenchWorkbook()
     return path;
 }
 
-long MaxRssKiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 void BM_ExportXlsxMillionCells(benchmark::State& state)
 {
     rtl::ResetSettingsForTests();
@@ -94,7 +88,7 @@ void BM_ExportXlsxMillionCells(benchmark::State& state)
     state.counters["cells/s"] = benchmark::Counter(double(kRows) * kColumns * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["text_chars"] = double(chars);
-    state.counters["max_rss_MiB"] = double(MaxRssKiB()) / 1024.0;
+    state.counters["max_rss_MiB"] = double(StatusBytes("VmHWM")) / (1024.0 * 1024.0);
     state.counters["file_KiB"] = double(QFile(path).size()) / 1024.0;
 }
 BENCHMARK(BM_ExportXlsxMillionCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -178,7 +172,7 @@ void BM_ExportXlsRows(benchmark::State& state)
     state.counters["cells/s"] = benchmark::Counter(double(kXlsRows) * kXlsColumns * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["file_KiB"] = double(bytes.size()) / 1024.0;
-    state.counters["max_rss_MiB"] = double(MaxRssKiB()) / 1024.0;
+    state.counters["max_rss_MiB"] = double(StatusBytes("VmHWM")) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ExportXlsRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -246,11 +247,18 @@ int RunCommandLine(const QStringList& args, bool exitWhenDone)
     };
     c->ReadSettings(AppStorage());
     c->ClearListView();
-    if (c->LoadFromCommandLine(args))
-        code = c->ExitCode;
-    else
-        std::fprintf(stderr, "talvo: the window is not available in this build; "
-                             "use /OUTPUT input-file... output.iif|output.qbj\n");
+    try {
+        if (c->LoadFromCommandLine(args))
+            code = c->ExitCode;
+        else
+            std::fprintf(stderr, "talvo: the window is not available in this build; "
+                                 "use /OUTPUT input-file... output.iif|output.qbj\n");
+    } catch (const std::exception& e) {
+        // A load that cannot be held stops with its reason; the output is
+        // written only after every file is loaded.
+        std::fprintf(stderr, "talvo: %s Nothing was written.\n", e.what());
+        code = 1;
+    }
     if (exitWhenDone) {
         // The settings files are written; the loaded journal needs no
         // freeing one by one when the process ends right here.

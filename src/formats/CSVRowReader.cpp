@@ -291,12 +291,6 @@ void InvestmentCleanup(TParsedTransaction& T)
     T.SetPrice(std::fabs(T.Price()));
 }
 
-// A closing totals line: its fields, joined, hold "TOTAL:" in any case.
-bool IsTotalRow(const QStringList& Row)
-{
-    return rtl::AnsiUpperCase(Row.join(u'\n')).contains(QStringLiteral("TOTAL:"));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ lookups
@@ -611,7 +605,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     TDateHelper::SetPreferredDateFormat(Config.CDateFormat);
 
     QStringList Header;
-    QStringList Row;  // the row as texts, made only for the callback and the TOTAL: test
+    QStringList Row;  // the row as texts, made only for the callback
     TCSVLineFields Fields;
     if (LoadCallback) LoadCallback(0, 0, nullptr);
 
@@ -678,10 +672,7 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
         };
         // A closing "TOTAL:" line under a table that starts further down
         // is no transaction.
-        if (i == LineCount - 1 && FirstDataLine > 1) {
-            makeRow();
-            if (IsTotalRow(Row)) break;
-        }
+        if (IsClosingTotal(Fields, i, LineCount, FirstDataLine)) break;
         if (RowCallback) {
             makeRow();
             if (!RowCallback(uint32_t(i), Header, Row, Config, ALabel)) break;

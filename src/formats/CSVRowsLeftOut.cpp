@@ -34,14 +34,30 @@ bool HoldsText(const TCSVLineFields& Fields)
     return false;
 }
 
+// A closing totals line's text: "TOTAL:" in any case.
+bool HoldsTotal(const QString& Text)
+{
+    return rtl::AnsiUpperCase(Text).contains(QStringLiteral("TOTAL:"));
+}
+
 }  // namespace
 
 namespace csvparser_internal {
 
 bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine)
 {
-    return i == LineCount - 1 && FirstDataLine > 1 &&
-           rtl::AnsiUpperCase(Line.toString()).contains(QStringLiteral("TOTAL:"));
+    return i == LineCount - 1 && FirstDataLine > 1 && HoldsTotal(Line.toString());
+}
+
+bool IsClosingTotal(const TCSVLineFields& Fields, int i, int LineCount, int FirstDataLine)
+{
+    if (i != LineCount - 1 || FirstDataLine <= 1) return false;
+    QString joined;
+    for (qsizetype k = 0; k < Fields.Count(); ++k) {
+        if (k > 0) joined += u'\n';
+        joined += Fields.Field(k);
+    }
+    return HoldsTotal(joined);
 }
 
 void TellLineLeftOut(TIssueList& LeftOut, QStringView Line, QChar Separator, const QString& Source,

@@ -13,9 +13,12 @@
 
 namespace csvparser_internal {
 
-// The last line of a table that starts further down, holding "TOTAL:": the
-// reading stops there without a word.
+// Line `i` is the last line of a table that starts further down and holds
+// "TOTAL:" in any case: a closing totals line, where the reading stops
+// without a word. A line without the separator is looked at as it stands,
+// a row by its fields, joined by line breaks.
 bool IsClosingTotal(QStringView Line, int i, int LineCount, int FirstDataLine);
+bool IsClosingTotal(const TCSVLineFields& Fields, int i, int LineCount, int FirstDataLine);
 // Tells a line of data without the field separator, unless it holds only
 // spaces.
 void TellLineLeftOut(TIssueList& LeftOut, QStringView Line, QChar Separator, const QString& Source,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -9,12 +10,27 @@ namespace {
 // spans two; a record is named by its block and offset in 32 bits, which
 // holds 4 GB of records); texts in blocks of kTextChunk characters, a
 // longer text in a block of its own.
-constexpr std::size_t kRecordChunk = std::size_t(1) << 16;
-constexpr uint32_t kTextOffsetBits = 14;
+constexpr unsigned kRecordOffsetBits = 16;
+constexpr std::size_t kRecordChunk = std::size_t(1) << kRecordOffsetBits;
+constexpr unsigned kTextOffsetBits = 14;
 constexpr std::size_t kTextChunk = std::size_t(1) << kTextOffsetBits;
 // Dropped notes are let go once they take more room than this and than
 // the notes kept.
 constexpr std::size_t kTidyBytes = std::size_t(1) << 20;
+// The entries and slots an empty store keeps room for.
+constexpr std::size_t kKeptEntries = 64;
+
+[[noreturn]] void Refuse()
+{
+    throw std::length_error("The rows read have more notes than a load can hold.");
+}
+
+// A block whose bytes are written before they are read: not filled first.
+template <class T>
+std::unique_ptr<T[]> NewBlock(std::size_t size)
+{
+    return std::make_unique_for_overwrite<T[]>(size);
+}
 
 }  // namespace
 
@@ -37,10 +53,18 @@ TReadNoteStore& ReadNoteStore()
     return *store;
 }
 
+bool TReadNoteStore::NamePlace(std::size_t block, std::size_t offset, unsigned offsetBits, uint32_t& place)
+{
+    if (offsetBits >= 32 || offset >> offsetBits != 0 || block >> (32 - offsetBits) != 0)
+        return false;
+    place = uint32_t(block) << offsetBits | uint32_t(offset);
+    return true;
+}
+
 TReadNoteStore::THead& TReadNoteStore::Head(uint32_t at) const
 {
     static_assert(sizeof(THead) == 16 && alignof(THead) <= alignof(double));
-    return *reinterpret_cast<THead*>(FRecords[at >> 16].get() + (at & 0xFFFF));
+    return *reinterpret_cast<THead*>(FRecords[at >> kRecordOffsetBits].get() + (at & (kRecordChunk - 1)));
 }
 
 std::size_t TReadNoteStore::RecordSize(uint32_t at) const
@@ -61,15 +85,24 @@ TReadNoteStore::TTextRef TReadNoteStore::WriteText(std::size_t slot, const QStri
         if (ref.Length == uint32_t(text.size()) && TextView(ref) == text)
             return ref;
     const std::size_t n = std::size_t(text.size());
-    if (n > kTextChunk || FTexts.empty() || FTextEnd + n > kTextChunk) {
-        // A new block: of its own for a long text, else the next block of
-        // short ones (the last block of short ones stays where it is).
-        FTexts.push_back(std::make_unique<char16_t[]>(std::max(n, kTextChunk)));
-        FTextEnd = 0;
+    if (n > UINT32_MAX)
+        Refuse();
+    // A long text goes in a block of its own; a short one after the short
+    // ones before it, or at the start of a new block of short ones.
+    const bool own = n > kTextChunk;
+    const bool full = FTextBlock == kNoBlock || FTextEnd + n > kTextChunk;
+    const std::size_t block = own || full ? FTexts.size() : FTextBlock;
+    const std::size_t offset = own || full ? 0 : FTextEnd;
+    TTextRef ref{0, uint32_t(n)};
+    if (!NamePlace(block, offset, kTextOffsetBits, ref.Where))
+        Refuse();
+    if (block == FTexts.size())
+        FTexts.push_back(NewBlock<char16_t>(std::max(n, kTextChunk)));
+    if (!own) {
+        FTextBlock = block;
+        FTextEnd = offset + n;
     }
-    std::memcpy(FTexts.back().get() + FTextEnd, text.utf16(), n * sizeof(char16_t));
-    const TTextRef ref{uint32_t(FTexts.size() - 1) << kTextOffsetBits | uint32_t(FTextEnd), uint32_t(n)};
-    FTextEnd = std::min(FTextEnd + n, kTextChunk);  // a long text's block is full
+    std::memcpy(FTexts[block].get() + offset, text.utf16(), n * sizeof(char16_t));
     recent.Refs[recent.Next] = ref;
     recent.Next = (recent.Next + 1) % recent.Refs.size();
     return ref;
@@ -97,11 +130,14 @@ uint32_t TReadNoteStore::Write(const TIssue& note)
         refs[i] = WriteText(i, note.Values[i]);
     if (stale)
         refs[texts] = WriteText(kStaleSlot, note.StaleFormula);
-    if (FRecords.empty() || FRecordEnd + size > kRecordChunk) {
-        FRecords.push_back(std::make_unique<std::byte[]>(kRecordChunk));
+    const bool full = FRecords.empty() || FRecordEnd + size > kRecordChunk;
+    uint32_t at = 0;
+    if (!NamePlace(full ? FRecords.size() : FRecords.size() - 1, full ? 0 : FRecordEnd, kRecordOffsetBits, at))
+        Refuse();
+    if (full) {
+        FRecords.push_back(NewBlock<std::byte>(kRecordChunk));
         FRecordEnd = 0;
     }
-    const uint32_t at = uint32_t(FRecords.size() - 1) << 16 | uint32_t(FRecordEnd);
     std::byte* p = FRecords.back().get() + FRecordEnd;
     const THead head{kNone, note.Check, texts, numbers, stale, note.SheetRow, note.SheetColumn};
     std::memcpy(p, &head, sizeof head);
@@ -280,10 +316,46 @@ void TReadNoteStore::DropAll(TLine line)
     Tidy();
 }
 
+void TReadNoteStore::Empty()
+{
+    // A load that leaves out its rows adds a note and drops it row after
+    // row: a block of records and one of texts stay for the next.
+    FRecords.resize(std::min<std::size_t>(FRecords.size(), 1));
+    FRecordEnd = 0;
+    // Texts that all fit in the one block of short ones stay where they
+    // are (no note names them, but a caption or a value that comes again
+    // on the next row is found there and not written or read again).
+    // Else the block of short texts is filled again from its start, and
+    // the texts last written and read name places that are free now.
+    if (FTexts.size() != 1 || FTextBlock != 0) {
+        if (FTextBlock != kNoBlock) {
+            std::swap(FTexts.front(), FTexts[FTextBlock]);
+            FTexts.resize(1);
+            FTextBlock = 0;
+        } else {
+            FTexts.clear();
+        }
+        FTextEnd = 0;
+        FRecent = {};
+        FRead = {};
+    }
+    FIndex.clear();
+    if (FIndex.capacity() > kKeptEntries)
+        FIndex.shrink_to_fit();
+    if (FSlots.size() > 2 * kKeptEntries)
+        FSlots = {};
+    else
+        std::fill(FSlots.begin(), FSlots.end(), kNone);
+    FCursor = 0;
+    FLines = 0;
+    FLive = 0;
+    FDropped = 0;
+}
+
 void TReadNoteStore::Tidy()
 {
     if (FLines == 0) {
-        *this = TReadNoteStore();
+        Empty();
         return;
     }
     // The entries of lines whose notes all went, once they are the most.
@@ -295,8 +367,14 @@ void TReadNoteStore::Tidy()
     if (FDropped < kTidyBytes || FDropped < FLive)
         return;
     TReadNoteStore kept;
-    for (const TEntry& e : FIndex)
-        for (uint32_t at = e.First; at != kNone; at = Head(at).Next)
-            kept.Add(e.Line, Read(at), at == e.First);
+    try {
+        for (const TEntry& e : FIndex)
+            for (uint32_t at = e.First; at != kNone; at = Head(at).Next)
+                kept.Add(e.Line, Read(at), at == e.First);
+    } catch (const std::length_error&) {
+        // The copy would not fit (a line's destructor may have come here):
+        // the notes stay where they are.
+        return;
+    }
     *this = std::move(kept);
 }

@@ -8,6 +8,11 @@
 //
 // TParsedTransaction's AddReadNote, ReadNotes, ... use the one store of the
 // process (ReadNoteStore), on the thread that reads and checks the lines.
+//
+// A record and a text are named in 32 bits, by their block and the place
+// in it: a store holds 4 GB of records and 262,144 blocks of text. A note
+// past that is refused with std::length_error, which stops the load (as
+// running out of memory would), rather than being named wrongly.
 #pragma once
 
 #include "model/Issues.h"
@@ -30,7 +35,8 @@ public:
     using TLine = const TParsedTransaction*;
 
     // Adds `note` after the notes of `line` (its Row is not kept); `first`:
-    // the line has none yet.
+    // the line has none yet. Throws std::length_error when the store cannot
+    // name it (nothing changes then).
     void Add(TLine line, const TIssue& note, bool first);
     // Hands each note of `line` over in the order added, made into an issue.
     void ForEach(TLine line, const std::function<void(const TIssue&)>& take) const;
@@ -43,14 +49,17 @@ public:
     // Drops every note of `line`.
     void DropAll(TLine line);
 
-    // The lines that have notes.
-    std::size_t Lines() const { return FLines; }
+    // The name of place `offset` in block `block` of a list of blocks of
+    // 2^`offsetBits` units, in 32 bits: the block above the place. False
+    // when the block's number does not fit in the bits left.
+    static bool NamePlace(std::size_t block, std::size_t offset, unsigned offsetBits, uint32_t& place);
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
     // The texts of a note: its values, then the formula of a stale result.
     static constexpr std::size_t kStaleSlot = kMaxIssueValues;
     static constexpr std::size_t kTextSlots = kMaxIssueValues + 1;
+    static constexpr std::size_t kNoBlock = SIZE_MAX;
     struct THead;
     struct TTextRef {
         uint32_t Where;   // chunk and offset in the texts
@@ -82,6 +91,9 @@ private:
     // without notes go once they are the most, and copies the notes kept
     // to new blocks once the dropped ones take more room than they do.
     void Tidy();
+    // Forgets every note, keeping a block of records and one of texts for
+    // the notes to come.
+    void Empty();
 
     // In the order added; FSlots finds a line's entry (open addressing:
     // each slot holds an index into FIndex or kNone, and at most half of
@@ -95,7 +107,8 @@ private:
     std::vector<TChunk> FRecords;   // records of kRecordChunk bytes
     std::size_t FRecordEnd = 0;     // bytes used in the last record chunk
     std::vector<std::unique_ptr<char16_t[]>> FTexts;  // texts of kTextChunk characters, or a long one each
-    std::size_t FTextEnd = 0;       // characters used in the last text chunk
+    std::size_t FTextBlock = kNoBlock;  // the block of FTexts that short texts go in
+    std::size_t FTextEnd = 0;       // characters used in it
     struct TRecentTexts {
         std::array<TTextRef, 4> Refs{};
         std::size_t Next = 0;

@@ -55,13 +55,82 @@ TEST_F(ReadNotesTest, NotesOfALineComeBackAsAddedAndGoWithIt)
     a->DropReadNotes(TIssueCell::Amount);
     EXPECT_FALSE(a->HasReadNotes());
     EXPECT_TRUE(a->ReadNotes().empty());
+}
 
-    EXPECT_EQ(ReadNoteStore().Lines(), 1u);
-    b.reset();
-    EXPECT_EQ(ReadNoteStore().Lines(), 0u);
-    // A line made where a freed one stood has none of its notes.
-    auto c = std::make_unique<TParsedTransaction>();
-    EXPECT_TRUE(c->ReadNotes().empty());
+// Once no line has notes the store starts again in the blocks it had: the
+// notes added then are whole, whether their texts are written after the
+// ones before (one block of them) or over them (more).
+TEST_F(ReadNotesTest, NotesAddedOnceTheLastWentAreWhole)
+{
+    auto note = [](const QString& text) {
+        return TIssue{0, TIssueCheck::AmountNotRead, {QStringLiteral("Credit"), text}};
+    };
+    const QString longText(20000, u'7');
+    // Twice, so that the second time starts where the first left the
+    // store, whatever the tests before left in it.
+    for (int round = 0; round < 2; ++round) {
+        auto a = std::make_unique<TParsedTransaction>();
+        a->AddReadNote(note(longText));
+        a->AddReadNote(note(QStringLiteral("1,111")));
+        EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{note(longText), note(QStringLiteral("1,111"))}));
+    }
+    for (const QString& text : {QStringLiteral("2,222"), QStringLiteral("3,333"), QStringLiteral("2,222")}) {
+        auto b = std::make_unique<TParsedTransaction>();
+        b->AddReadNote(note(text));
+        EXPECT_EQ(b->ReadNotes(), (std::vector<TIssue>{note(text)}));
+    }
+}
+
+// A line made where a freed one stood, while another keeps its notes: the
+// freed line's entry is still in the store, under the same address, and
+// none of it is the new line's.
+TEST_F(ReadNotesTest, ALineMadeWhereAFreedOneStoodHasOnlyItsOwnNotes)
+{
+    auto kept = std::make_unique<TParsedTransaction>();
+    kept->AddReadNote(Shown(2, 1.5));
+    auto freed = std::make_unique<TParsedTransaction>();
+    freed->AddReadNote(Shown(3, 2.5));
+    const void* place = freed.get();
+    freed.reset();
+    auto made = std::make_unique<TParsedTransaction>();
+    ASSERT_EQ(static_cast<const void*>(made.get()), place) << "the new line is made elsewhere";
+    made->AddReadNote(Shown(4, 4.5));
+    // Asked after another line, the freed line's entry comes first, both
+    // next to the one found last and in the table of lines.
+    EXPECT_EQ(kept->ReadNotes(), (std::vector<TIssue>{Shown(2, 1.5)}));
+    EXPECT_EQ(made->ReadNotes(), (std::vector<TIssue>{Shown(4, 4.5)}));
+    made->AddReadNote(Shown(4, 5.5));
+    EXPECT_EQ(kept->ReadNotes(), (std::vector<TIssue>{Shown(2, 1.5)}));
+    EXPECT_EQ(made->ReadNotes(), (std::vector<TIssue>{Shown(4, 4.5), Shown(4, 5.5)}));
+}
+
+// A record is named by its block of 2^16 bytes, a text by its block of
+// 2^14 characters, each with its place in 32 bits: a block past the last
+// such a name holds is refused rather than named as another.
+TEST(ReadNotePlaces, ABlockPastTheLastANameHoldsIsRefused)
+{
+    struct TCase {
+        std::size_t block, offset;
+        unsigned bits;
+        bool named;
+        uint32_t place;
+    };
+    const TCase cases[] = {
+        {0, 0, 16, true, 0},
+        {65535, 65535, 16, true, UINT32_MAX},
+        {65536, 0, 16, false, 0},
+        {3, 65536, 16, false, 0},
+        {262143, 16383, 14, true, UINT32_MAX},
+        {262144, 0, 14, false, 0},
+        {1, 5, 14, true, (1u << 14) | 5},
+    };
+    for (const TCase& c : cases) {
+        uint32_t place = 0;
+        EXPECT_EQ(TReadNoteStore::NamePlace(c.block, c.offset, c.bits, place), c.named) << c.block << " " << c.offset;
+        if (c.named) {
+            EXPECT_EQ(place, c.place) << c.block << " " << c.offset;
+        }
+    }
 }
 
 // Many lines with notes, texts of every length, most lines freed: the
@@ -94,7 +163,6 @@ TEST_F(ReadNotesTest, NotesStayWholeWhenTheStoreLetsDroppedOnesGo)
         for (int i = 0; i < count; ++i)
             if (i % 3 != 0)
                 lines[line(i)].reset();
-        ASSERT_EQ(ReadNoteStore().Lines(), size_t(count / 3));
         for (int i = 0; i < count; i += 3) {
             const int k = int(line(i));
             std::vector<TIssue> expected{Shown(uint32_t(k + 2), k + 0.5, text(k))};
@@ -103,7 +171,6 @@ TEST_F(ReadNotesTest, NotesStayWholeWhenTheStoreLetsDroppedOnesGo)
             ASSERT_EQ(lines[size_t(k)]->ReadNotes(), expected) << count << " " << k;
         }
         lines.clear();
-        EXPECT_EQ(ReadNoteStore().Lines(), 0u);
     }
 }
 

@@ -287,6 +287,12 @@ bool SheetWriter::EndRow()
 void SheetWriter::AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
                           QStringView second)
 {
+    // A note names its texts by where they start in 32 bits: a sheet whose
+    // notes hold more text than that is refused rather than told wrongly.
+    if (uint64_t(notes_->Texts.size()) + uint64_t(shown.size()) + uint64_t(second.size()) > UINT32_MAX) {
+        Fail(QStringLiteral("The sheet is too large to export."));
+        return;
+    }
     TWorkbookCellNote note;
     note.Row = currentRow_;
     note.Column = column;

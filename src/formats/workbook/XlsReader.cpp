@@ -253,23 +253,20 @@ constexpr std::pair<uint16_t, uint16_t> kCellRecords[] = {
     {rtFormula, 14}, {rtLabelSST, 6}, {rtLabel, 6}, {rtRString, 6},
 };
 
-// A record that holds a cell (or more).
-bool IsCell(const Record& r)
+// What a record is to the cells: none of them, a cell (or more), or one of
+// a cell's kind too short to hold one.
+enum class TCellRecord { None, Cell, Short };
+
+TCellRecord CellRecordOf(const Record& r)
 {
     for (const auto& [type, length] : kCellRecords)
         if (r.type == type)
-            return r.len >= length;
-    return false;
+            return r.len >= length ? TCellRecord::Cell : TCellRecord::Short;
+    return TCellRecord::None;
 }
 
-// A record of a cell's kind too short to hold one.
-bool IsShortCell(const Record& r)
-{
-    for (const auto& [type, length] : kCellRecords)
-        if (r.type == type)
-            return r.len < length;
-    return false;
-}
+bool IsCell(const Record& r) { return CellRecordOf(r) == TCellRecord::Cell; }
+bool IsShortCell(const Record& r) { return CellRecordOf(r) == TCellRecord::Short; }
 
 // Whether the eight bytes of a formula's result are a number.
 bool IsNumberResult(const uint8_t* res)
