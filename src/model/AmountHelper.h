@@ -1,6 +1,8 @@
 // Reads amounts written the way banks and spreadsheets write them:
 // 1,234.56, 1.234,56, 1 234,56, (1,234.56), 1234.56-, 100 DR, $1,234.56,
-// USD 12.50, 1'234.50 and damaged forms of currency signs.
+// USD 12.50, 1'234.50 and damaged forms of currency signs. The minus sign
+// of typesetting (U+2212) and the small and full-width hyphen-minus
+// (U+FE63, U+FF0D) are read as "-" in every form.
 #pragma once
 
 #include <QString>
