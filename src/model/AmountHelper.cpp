@@ -92,6 +92,7 @@ inline bool IsOtherMinus(char16_t c)
 {
     return std::find(std::begin(kOtherMinusSigns), std::end(kOtherMinusSigns), c) != std::end(kOtherMinusSigns);
 }
+inline bool IsMinus(char16_t c) { return c == u'-' || IsOtherMinus(c); }
 
 // `s` with each other minus sign written "-" (`s` itself when it holds none).
 QString WithPlainMinus(const QString& s)
@@ -510,6 +511,19 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         return false;
     }
     return ReadCleanAmount(s, d, pastLimit);
+}
+
+bool TAmountHelper::IsDashForZero(QStringView s)
+{
+    int dashes = 0;
+    for (QChar c : s) {
+        if (IsMinus(c.unicode())) {
+            if (++dashes > 1) return false;
+        } else if (!c.isSpace() && c.category() != QChar::Symbol_Currency) {
+            return false;
+        }
+    }
+    return dashes == 1;
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)

@@ -29,6 +29,13 @@ public:
     static double ConvertAmount(const QString& s);
     // True when `s` is an amount as it stands (no stray letters allowed).
     static bool isThisAmount(const QString& s);
+    // True for a text that is only a dash (one "-", or a minus sign the
+    // reader takes as one) with currency signs and spaces around it:
+    // "-", "$ -", " $-   ". Spreadsheets' accounting formats show 0 so,
+    // and ledgers write an empty side so. The amount readers do not take
+    // it (a column guess must not count it as an amount); an amount cell
+    // that holds it counts as 0 without a word, as an empty one does.
+    static bool IsDashForZero(QStringView s);
     // True for a long number a spreadsheet wrote in exponent form
     // (1.23457E+15): it holds an "E" and reads, with the system's number
     // format, as more than MaxAmount.

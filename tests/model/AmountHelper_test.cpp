@@ -106,6 +106,32 @@ TEST_F(AmountHelperTest, OtherMinusSignsReadAsTheHyphenMinus)
     EXPECT_TRUE(TAmountHelper::isThisAmount(QStringLiteral("\uFF0D3.00")));
 }
 
+// A dash for zero, with currency signs and spaces around it; the amount
+// readers still do not take it.
+TEST_F(AmountHelperTest, DashForZero)
+{
+    const struct {
+        const char16_t* text;
+        bool dash;
+    } cases[] = {
+        {u"-", true},         {u"$-", true},         {u" $-   ", true},          {u"$ - ", true},
+        {u"\u20AC -", true},  {u"- \u00A3", true},   {u"\u00A0-\u00A0", true}, {u"\u2212", true},
+        {u"$\uFF0D", true},   {u"$ - $", true},      {u"", false},              {u"$", false},
+        {u"--", false},       {u"- -", false},       {u"-\u2212", false},       {u"-0", false},
+        {u"0", false},        {u"(-)", false},       {u"-.", false},            {u"US$ -", false},
+        {u"n/a", false},      {u"\u2013", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(TAmountHelper::IsDashForZero(text), c.dash) << text.toStdString();
+        if (c.dash) {
+            double d = 0;
+            EXPECT_FALSE(TAmountHelper::TryConvertAmount(text, d, false)) << text.toStdString();
+            EXPECT_FALSE(TAmountHelper::isThisAmount(text)) << text.toStdString();
+        }
+    }
+}
+
 TEST_F(AmountHelperTest, CurrencySignsAndCodes)
 {
     const AmountCase cases[] = {
