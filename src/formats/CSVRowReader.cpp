@@ -144,7 +144,8 @@ void SetSignedAmount(double a, TParsedTransaction& T)
 // Reads the amount cell of `Column` as ReadAmount does. A text that does
 // not read counts as 0, as an empty cell does, and leaves a note on T that
 // names the column and the text; so does a value below -MaxAmount, which
-// is kept (the reader sets no lower limit).
+// is kept (the reader sets no lower limit). A dash for zero ("-", "$ -")
+// is an empty cell: no amount and no note.
 template <class TRow>
 bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T)
 {
@@ -156,6 +157,7 @@ bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double
             T.AddReadNote(TIssue{0, TIssueCheck::AmountBelowLimit, {C.Captions.value(Column), value}});
         return true;
     }
+    if (TAmountHelper::IsDashForZero(value)) return false;
     T.AddReadNote(TIssue{0, pastLimit ? TIssueCheck::AmountTooLarge : TIssueCheck::AmountNotRead,
                          {C.Captions.value(Column), value}});
     return false;

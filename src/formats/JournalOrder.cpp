@@ -516,6 +516,14 @@ TAccountIssues CheckAccount(TConvertToContext context, const TParsedTransaction*
     return r;
 }
 
+// True when the writers write `amount` below zero: they round it to cents
+// (half away from zero, "0.00;-0.00"), and an amount that rounds to 0.00
+// has no sign, so -0.004 is no negative amount.
+bool WrittenBelowZero(double amount)
+{
+    return amount < 0 && rtl::RoundTo(amount, 2) < 0;
+}
+
 // Checks one line, the issues of its account given. What the reading of
 // its row could not take comes first.
 bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAccountIssues& account,
@@ -538,8 +546,8 @@ bool CheckLine(TConvertToContext context, const TParsedTransaction* T, const TAc
     const TDate d = T->Date();
     if (d == 0 || d < kFirstOf1900) add(TIssueCheck::DateLooksWrong);
 
-    if (T->AmountOut() < 0) add(TIssueCheck::DebitNegative);
-    if (T->AmountIn() < 0) add(TIssueCheck::CreditNegative);
+    if (WrittenBelowZero(T->AmountOut())) add(TIssueCheck::DebitNegative);
+    if (WrittenBelowZero(T->AmountIn())) add(TIssueCheck::CreditNegative);
     for (const TIssue& i : account.Names) addFound(i);
     if (T->Entry().size() > 11) add(TIssueCheck::EntryTooLong, T->Entry());
     for (const TIssue& i : account.Type) addFound(i);

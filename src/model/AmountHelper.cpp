@@ -3,8 +3,10 @@
 #include "model/ReaderText.h"
 #include "model/rtl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -82,6 +84,30 @@ bool RemoveCurrencyCodes(QString& s)
 }
 
 inline QChar LastChar(const QString& s) { return s.isEmpty() ? QChar() : s.back(); }
+
+// The minus signs read as "-": the minus sign of typesetting, the small
+// and the full-width hyphen-minus.
+constexpr char16_t kOtherMinusSigns[] = {u'\u2212', u'\uFE63', u'\uFF0D'};
+inline bool IsOtherMinus(char16_t c)
+{
+    return std::find(std::begin(kOtherMinusSigns), std::end(kOtherMinusSigns), c) != std::end(kOtherMinusSigns);
+}
+inline bool IsMinus(char16_t c) { return c == u'-' || IsOtherMinus(c); }
+
+// `s` with each other minus sign written "-" (`s` itself when it holds none).
+QString WithPlainMinus(const QString& s)
+{
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && !IsOtherMinus(p[i].unicode())) ++i;
+    if (i == n) return s;
+    QString t = s;
+    QChar* q = t.data();
+    for (; i < n; ++i)
+        if (IsOtherMinus(q[i].unicode())) q[i] = u'-';
+    return t;
+}
 
 // Text to double: "." as decimal point, optional sign, digits, optional
 // exponent; the whole text must be used and the value finite.
@@ -257,6 +283,9 @@ QString TAmountHelper::AmountCleanup(const QString& sAmount)
     readertext::TextWork w(rtl::UpperCase(rtl::Trim(sAmount)));
     const QString& s = w.str();
 
+    // The other minus signs are "-" for every rule below.
+    for (const char16_t minus : kOtherMinusSigns) w.ReplaceChar(QChar(minus), u'-');
+
     // Parentheses make the amount negative.
     if (w.Contains(u'(') && w.Contains(u')')) {
         const int p1 = rtl::Pos(QStringLiteral("("), s);
@@ -390,9 +419,11 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
             d = 0;
             return false;
         }
-        // A number in front of a dollar sign: "1 $2.00".
+        // A number in front of a dollar sign: "1 $2.00" (the clean-up
+        // below reads every minus sign as "-"; so does this test).
         int before = 0;
-        if (a > 0 && rtl::TryStrToInt(rtl::Trim(rtl::Copy(sValue, 1, a - 1)), before) && before != 0) {
+        if (a > 0 && rtl::TryStrToInt(WithPlainMinus(rtl::Trim(rtl::Copy(sValue, 1, a - 1))), before) &&
+            before != 0) {
             d = 0;
             return false;
         }
@@ -480,6 +511,19 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         return false;
     }
     return ReadCleanAmount(s, d, pastLimit);
+}
+
+bool TAmountHelper::IsDashForZero(QStringView s)
+{
+    int dashes = 0;
+    for (QChar c : s) {
+        if (IsMinus(c.unicode())) {
+            if (++dashes > 1) return false;
+        } else if (!c.isSpace() && c.category() != QChar::Symbol_Currency) {
+            return false;
+        }
+    }
+    return dashes == 1;
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)

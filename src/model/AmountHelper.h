@@ -1,6 +1,8 @@
 // Reads amounts written the way banks and spreadsheets write them:
 // 1,234.56, 1.234,56, 1 234,56, (1,234.56), 1234.56-, 100 DR, $1,234.56,
-// USD 12.50, 1'234.50 and damaged forms of currency signs.
+// USD 12.50, 1'234.50 and damaged forms of currency signs. The minus sign
+// of typesetting (U+2212) and the small and full-width hyphen-minus
+// (U+FE63, U+FF0D) are read as "-" in every form.
 #pragma once
 
 #include <QString>
@@ -27,6 +29,13 @@ public:
     static double ConvertAmount(const QString& s);
     // True when `s` is an amount as it stands (no stray letters allowed).
     static bool isThisAmount(const QString& s);
+    // True for a text that is only a dash (one "-", or a minus sign the
+    // reader takes as one) with currency signs and spaces around it:
+    // "-", "$ -", " $-   ". Spreadsheets' accounting formats show 0 so,
+    // and ledgers write an empty side so. The amount readers do not take
+    // it (a column guess must not count it as an amount); an amount cell
+    // that holds it counts as 0 without a word, as an empty one does.
+    static bool IsDashForZero(QStringView s);
     // True for a long number a spreadsheet wrote in exponent form
     // (1.23457E+15): it holds an "E" and reads, with the system's number
     // format, as more than MaxAmount.

@@ -415,6 +415,7 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
         const char* what;
         QByteArray bad, clean;
         std::vector<const char*> told;
+        bool all = false;  // told is every line on standard error
     };
     const Case cases[] = {
         {"a day past the month's end",
@@ -461,6 +462,38 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          head + "1,03/01/2024,Bank,5.00,,\"two\r\nlines\"\r\n1,03/01/2024,Fees,,five,b\r\n",
          head + "1,03/01/2024,Bank,5.00,,\"two lines\"\r\n1,03/01/2024,Fees,,0,b\r\n",
          {"warning: Row 2 (line 4): Warning - Credit \"five\" does not read as an amount: 0 is used"}},
+        // A dash alone, with currency signs and spaces, is an empty side:
+        // silent, beside a debit too; two dashes still do not read. A row
+        // with no date whose amount is a dash has no amount.
+        {"a dash for zero",
+         head + "1,03/01/2024,Bank,5.00,-,a\r\n1,03/01/2024,Fees, $-   ,5.00,b\r\n"
+                "2,03/02/2024,Bank,\xE2\x82\xAC -,--,c\r\n,,Cash,-,,m\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,5.00,b\r\n2,03/02/2024,Bank,,0,c\r\n",
+         {"warning: Warning - bad.csv, line 5: the row is left out: it has no date and no amount: ,,Cash,-,,m",
+          "warning: Row 3 (line 4): Warning - Credit \"--\" does not read as an amount: 0 is used"},
+         true},
+        // In a signed amount column, and beside a debit/credit marker.
+        {"a dash for zero in an amount column",
+         "Entry,Date,Account,Amount,DR/CR,Memo\r\n1,03/01/2024,Bank,5.00,DR,a\r\n1,03/01/2024,Fees,5.00,CR,b\r\n"
+         "1,03/01/2024,Fees,$ -,CR,c\r\n2,03/02/2024,Bank,-,,d\r\n",
+         "Entry,Date,Account,Amount,DR/CR,Memo\r\n1,03/01/2024,Bank,5.00,DR,a\r\n1,03/01/2024,Fees,5.00,CR,b\r\n"
+         "1,03/01/2024,Fees,,CR,c\r\n2,03/02/2024,Bank,,,d\r\n",
+         {},
+         true},
+        // The minus sign of typesetting, the small and the full-width
+        // hyphen-minus: each is a "-" (the twin writes "-"), in front, behind,
+        // after a currency sign and before a debit suffix.
+        {"minus signs other than the hyphen",
+         "Entry,Date,Account,Amount,Memo\r\n1,03/01/2024,Bank,\xE2\x88\x92" "3.00,a\r\n1,03/01/2024,Fees,3.00,b\r\n"
+         "2,03/02/2024,Bank,4.00\xEF\xBC\x8D,c\r\n2,03/02/2024,Fees,4.00,d\r\n"
+         "3,03/02/2024,Bank,$\xEF\xB9\xA3" "1.50,e\r\n3,03/02/2024,Fees,1.50,f\r\n"
+         "4,03/02/2024,Bank,2.00,g\r\n4,03/02/2024,Fees,\xE2\x88\x92" "2.00 DR,h\r\n",
+         "Entry,Date,Account,Amount,Memo\r\n1,03/01/2024,Bank,-3.00,a\r\n1,03/01/2024,Fees,3.00,b\r\n"
+         "2,03/02/2024,Bank,4.00-,c\r\n2,03/02/2024,Fees,4.00,d\r\n"
+         "3,03/02/2024,Bank,$-1.50,e\r\n3,03/02/2024,Fees,1.50,f\r\n"
+         "4,03/02/2024,Bank,2.00,g\r\n4,03/02/2024,Fees,-2.00 DR,h\r\n",
+         {},
+         true},
     };
     for (const Case& c : cases) {
         const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);
@@ -468,6 +501,12 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
             EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
             EXPECT_FALSE(clean.err.contains(QByteArray(line).left(40)) && !QByteArray(line).contains("balanced"))
                 << c.what << "\n" << clean.err.toStdString();
+        }
+        if (c.all) {
+            QByteArray told;
+            for (const char* line : c.told)
+                told += QByteArray("talvo: ") + line + '\n';
+            EXPECT_EQ(bad.err, told) << c.what;
         }
     }
 }
@@ -566,6 +605,7 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
           "the row before, \"01/12/2024\", is used, but the cell holds 2024-01-15"}},
         {"silent", {}},
         {"ordinary", {}},
+        {"dash", {"Warning - dash.xlsx, line 4: the row is left out: it has no date and no amount: ,,Cash, $-   ,,m"}},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -679,6 +719,7 @@ TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
         QByteArray bad, clean;  // clean empty: `written` is the body
         QByteArray written;
         std::vector<const char*> told;
+        bool all = false;  // told is every line on standard error
     };
     const Case cases[] = {
         {"an amount below the negative limit",
@@ -721,6 +762,23 @@ TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
          {"warning: Row 1 (line 2): Warning - Account \"Utilities - Electricity and Gas for the Main Office Building\" "
           "has a level longer than 41 characters: the IIF file names the account \"Utilities - Electricity and Gas "
           "for the M\""}},
+        // A negative amount is told as the writer writes it: -0.004 is
+        // written 0.00, -0.005 is written -0.01 (a credit of 0.01).
+        {"negative amounts written as 0.00",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,5.00,b\r\n1,03/01/2024,Round,-0.004,,c\r\n"
+                "1,03/01/2024,Round,,-0.004,d\r\n2,03/02/2024,Bank,-0.005,,e\r\n2,03/02/2024,Fees,,-0.005,f\r\n",
+         {},
+         "TRNS\t03/01/24\tGENERAL JOURNAL\tBank\t1\t\t\t5.00\ta\r\n"
+         "SPL\t03/01/24\tGENERAL JOURNAL\tFees\t1\t\t\t-5.00\tb\r\n"
+         "SPL\t03/01/24\tGENERAL JOURNAL\tRound\t1\t\t\t0.00\tc\r\n"
+         "SPL\t03/01/24\tGENERAL JOURNAL\tRound\t1\t\t\t0.00\td\r\n"
+         "ENDTRNS\r\n"
+         "TRNS\t03/02/24\tGENERAL JOURNAL\tBank\t2\t\t\t-0.01\te\r\n"
+         "SPL\t03/02/24\tGENERAL JOURNAL\tFees\t2\t\t\t0.01\tf\r\n"
+         "ENDTRNS\r\n",
+         {"warning: Row 5 (line 6): Critical - Debit amount cannot be negative.",
+          "warning: Row 6 (line 7): Critical - Credit amount cannot be negative."},
+         true},
     };
     for (const Case& c : cases) {
         WriteAll(Path("bad.csv"), c.bad);
@@ -728,6 +786,12 @@ TEST_F(CommandLineTest, WhatTheRulesMakeOfACellIsToldAndWritesAsBefore)
         EXPECT_EQ(bad.code, 0) << c.what << ": " << bad.err.toStdString();
         for (const char* line : c.told)
             EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
+        if (c.all) {
+            QByteArray told;
+            for (const char* line : c.told)
+                told += QByteArray("talvo: ") + line + '\n';
+            EXPECT_EQ(bad.err, told) << c.what;
+        }
         if (c.clean.isEmpty()) {
             EXPECT_EQ(ReadAll(Path("bad.iif")), kIIFHeader + c.written) << c.what;
             continue;

@@ -525,6 +525,33 @@ TEST_F(JournalValidation, NegativeAmountsAreCritical)
     EXPECT_EQ(issues, QStringList{"Row 2: Critical - Debit amount cannot be negative."});
 }
 
+// A negative amount is judged as the writers write it, rounded to cents:
+// one written 0.00 has no sign and is not told, nor does it stop the QBJ
+// conversion (which takes only a journal without critical issues).
+TEST_F(JournalValidation, AmountsWrittenAsZeroAreNotNegative)
+{
+    for (const double v : {-0.004, -0.00499999999999999, -0.005, -0.006, -2.0}) {
+        for (const bool debit : {true, false}) {
+            Lines.Clear();
+            TParsedTransaction* T = Add({"1", Day(2024, 1, 1), 0, 0, "Bank", "1000", "Bank", "", "", "", "", 2});
+            if (debit)
+                T->SetAmountOut(v);
+            else
+                T->SetAmountIn(v);
+            QStringList iif;
+            TIIFParser::CreateQBJIIF(iif, "MM/DD/YY", Refs());
+            const bool written = iif.value(3).split(u'\t').value(7) != "0.00";
+            EXPECT_EQ(written, v <= -0.005) << v;
+            QStringList issues;
+            ValidateJournalLine(toQBJIIF, T, &issues, IssueLevel::Every);
+            const QString told = QStringLiteral("Row 2: Critical - %1 amount cannot be negative.")
+                                     .arg(debit ? QStringLiteral("Debit") : QStringLiteral("Credit"));
+            EXPECT_EQ(issues, written ? QStringList{told} : QStringList()) << v << " debit: " << debit;
+            EXPECT_EQ(JournalIsValid(toQBJ, Refs(), IssueLevel::CriticalOnly), !written) << v << " debit: " << debit;
+        }
+    }
+}
+
 TEST(QBJAccountTypeTest, NamesAreRecognisedWithoutSpacesAndCase)
 {
     EXPECT_EQ(QBJAccountType("accounts payable", ""), "AccountsPayable");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +73,63 @@ TEST_F(AmountHelperTest, Signs)
     double d = 1;
     ASSERT_TRUE(TAmountHelper::TryConvertAmount("-0.00", d, false));
     EXPECT_FALSE(std::signbit(d)) << "an amount of 0 has no sign";
+}
+
+// The minus sign of typesetting and the small and full-width hyphen-minus
+// read as "-" in every form the reader knows, letters allowed or not, in
+// either debit/credit marker mode.
+TEST_F(AmountHelperTest, OtherMinusSignsReadAsTheHyphenMinus)
+{
+    const char* forms[] = {"-3.00", "3.00-", "(-3.00)", "-(3.00)", "-100 DR", "100 DR-", "-100 CR", "100CR-",
+                           "$-1.50", "-$1.50", "-1 $2.00", "-1.234,56", "EUR -12.50", "--5", "-", "$-", "1-2", "-0.004",
+                           "-1e5"};
+    for (const uint8_t mode : {0, 1}) {
+        TAmountHelper::SetDRCRTogether(mode);
+        for (const char16_t sign : {u'\u2212', u'\uFE63', u'\uFF0D'}) {
+            for (const char* form : forms) {
+                const QString hyphen = QString::fromLatin1(form);
+                const QString other = QString(hyphen).replace(u'-', QChar(sign));
+                const std::string what = std::string(form) + " in mode " + std::to_string(mode);
+                EXPECT_EQ(TAmountHelper::AmountCleanup(other), TAmountHelper::AmountCleanup(hyphen)) << what;
+                for (bool keep : {false, true}) {
+                    double a = 7, b = 7;
+                    EXPECT_EQ(TAmountHelper::TryConvertAmount(other, a, keep),
+                              TAmountHelper::TryConvertAmount(hyphen, b, keep))
+                        << what << ", letters kept: " << keep;
+                    EXPECT_EQ(a, b) << what << ", letters kept: " << keep;
+                }
+            }
+        }
+    }
+    TAmountHelper::ResetForTests();
+    EXPECT_EQ(TAmountHelper::ConvertAmount(QStringLiteral("\u22123.00")), -3);
+    EXPECT_TRUE(TAmountHelper::isThisAmount(QStringLiteral("\uFF0D3.00")));
+}
+
+// A dash for zero, with currency signs and spaces around it; the amount
+// readers still do not take it.
+TEST_F(AmountHelperTest, DashForZero)
+{
+    const struct {
+        const char16_t* text;
+        bool dash;
+    } cases[] = {
+        {u"-", true},         {u"$-", true},         {u" $-   ", true},          {u"$ - ", true},
+        {u"\u20AC -", true},  {u"- \u00A3", true},   {u"\u00A0-\u00A0", true}, {u"\u2212", true},
+        {u"$\uFF0D", true},   {u"$ - $", true},      {u"", false},              {u"$", false},
+        {u"--", false},       {u"- -", false},       {u"-\u2212", false},       {u"-0", false},
+        {u"0", false},        {u"(-)", false},       {u"-.", false},            {u"US$ -", false},
+        {u"n/a", false},      {u"\u2013", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(TAmountHelper::IsDashForZero(text), c.dash) << text.toStdString();
+        if (c.dash) {
+            double d = 0;
+            EXPECT_FALSE(TAmountHelper::TryConvertAmount(text, d, false)) << text.toStdString();
+            EXPECT_FALSE(TAmountHelper::isThisAmount(text)) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(AmountHelperTest, CurrencySignsAndCodes)

@@ -421,14 +421,16 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
         AddNote(column, TWorkbookCellNote::TKind::Date, day, {});
         return;
     }
-    // Read as the row reader reads an amount cell: an empty text gives
-    // nothing (0). A text that does not read is noted too (the reader
-    // counts it as 0 and tells it, and the note adds what the cell holds),
-    // but for one that reads past the largest amount: it shows its size.
+    // Read as the row reader reads an amount cell: an empty text, or a
+    // dash for zero (an accounting format's "$ -"), gives nothing (0). A
+    // text that does not read is noted too (the reader counts it as 0 and
+    // tells it, and the note adds what the cell holds), but for one that
+    // reads past the largest amount: it shows its size.
     const QString text = QString::fromRawData(shownText.data(), shownText.size());  // read here only
     double read = 0;
     bool pastLimit = false;
-    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &pastLimit);
+    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &pastLimit) ||
+                       TAmountHelper::IsDashForZero(shownText);
     if (!reads && pastLimit)
         return;
     const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);

@@ -15,6 +15,7 @@ HEAD = ["Entry", "Date", "Account", "Debit", "Credit", "Memo"]
 AMOUNT_HEAD = ["Entry", "Date", "Account", "Amount", "Memo"]
 HELPER_HEAD = HEAD + ["Helper"]  # a column that no mapping reads
 LONG_DATE = "dddd, mmmm d, yyyy"
+ACCOUNTING = '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)'
 
 
 def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=False, results=None, twin=False):
@@ -162,10 +163,18 @@ def main(out):
         "ordinary": (HEAD, [[1, day(5), "Bank", 1234.5, None, "a"], [1, day(5), "Fees", None, "=D2", "b"],
                             [2, day(16), "Bank", 99.99, None, "c"], [2, day(16), "Fees", None, "=D4", "d"]],
                      {"B2": "mm/dd/yyyy", "B3": "m/d/yyyy", "B4": "mm/dd/yyyy", "B5": "mm/dd/yyyy",
-                      "D2": '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)', "E3": "$#,##0.00"},
+                      "D2": ACCOUNTING, "E3": "$#,##0.00"},
                      {"results": {"E3": "1234.5", "E5": "99.99"}},
                      HEAD, [[1, "01/05/2024", "Bank", 1234.5, None, "a"], [1, "1/5/2024", "Fees", None, 1234.5, "b"],
                             [2, "01/16/2024", "Bank", 99.99, None, "c"], [2, "01/16/2024", "Fees", None, 99.99, "d"]]),
+        # Zeros an accounting format shows as "$ -": an empty side, beside a
+        # debit too, and on a row without a date (left out, as without an
+        # amount). The twin leaves those cells empty.
+        "dash": (HEAD, [[1, day(5), "Bank", 5, 0, "a"], [1, day(5), "Fees", 0, 5, "b"],
+                        [None, None, "Cash", 0, None, "m"]],
+                 {"B2": "mm/dd/yyyy", "B3": "mm/dd/yyyy", "E2": ACCOUNTING, "D3": ACCOUNTING, "D4": ACCOUNTING}, {},
+                 HEAD, [[1, "01/05/2024", "Bank", 5, None, "a"], [1, "01/05/2024", "Fees", None, 5, "b"],
+                        [None, None, "Cash", None, None, "m"]]),
     }
     for name, (head, rows, formats, extra, twin_head, twin_rows) in cases.items():
         save(f"{out}/{name}.xlsx", head, rows, formats, extra.get("hidden_rows", ()),
