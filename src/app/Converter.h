@@ -147,8 +147,6 @@ public:
     static constexpr qsizetype CommandLineLinesPerCheck = 20;
     static constexpr qsizetype WindowLinesPerCheck = 1000;
     qsizetype LinesPerCheck() const { return outputmode ? CommandLineLinesPerCheck : WindowLinesPerCheck; }
-    // The line that counts the issues of a check not shown.
-    static QString MoreLinesText(qsizetype count);
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
@@ -364,10 +362,19 @@ private:
     void SourceChanged();
     // A step of a load begins: OnProgress with the count so far.
     void LoadStep();
-    // Gives `sink` what the loads could not take (LoadIssues), then the
-    // issues of the journal `list` (its texts checked for the output
-    // encoding, OutputEncodingIndex): the number of issues it kept.
-    int FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const;
+    // The issue lines of the journal `list` for `context`, as the Issues
+    // tab and the command line show them: what the loads could not take
+    // (LoadIssues), then the issues of the journal (its texts checked for
+    // the output encoding, OutputEncodingIndex), each made a line by
+    // `lineOf`, at most `perCheck` of each check (TIssueList::KeepAll:
+    // every one); after the last line of a check that has more issues than
+    // it shows, one line counts the rest ("... and n more lines with the
+    // same issue", after `prefix`).
+    // `count` is the number of issues: one for each line of an issue and
+    // those each count line stands for.
+    QStringList IssueListLines(const TTransactionRefs& list, TConvertToContext context, qsizetype perCheck,
+                               const std::function<QString(const TIssue&)>& lineOf, const QString& prefix,
+                               int& count) const;
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
     void KeepSource(bool hasText, QList<TIssue> notes = {}, TWorkbookNotes cells = {});

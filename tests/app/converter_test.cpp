@@ -235,7 +235,7 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
         "Critical - Entry #2 is not balanced (diff:-1.00)",
     };
     EXPECT_EQ(c.IssueLines, expected);
-    EXPECT_EQ(c.IssueCount, 5);
+    EXPECT_EQ(c.IssueCount, expected.size());  // one for each line: row 2's two notes are two
 
     ASSERT_TRUE(c.ReloadLoadedCSVFile());
     EXPECT_EQ(c.IssueLines, expected);
