@@ -148,8 +148,8 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
             OnTransactionLoaded(T);
     }
     if (uint32_t(now - lasttick) > 100 || lasttick == 0) {
-        if (T && OnProgress)
-            OnProgress(transactions.Count());
+        if (T)
+            StepNow();
         lasttick = now;
     }
     return true;
