@@ -186,12 +186,13 @@ QStringList TConverter::IssueListLines(const TTransactionRefs& list, TConvertToC
     // Each check's count line goes after its last line shown (after the
     // lines, for a check none of whose lines is shown).
     qsizetype total = 0;
-    std::vector<std::pair<qsizetype, QString>> more;  // in the order of their places
+    std::vector<std::pair<qsizetype, QString>> more;  // each count line after its place in `lines`
     for (std::size_t c = 0; c < kChecks; ++c) {
         total += found[c];
         if (found[c] > shown[c])
             more.emplace_back(shown[c] > 0 ? after[c] : lines.size(),
-                              prefix + QStringLiteral("... and %1 more lines with the same issue").arg(found[c] - shown[c]));
+                              prefix + QStringLiteral("... and %1 more lines with the same issue")
+                                           .arg(found[c] - shown[c]));
     }
     count = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
     if (more.empty())

@@ -6,10 +6,11 @@
 // (StepNow), and the long loops tell how much they went through
 // (WorkDone): after each piece of at most kWorkPiece units, or after each
 // line, cell or header when those are shorter (an empty line counts its
-// line break), never from inside the loop over a piece's characters. Once a piece's worth more is done the time is looked
-// at, and the step runs when kWorkStepInterval has passed since it last
-// ran. Without a step in place WorkDone does nothing but count. One step
-// per thread: work on another thread never runs the loader's step.
+// line break), never from inside the loop over a piece's characters. Once
+// a piece's worth more is done the time is looked at, and the step runs
+// when kWorkStepInterval has passed since it last ran. Without a step in
+// place WorkDone does nothing but count. One step per thread: work on
+// another thread never runs the loader's step.
 //
 // A step is never entered again while it runs: what it does (an event it
 // handles may upper-case a long text too) runs no step, and a step put in
