@@ -180,12 +180,18 @@ QString TConverter::FieldSeparatorOverride() const
 
 TConverter::TBusyScope::TBusyScope(TConverter& c) : FConverter(c)
 {
-    if (FConverter.FBusy++ == 0 && FConverter.OnLoadStarted)
+    if (FConverter.FBusy++ > 0)
+        return;
+    if (FConverter.OnLoadStarted)
         FConverter.OnLoadStarted();
+    // Without a window to give a turn (the command line) no step is in place.
+    if (FConverter.OnProgress)
+        FSteps.emplace([&c] { c.LoadStep(); });
 }
 
 TConverter::TBusyScope::~TBusyScope()
 {
+    FSteps.reset();
     if (--FConverter.FBusy == 0 && FConverter.OnLoadFinished) {
         try {
             FConverter.OnLoadFinished();
@@ -205,7 +211,7 @@ void TConverter::KeepSource(bool hasText, QList<TIssue> notes, TWorkbookNotes ce
 {
     // A command line that writes a file never shows its source or parses
     // it again.
-    Source = outputmode ? TSourceLines() : TSourceLines(lines, [this] { LoadStep(); });
+    Source = outputmode ? TSourceLines() : TSourceLines(lines);
     SourceNumbers = outputmode ? TLineNumbers() : lineNumbers;
     SourceNotes = std::move(notes);
     SourceCells = std::move(cells);
@@ -325,7 +331,7 @@ QStringList TConverter::SourceLabels(const QStringList& files)
 
 TLoadResult TConverter::DoLoadSelectedFile(const QString& s, const QString& label)
 {
-    LoadStep();
+    StepNow();
     FileName = s;
     const QFileInfo info(s);
     if (info.exists() && !info.isFile()) {
@@ -356,7 +362,6 @@ TLoadResult TConverter::DoLoadSelectedFile(const QString& s, const QString& labe
 
 bool TConverter::DoShowCSVFile(const QString& aFileName)
 {
-    const TWorkSteps steps([this] { LoadStep(); });  // inside the long steps too
     SourceHasText = false;
     TLineNumbers fileNumbers;  // where the lines read stand in the file
     TWorkbookNotes cells;      // kept when the current source is read again
@@ -364,7 +369,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         TTextLines read;
         bool readNothing = false;
         QString error;
-        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error, [this] { LoadStep(); })) {
+        if (!ReadTextLines(aFileName, InputEncoding, read, readNothing, error)) {
             Report(QStringLiteral("Could not load file ") + aFileName, error);
             return false;
         }
@@ -376,11 +381,11 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
     }
     TraceTime(QStringLiteral("normalize"));
     const QChar sep = DetectFieldSeparator(lines, rtl::Settings().ListSeparator);
-    LoadStep();
+    StepNow();
     TUnclosedRecord unclosed;
     lineNumbers = fileNumbers;
     JoinMultilineRecords(lines, sep, &unclosed, &lineNumbers);
-    LoadStep();
+    StepNow();
     RemoveLeadingEmptyLines(lines, &lineNumbers);
     TraceTime(QStringLiteral("normalize done"));
 
@@ -400,7 +405,7 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
         }
         lines = std::move(tabbed);
     }
-    LoadStep();
+    StepNow();
     TraceTime(QStringLiteral("meSource assign"));
     KeepSource(!lines.isEmpty(), UnclosedRecordNotes(unclosed, fileNumbers, LastLabel), std::move(cells));
     TraceTime(QStringLiteral("meSource assign done"));
@@ -411,7 +416,6 @@ bool TConverter::DoShowCSVFile(const QString& aFileName)
 
 bool TConverter::DoShowExcelFile(const QString& aFileName)
 {
-    const TWorkSteps steps([this] { LoadStep(); });
     QString text, error;
     const QChar sep = rtl::Settings().ListSeparator;
     TWorkbookNotes cells;
@@ -437,7 +441,6 @@ bool TConverter::LoadFileFromSource(const QString& text)
     if (Busy())
         return false;
     TBusyScope busy(*this);
-    const TWorkSteps steps([this] { LoadStep(); });
     DoClearListView();
     IncludeFileType(LoadedFileTypes, ftCSV);
     lines = TextLines(text);
@@ -473,8 +476,8 @@ bool TConverter::getCSVConfig()
     if (ProfileName.isEmpty()) {
         if (!LinesFitATable(DetectFieldSeparator(lines, PreferredSeparator())))
             return false;
-        LoadStep();
-        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat, [this] { LoadStep(); });
+        StepNow();
+        conf = GuessCSVConfig(lines, CurrentConvertToContext, InputDateFormat);
         return true;
     }
     const QString file = AppStorage().ProfileFileName(MappingFolder, ProfileName, MappingExtension);
@@ -514,7 +517,6 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         TTextLines& l;
         ~TDropLines() { l.clear(); }
     } dropLines{lines};
-    const TWorkSteps steps([this] { LoadStep(); });
     if (!getCSVConfig()) {
         if (OnViewUpdate)
             OnViewUpdate();
@@ -552,7 +554,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         lines.clear();
         if (n > 0) {
             PostParse();
-            LoadStep();
+            StepNow();
         }
         // The command line that writes a file runs its own check on the
         // list it writes. A source that gave no line but lines left out
@@ -571,8 +573,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
 
 void TConverter::DoReloadLoadedCSVFile()
 {
-    const TWorkSteps steps([this] { LoadStep(); });
-    LoadStep();
+    StepNow();
     DoClearListView();
     // The lines parsed again are delimited text (a workbook's too): its
     // input panel stays.
@@ -597,7 +598,7 @@ bool TConverter::LoadFiles(const QStringList& files)
     if (Busy())
         return false;
     TBusyScope busy(*this);
-    LoadStep();  // the window shows that it is busy before anything is freed or read
+    StepNow();  // the window shows that it is busy before anything is freed or read
     struct Refresh {
         TConverter* c;
         ~Refresh()

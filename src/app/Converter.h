@@ -9,11 +9,13 @@
 #include "formats/CSVParser.h"
 #include "formats/workbook/Workbook.h"
 #include "model/ParsedTransaction.h"
+#include "model/WorkSteps.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TStorage;
@@ -147,8 +149,6 @@ public:
     static constexpr qsizetype CommandLineLinesPerCheck = 20;
     static constexpr qsizetype WindowLinesPerCheck = 1000;
     qsizetype LinesPerCheck() const { return outputmode ? CommandLineLinesPerCheck : WindowLinesPerCheck; }
-    // The line that counts the issues of a check not shown.
-    static QString MoreLinesText(qsizetype count);
     QStringList IssueLines;   // the issue lines of the last check
     int IssueCount = 0;
     bool commandlineactive = false;
@@ -211,11 +211,11 @@ public:
     // read; `readNothing` is set when the encoding names no known reading.
     static bool ReadTextFile(const QString& fileName, const QString& encoding, QString& text,
                              bool& readNothing, QString& error);
-    // The same, split into lines (see TextLines). `step` (when set) runs
-    // once the file is read and along the reading and splitting (see
-    // WorkSteps.h), so that a long read leaves the window room to repaint.
+    // The same, split into lines (see TextLines). The step in place (see
+    // model/WorkSteps.h) runs once the file is read and along the reading
+    // and splitting, so that a long read leaves the window room to repaint.
     static bool ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& lines,
-                              bool& readNothing, QString& error, const std::function<void()>& step = {});
+                              bool& readNothing, QString& error);
     static bool ReadTextLines(const QString& fileName, const QString& encoding, QStringList& lines,
                               bool& readNothing, QString& error);
     // Splits text into lines at CR LF, CR or LF (no empty last line).
@@ -329,7 +329,9 @@ public:
 
 private:
     // Marks the converter busy for its lifetime; the outermost one tells
-    // OnLoadStarted / OnLoadFinished.
+    // OnLoadStarted / OnLoadFinished and, while OnProgress is set, puts
+    // LoadStep in place as the step of the work (see model/WorkSteps.h)
+    // until just before OnLoadFinished.
     class TBusyScope {
     public:
         explicit TBusyScope(TConverter& c);
@@ -339,6 +341,7 @@ private:
 
     private:
         TConverter& FConverter;
+        std::optional<TWorkSteps> FSteps;
     };
     int FBusy = 0;
     // Runs `work` in a busy scope; `refused` when already busy.
@@ -362,12 +365,23 @@ private:
     void DoClearListView();
     void DoReverseAmountSign();
     void SourceChanged();
-    // A step of a load begins: OnProgress with the count so far.
+    // The step of the converter's work: OnProgress with the count so far.
+    // It runs between the stages of a load (StepNow) and along the long
+    // ones (WorkDone), never from itself.
     void LoadStep();
-    // Gives `sink` what the loads could not take (LoadIssues), then the
-    // issues of the journal `list` (its texts checked for the output
-    // encoding, OutputEncodingIndex): the number of issues it kept.
-    int FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const;
+    // The issue lines of the journal `list` for `context`, as the Issues
+    // tab and the command line show them: what the loads could not take
+    // (LoadIssues), then the issues of the journal (its texts checked for
+    // the output encoding, OutputEncodingIndex), each made a line by
+    // `lineOf`, at most `perCheck` of each check (TIssueList::KeepAll:
+    // every one); after the last line of a check that has more issues than
+    // it shows, one line counts the rest ("... and n more lines with the
+    // same issue", after `prefix`).
+    // `count` is the number of issues: one for each line of an issue and
+    // those each count line stands for.
+    QStringList IssueListLines(const TTransactionRefs& list, TConvertToContext context, qsizetype perCheck,
+                               const std::function<QString(const TIssue&)>& lineOf, const QString& prefix,
+                               int& count) const;
     // Keeps the loaded `lines` as the source text (Source, SourceHasText,
     // no statement shown) and tells OnSourceChanged.
     void KeepSource(bool hasText, QList<TIssue> notes = {}, TWorkbookNotes cells = {});

@@ -23,50 +23,28 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <vector>
 
 void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
 {
     // A journal that lacks something on every line would repeat an issue
     // once per line: the issues of each check are printed for their first
     // lines only, then counted in one line, whatever values their texts
-    // hold. A value is cut to a length a terminal shows. Only the issues
-    // to print are kept.
-    constexpr qsizetype kShownPerCheck = CommandLineLinesPerCheck;
+    // hold. A value is cut to a length a terminal shows.
     constexpr qsizetype kValueChars = 100;
-    std::array<qsizetype, std::size_t(TIssueCheck::Count)> seen{};
-    std::vector<TIssue> shown;
-    const TIssueSink sink(
-        [&](const TIssue& issue) {
-            if (++seen[std::size_t(issue.Check)] <= kShownPerCheck)
-                shown.push_back(issue);
-        },
-        IssueLevel::Every);
-    IssueCount = FindIssues(list, context, sink);
-    // The load kept only the issues of each check that are printed.
-    for (std::size_t c = 0; c < seen.size(); ++c)
-        seen[c] += LoadIssues.NotKept(TIssueCheck(c));
-    std::array<qsizetype, std::size_t(TIssueCheck::Count)> printed{};
-    for (const TIssue& issue : shown) {
-        const std::size_t check = std::size_t(issue.Check);
-        Report(WarningLine(issue, kValueChars));
-        if (++printed[check] == kShownPerCheck && seen[check] > kShownPerCheck)
-            Report(QStringLiteral("warning: ") + MoreLinesText(seen[check] - kShownPerCheck));
-    }
+    const QString warning = QStringLiteral("warning: ");
+    const QStringList lines = IssueListLines(
+        list, context, CommandLineLinesPerCheck, [&](const TIssue& issue) { return WarningLine(issue, kValueChars); },
+        warning, IssueCount);
+    for (const QString& line : lines)
+        Report(line);
     TIssue unfilled;
     if (UnfilledLines(list, unfilled))
-        Report(QStringLiteral("warning: ") + IssueText(unfilled));
-}
-
-QString TConverter::MoreLinesText(qsizetype count)
-{
-    return QStringLiteral("... and %1 more lines with the same issue").arg(count);
+        Report(warning + IssueText(unfilled));
 }
 
 QString TConverter::WarningLine(const TIssue& issue, qsizetype MaxValue) const

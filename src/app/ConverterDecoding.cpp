@@ -285,9 +285,8 @@ bool TConverter::ReadTextFile(const QString& fileName, const QString& encoding, 
 }
 
 bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding, TTextLines& result,
-                               bool& readNothing, QString& error, const std::function<void()>& step)
+                               bool& readNothing, QString& error)
 {
-    const TWorkSteps steps(step);
     QByteArray bytes;
     TDecodePlan plan;
     if (!ReadAndPlan(fileName, encoding, bytes, plan, error))
@@ -295,8 +294,7 @@ bool TConverter::ReadTextLines(const QString& fileName, const QString& encoding,
     readNothing = plan.kind == TDecodePlan::Nothing;
     if (readNothing)
         return true;
-    if (step)
-        step();
+    StepNow();
     if (plan.kind == TDecodePlan::Latin1 || plan.kind == TDecodePlan::Utf8) {
         result = SplitByteLines(bytes, plan);
     } else {

@@ -27,10 +27,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 bool TConverter::NameSplitForFile(int fileIndex) const
 {
@@ -106,31 +108,19 @@ void TConverter::PostParse()
 int TConverter::CheckForIssues()
 {
     const TTransactionRefs list = PrepareTransactionList();
-    QStringList issueLines;
     // A mapping that filled nothing is said first: it is why every line
     // below lacks its account. It sums up those lines' issues and is not
     // counted again.
+    QStringList lines;
     TIssue unfilled;
     if (UnfilledLines(list, unfilled))
-        issueLines.append(IssueLine(unfilled));
-    // A load's notes of one check past those kept are counted in one line
-    // after the last one shown.
-    std::array<qsizetype, std::size_t(TIssueCheck::Count)> given{};
-    const qsizetype load = LoadIssues.Kept().size();
-    qsizetype seen = 0;
-    IssueCount = FindIssues(list, CurrentConvertToContext,
-                            TIssueSink(
-                                [&](const TIssue& issue) {
-                                    issueLines.append(IssueLine(issue));
-                                    if (seen++ >= load)
-                                        return;
-                                    const qsizetype left = LoadIssues.NotKept(issue.Check);
-                                    if (++given[std::size_t(issue.Check)] == LoadIssues.KeptOf(issue.Check) &&
-                                        left > 0)
-                                        issueLines.append(MoreLinesText(left));
-                                },
-                                IssueLevel::Every));
-    IssueLines = std::move(issueLines);
+        lines.append(IssueLine(unfilled));
+    // The journal check's own lines are all listed; a load keeps only the
+    // lines shown of its notes (LinesPerCheck).
+    lines += IssueListLines(
+        list, CurrentConvertToContext, TIssueList::KeepAll, [](const TIssue& issue) { return IssueLine(issue); },
+        QString(), IssueCount);
+    IssueLines = std::move(lines);
     if (OnIssuesChecked)
         OnIssuesChecked(IssueCount);
     return IssueCount;
@@ -158,26 +148,66 @@ bool TConverter::LoadingProgress(int mode, int progress, TParsedTransaction* T)
             OnTransactionLoaded(T);
     }
     if (uint32_t(now - lasttick) > 100 || lasttick == 0) {
-        if (T && OnProgress)
-            OnProgress(transactions.Count());
+        if (T)
+            StepNow();
         lasttick = now;
     }
     return true;
 }
 
-int TConverter::FindIssues(const TTransactionRefs& list, TConvertToContext context, const TIssueSink& sink) const
+QStringList TConverter::IssueListLines(const TTransactionRefs& list, TConvertToContext context, qsizetype perCheck,
+                                       const std::function<QString(const TIssue&)>& lineOf, const QString& prefix,
+                                       int& count) const
 {
+    constexpr std::size_t kChecks = std::size_t(TIssueCheck::Count);
+    // Of each check: the issues found (a load's counted ones too), those
+    // shown and the place in `lines` after the last one shown.
+    std::array<qsizetype, kChecks> found{}, shown{}, after{};
+    QStringList lines;
+    const TIssueSink sink(
+        [&](const TIssue& issue) {
+            const std::size_t check = std::size_t(issue.Check);
+            ++found[check];
+            if (perCheck >= 0 && shown[check] >= perCheck)
+                return;
+            ++shown[check];
+            lines.append(lineOf(issue));
+            after[check] = lines.size();
+        },
+        IssueLevel::Every);
     // What the loads could not take comes first, then the journal's issues,
     // with the texts that the output encoding chosen cannot write.
-    int found = 0;
     for (const TIssue& issue : LoadIssues)
-        if (sink.AddIssue(issue))
-            ++found;
-    // The load's issues past those kept of their check are counted only.
-    for (std::size_t c = 0; c < std::size_t(TIssueCheck::Count); ++c)
-        if (sink.Keeps(TIssueCheck(c)))
-            found += int(LoadIssues.NotKept(TIssueCheck(c)));
-    return found + ValidateJournal(context, list, sink, int(uint8_t(OutputEncodingIndex)));  // as the writers take it
+        sink.AddIssue(issue);
+    for (std::size_t c = 0; c < kChecks; ++c)
+        found[c] += LoadIssues.NotKept(TIssueCheck(c));
+    ValidateJournal(context, list, sink, int(uint8_t(OutputEncodingIndex)));  // as the writers take it
+
+    // Each check's count line goes after its last line shown (after the
+    // lines, for a check none of whose lines is shown).
+    qsizetype total = 0;
+    std::vector<std::pair<qsizetype, QString>> more;  // each count line after its place in `lines`
+    for (std::size_t c = 0; c < kChecks; ++c) {
+        total += found[c];
+        if (found[c] > shown[c])
+            more.emplace_back(shown[c] > 0 ? after[c] : lines.size(),
+                              prefix + QStringLiteral("... and %1 more lines with the same issue")
+                                           .arg(found[c] - shown[c]));
+    }
+    count = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
+    if (more.empty())
+        return lines;
+    std::stable_sort(more.begin(), more.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList out;
+    out.reserve(lines.size() + qsizetype(more.size()));
+    auto next = more.begin();
+    for (qsizetype i = 0; i <= lines.size(); ++i) {
+        for (; next != more.end() && next->first == i; ++next)
+            out.append(std::move(next->second));
+        if (i < lines.size())
+            out.append(std::move(lines[i]));
+    }
+    return out;
 }
 
 void TConverter::LoadStep()

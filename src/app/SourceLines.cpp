@@ -253,9 +253,8 @@ void WriteBlock(const TTextLines& lines, qsizetype first, const QList<qsizetype>
 
 }  // namespace
 
-TSourceLines::TSourceLines(const TTextLines& lines, const std::function<void()>& step)
+TSourceLines::TSourceLines(const TTextLines& lines)
 {
-    const TWorkSteps steps(step);
     FCount = lines.size();
     TDeflater deflater;
     QList<qsizetype> sizes;

@@ -12,16 +12,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "model/TextLines.h"
 
 class TSourceLines {
 public:
     TSourceLines() = default;
-    // `step` (when set) runs along the packing (see model/WorkSteps.h), so
+    // The step in place runs along the packing (see model/WorkSteps.h), so
     // that a long source leaves the window room to repaint.
-    explicit TSourceLines(const TTextLines& lines, const std::function<void()>& step = {});
+    explicit TSourceLines(const TTextLines& lines);
 
     qsizetype Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }

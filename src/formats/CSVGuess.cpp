@@ -190,14 +190,13 @@ void DetectSeparatorForConfig(const TTextLines& Lines, TCSVConfig& Config)
 
 // ------------------------------------------------------- header line
 
-int DetectHeaderLine(const TTextLines& Lines, QChar Separator, const TScanStep& Step)
+int DetectHeaderLine(const TTextLines& Lines, QChar Separator)
 {
     if (NoHeaderSwitch())
         return 0;
     const HeaderLineLists& lists = Lists();
     const QStringList& keywords = lists.Keywords;
     const qsizetype n = Lines.size();
-    const TWorkSteps steps(Step);
 
     // "Starts with an account-detail word" for lines i-1, i and i+1, each
     // worked out once.
@@ -378,25 +377,20 @@ bool BuildColumnHeaders(const TTextLines& Lines, QStringList& Headers, const TCS
 
 // ------------------------------------------------------------- guess
 
-TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
-                          const QString& DateFormat, const TScanStep& Step)
+TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context, const QString& DateFormat)
 {
-    const TWorkSteps steps(Step);  // reached inside the long stages too
     TCSVConfig result;
     ClearCSVConfig(result);
     result.CDateFormat = DateFormat;
     DetectSeparatorForConfig(Lines, result);
-    if (Step)
-        Step();
-    result.StartLine = NoHeaderSwitch() ? 0 : DetectHeaderLine(Lines, result.CFieldSeparator, Step) + 1;
-    if (Step)
-        Step();
+    StepNow();
+    result.StartLine = NoHeaderSwitch() ? 0 : DetectHeaderLine(Lines, result.CFieldSeparator) + 1;
+    StepNow();
     result.CHasHeader = result.StartLine > 0
                         && HeaderLineIsHeader(Lines, result.CFieldSeparator, result.StartLine);
     if (result.CHasHeader) {
-        MapColumnsByHeader(Lines, Context, result, Step);
-        if (Step)
-            Step();
+        MapColumnsByHeader(Lines, Context, result);
+        StepNow();
         MapColumnsByData(Lines, Context, result);
         result.ReadyWithoutReview = true;
     } else {

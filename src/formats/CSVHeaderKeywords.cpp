@@ -57,7 +57,7 @@ const QString kTicker = QStringLiteral(R"("TICKER","SYMBOL")");
 
 const QString kHash = QStringLiteral("#");
 
-// A header line longer than this calls the step callback between stages.
+// A header line longer than this runs the step in place between stages.
 constexpr qsizetype kStepLineChars = 1024 * 1024;
 
 // The fields a header can fill; kSlotMembers gives each its member of
@@ -265,19 +265,17 @@ const std::pair<QStringList, QStringList>& SearchedWords()
 
 }  // namespace
 
-void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config,
-                        const TScanStep& Step)
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config)
 {
     Config = ResetCSVConfigMapping(Config);
     if (Lines.isEmpty())
         return;
-    const TWorkSteps steps(Step);  // reached inside the long stages too
     // A header line of many megabytes takes a moment at each stage.
-    const bool longHeader = Step && Config.StartLine > 0 && Config.StartLine <= Lines.size()
+    const bool longHeader = Config.StartLine > 0 && Config.StartLine <= Lines.size()
                             && Lines.view(Config.StartLine - 1).size() > kStepLineChars;
     auto step = [&] {
         if (longHeader)
-            Step();
+            StepNow();
     };
 
     QStringList headers;

@@ -293,14 +293,11 @@ void RemoveLeadingEmptyLines(QStringList& Lines);
 
 // --------------------------------------------------- configuration guess
 
-// Called along a long step (put in place for it, see model/WorkSteps.h),
-// so that a window can show its progress and repaint.
-using TScanStep = std::function<void()>;
-
 // A configuration made from the lines alone: separator, header line,
-// header test and the column mapping by header keywords and by data.
-TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context,
-                          const QString& DateFormat, const TScanStep& Step = TScanStep());
+// header test and the column mapping by header keywords and by data. The
+// step in place (see model/WorkSteps.h) runs between these stages and
+// along them, so that a window can show its progress and repaint.
+TCSVConfig GuessCSVConfig(const TTextLines& Lines, TConvertToContext Context, const QString& DateFormat);
 
 // While set, the guess does not look for a header line.
 void SetNoHeaderLine(bool Value);
@@ -310,7 +307,7 @@ bool NoHeaderLine();
 void DetectSeparatorForConfig(const TTextLines& Lines, TCSVConfig& Config);
 // 0-based index of the header line; 0 when none scores or the no-header
 // switch is set.
-int DetectHeaderLine(const TTextLines& Lines, QChar Separator, const TScanStep& Step = TScanStep());
+int DetectHeaderLine(const TTextLines& Lines, QChar Separator);
 // Whether line StartLine (1-based) is a header: false when missing, blank,
 // or holding both a date cell and an amount cell.
 bool HeaderLineIsHeader(const TTextLines& Lines, QChar Separator, int StartLine);
@@ -330,8 +327,7 @@ struct TSplitColumn {
 
 // Assigns columns to fields by their header texts (three passes, strictest
 // first; each column serves at most one field). Context is not used.
-void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config,
-                        const TScanStep& Step = TScanStep());
+void MapColumnsByHeader(const TTextLines& Lines, TConvertToContext Context, TCSVConfig& Config);
 // Gives still unused columns to the date, amount, cleared, currency and
 // marker fields by looking at the data rows. True when every column ended
 // up with a field.

@@ -629,13 +629,22 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
     const int FirstDataLine = StartLine >= 2 ? h + StartLine - 1 : h;
     const QChar Separator = Config.CFieldSeparator;
     // The fields a row may hold without losing one: the columns of the
-    // header line (without one, those the reader names after the first
-    // lines of data), and every column the mapping reads past them.
+    // header line up to its last one that names something (without one,
+    // those the reader names after the first lines of data), and every
+    // column the mapping reads past them. A workbook's lines are all as
+    // wide as its widest row, and a spreadsheet's delimited export pads
+    // them so too: the empty fields that end its header name no column.
     qsizetype Width = std::numeric_limits<qsizetype>::max();  // no columns at all: nothing is told
     if (!Header.isEmpty()) {
         Width = Header.size();
-        if (Config.CHasHeader && Config.StartLine >= 1 && Config.StartLine <= LineCount)
-            Width = TCSVLineFields().CountFields(Lines.view(Config.StartLine - 1), Separator, false);
+        if (Config.CHasHeader && Config.StartLine >= 1 && Config.StartLine <= LineCount) {
+            // Split as for the header's names above: the date reader hears
+            // nothing new.
+            TCSVLineFields HeaderFields;
+            HeaderFields.Split(Lines.view(Config.StartLine - 1), Separator);
+            Width = HeaderFields.Count();
+            while (Width > 0 && TrimmedView(HeaderFields.Field(Width - 1)).isEmpty()) --Width;
+        }
         Width = std::max<qsizetype>(Width, Columns.LastColumn + 1);
     }
     const int Source = Report && Report->Source >= 0 ? Report->Source : FileIndex;

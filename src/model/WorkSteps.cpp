@@ -8,14 +8,36 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 std::atomic<int> gIntervalForTests{-1};
-// When the step in place last ran (or was put in place).
+// When the step in place last ran (or was put in place), and whether a
+// step runs now.
 thread_local TClock::time_point gLastStep;
+thread_local bool gRunning = false;
+
+// Runs the step in place, taken out of place while it runs: what it does
+// reports nothing and puts no step in place.
+void RunStep(TClock::time_point now)
+{
+    using work_steps_detail::gStep;
+    gLastStep = now;
+    const TWorkStep* step = gStep;
+    gStep = nullptr;
+    gRunning = true;
+    struct TPutBack {
+        const TWorkStep* Step;
+        ~TPutBack()
+        {
+            gStep = Step;
+            gRunning = false;
+        }
+    } putBack{step};
+    (*step)();
+}
 
 }  // namespace
 
 TWorkSteps::TWorkSteps(TWorkStep step) : FStep(std::move(step)), FPrevious(work_steps_detail::gStep)
 {
-    if (!FStep)
+    if (!FStep || gRunning)
         return;
     // A step put in place inside another goes on from where that one is.
     if (!FPrevious) {
@@ -23,16 +45,27 @@ TWorkSteps::TWorkSteps(TWorkStep step) : FStep(std::move(step)), FPrevious(work_
         work_steps_detail::gDone = 0;
     }
     work_steps_detail::gStep = &FStep;
+    FInPlace = true;
 }
 
 TWorkSteps::~TWorkSteps()
 {
-    work_steps_detail::gStep = FPrevious;
+    if (FInPlace)
+        work_steps_detail::gStep = FPrevious;
 }
 
 void SetWorkStepIntervalForTests(int milliseconds)
 {
     gIntervalForTests.store(milliseconds);
+}
+
+void StepNow()
+{
+    using namespace work_steps_detail;
+    if (!gStep)
+        return;
+    gDone = 0;
+    RunStep(TClock::now());
 }
 
 void work_steps_detail::StepWhenDue()
@@ -43,13 +76,5 @@ void work_steps_detail::StepWhenDue()
     const TClock::time_point now = TClock::now();
     if (now - gLastStep < interval)
         return;
-    gLastStep = now;
-    // Taken out of place while it runs: what it does reports nothing.
-    const TWorkStep* step = gStep;
-    gStep = nullptr;
-    struct TPutBack {
-        const TWorkStep* Step;
-        ~TPutBack() { gStep = Step; }
-    } putBack{step};
-    (*step)();
+    RunStep(now);
 }

@@ -1,15 +1,20 @@
 // Steps inside long work. A load gives the window a turn of its event
-// loop between its stages (the converter's progress hook); a stage that
-// goes through many megabytes (reading and decoding a file, splitting and
-// joining its lines, packing the source, upper-casing or searching a huge
-// cell) gives one along the way as well. The loader puts its step in place
-// for the time of the work (TWorkSteps); the long loops tell how much they
-// went through (WorkDone), a piece of at most kWorkPiece units at a time,
-// never a character at a time. Each time a piece's worth more is done the
-// time is looked at, and the step runs when kWorkStepInterval has passed
-// since it last ran. Without a step in place WorkDone does nothing but
-// count. One step per thread: work on another thread never runs the
-// loader's step.
+// loop between its stages and along the long ones (reading and decoding a
+// file, splitting and joining its lines, packing the source, upper-casing
+// or searching a huge cell). The loader puts its step in place for the
+// time of the work (TWorkSteps); a stage that ends runs it at once
+// (StepNow), and the long loops tell how much they went through
+// (WorkDone): after each piece of at most kWorkPiece units, or after each
+// line, cell or header when those are shorter (an empty line counts its
+// line break), never from inside the loop over a piece's characters. Once
+// a piece's worth more is done the time is looked at, and the step runs
+// when kWorkStepInterval has passed since it last ran. Without a step in
+// place WorkDone does nothing but count. One step per thread: work on
+// another thread never runs the loader's step.
+//
+// A step is never entered again while it runs: what it does (an event it
+// handles may upper-case a long text too) runs no step, and a step put in
+// place meanwhile is not put in place.
 #pragma once
 
 #include <QStringView>
@@ -32,7 +37,7 @@ constexpr int kWorkStepInterval = 100;
 
 // Puts a step in place on this thread until the scope ends; the step that
 // was in place before comes back then. An empty step leaves the one in
-// place as it is.
+// place as it is, and so does any step put in place while a step runs.
 class TWorkSteps {
 public:
     explicit TWorkSteps(TWorkStep step);
@@ -43,6 +48,7 @@ public:
 private:
     TWorkStep FStep;
     const TWorkStep* FPrevious = nullptr;
+    bool FInPlace = false;
 };
 
 // Tests run the step after every piece, whatever the time (0), so that
@@ -50,16 +56,20 @@ private:
 // kWorkStepInterval back.
 void SetWorkStepIntervalForTests(int milliseconds);
 
+// A stage of the work ends: the step in place runs now, whatever the time
+// (not while a step runs), and the interval counts from here.
+void StepNow();
+
 namespace work_steps_detail {
 // The step in place and the units done since the time was last looked at
-// (plain values, so that reading them costs no call).
+// (plain values, so that reading them costs no call). While the step runs
+// none is in place.
 inline thread_local const TWorkStep* gStep = nullptr;
 inline thread_local qsizetype gDone = 0;
 void StepWhenDue();
 }  // namespace work_steps_detail
 
-// `units` more were gone through. While the step runs it is not entered
-// again (an event it handles may upper-case a long text too).
+// `units` more were gone through.
 inline void WorkDone(qsizetype units)
 {
     using namespace work_steps_detail;

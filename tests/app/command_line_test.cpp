@@ -603,6 +603,9 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
           "0.5",
           "Row 5 (line 6): Warning - Date \"Monday, January 15, 2024\" of cell B6 does not read as a date: the date of "
           "the row before, \"01/12/2024\", is used, but the cell holds 2024-01-15"}},
+        {"past",
+         {"Warning - past.xlsx, line 3: the row is read without 2 fields past the last column, the first \"999.5\": "
+          "1,01/15/2024,Fees,,5,b,,999.5,see note"}},
         {"silent", {}},
         {"ordinary", {}},
         {"dash", {"Warning - dash.xlsx, line 4: the row is left out: it has no date and no amount: ,,Cash, $-   ,,m"}},
@@ -930,6 +933,12 @@ TEST_F(CommandLineTest, RowsThatLoseWhatTheyHoldAreToldAndWriteAsTheirTwins)
          head + "01/17/2024,1,Cash,5.00,,Cy,r1,EXTRA\r\n01/17/2024,1,Sales,,5.00,Cy,r1\r\n", head + ok,
          "talvo: warning: Warning - bad.csv, line 2: the row is read without 1 field past the last column, the first "
          "\"EXTRA\": 01/17/2024,1,Cash,5.00,,Cy,r1,EXTRA\n"},
+        {"fields past a header padded with empty fields, as a spreadsheet's export pads it",
+         "Date,Entry,Account,Debit,Credit,Name,Memo,,\r\n" + ok + "01/17/2024,3,Cash,3.00,,Cy,r3,,EXTRA\r\n"
+             "01/17/2024,3,Sales,,3.00,Cy,r3,,\r\n",
+         head + ok + "01/17/2024,3,Cash,3.00,,Cy,r3\r\n01/17/2024,3,Sales,,3.00,Cy,r3\r\n",
+         "talvo: warning: Warning - bad.csv, line 4: the row is read without 1 field past the last column, the first "
+         "\"EXTRA\": 01/17/2024,3,Cash,3.00,,Cy,r3,,EXTRA\n"},
         {"an amount with an unquoted thousands separator",
          head + ok + "01/17/2024,3,Cash,1234.00,,Cy,r3\r\n01/17/2024,3,Sales,,1,234.00,Cy,r3\r\n",
          head + ok + "01/17/2024,3,Cash,1234.00,,Cy,r3\r\n01/17/2024,3,Sales,,1,234.00,Cy\r\n",

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -30,6 +31,15 @@
 namespace {
 
 class ConverterTest : public ConverterTestFixture {
+};
+
+// The step in place runs after every piece of work, whatever the time, so
+// that the steps a test counts do not depend on the machine's speed.
+struct TStepAfterEveryPiece {
+    TStepAfterEveryPiece() { SetWorkStepIntervalForTests(0); }
+    ~TStepAfterEveryPiece() { SetWorkStepIntervalForTests(-1); }
+    TStepAfterEveryPiece(const TStepAfterEveryPiece&) = delete;
+    TStepAfterEveryPiece& operator=(const TStepAfterEveryPiece&) = delete;
 };
 
 TEST_F(ConverterTest, AutoEncoding)
@@ -235,7 +245,7 @@ TEST_F(ConverterTest, WhatALoadCouldNotTakeIsListedWithTheIssues)
         "Critical - Entry #2 is not balanced (diff:-1.00)",
     };
     EXPECT_EQ(c.IssueLines, expected);
-    EXPECT_EQ(c.IssueCount, 5);
+    EXPECT_EQ(c.IssueCount, expected.size());  // one for each line: row 2's two notes are two
 
     ASSERT_TRUE(c.ReloadLoadedCSVFile());
     EXPECT_EQ(c.IssueLines, expected);
@@ -682,6 +692,7 @@ TEST_F(ConverterTest, ALongLineReadsAsTheWholeOfItDecoded)
 // way, so every megabyte more gives each stage more of them.
 TEST_F(ConverterTest, EachStageOfALoadStepsAlongALongLine)
 {
+    const TStepAfterEveryPiece everyPiece;
     struct TStages {
         int reading = 0, keeping = 0, guessing = 0;
     };
@@ -707,6 +718,27 @@ TEST_F(ConverterTest, EachStageOfALoadStepsAlongALongLine)
     EXPECT_GE(large.reading - small.reading, 4 * 3);  // read, looked at, split
     EXPECT_GE(large.keeping - small.keeping, 4);  // packed
     EXPECT_GE(large.guessing - small.guessing, 4 * 3);  // upper-cased, normalised, searched
+}
+
+// What the progress hook does while it runs (an event that upper-cases a
+// long text) runs no step of the load: the hook is never entered again,
+// whether it runs between the stages or along them.
+TEST_F(ConverterTest, TheProgressHookIsNotEnteredAgainFromWhatItDoes)
+{
+    const TStepAfterEveryPiece everyPiece;
+    const QString text(2 * kWorkPiece, QChar(u'a'));
+    TConverter c;
+    int depth = 0, deepest = 0, calls = 0;
+    c.OnProgress = [&](int) {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        EXPECT_EQ(rtl::AnsiUpperCase(text).size(), text.size());
+        --depth;
+    };
+    ASSERT_TRUE(c.LoadFiles({Write("j.csv", "Entry,Date,Account,Debit,Credit\n1,01/02/2024,Bank,3.00,\n"
+                                            "1,01/02/2024,Fees,,3.00\n")}));
+    EXPECT_GE(calls, 3);
+    EXPECT_EQ(deepest, 1);
 }
 
 // A balanced journal of `entries` two-line entries.
@@ -740,6 +772,7 @@ extern "C" const char* __asan_default_options()
 // every action that would touch the lists being filled is refused then.
 TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
 {
+    const TStepAfterEveryPiece everyPiece;
     int argc = 1;
     char arg0[] = "converter_test";
     char* argv[] = {arg0, nullptr};

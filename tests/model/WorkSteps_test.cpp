@@ -22,6 +22,7 @@ TEST_F(WorkStepsTest, TheStepInPlaceRunsAfterEveryPieceDone)
 {
     int outer = 0, inner = 0;
     WorkDone(10 * kWorkPiece);  // nothing in place: only counted
+    StepNow();
     {
         const TWorkSteps steps([&] { ++outer; });
         InWorkPieces(3 * kWorkPiece + 5, [](qsizetype, qsizetype) {});
@@ -47,20 +48,33 @@ TEST_F(WorkStepsTest, TheStepInPlaceRunsAfterEveryPieceDone)
 
 TEST_F(WorkStepsTest, AStepWaitsForItsIntervalAndIsNotEnteredAgain)
 {
-    int steps = 0;
+    int steps = 0, own = 0;
     const QString text(3 * kWorkPiece, QChar(u'a'));
     const TWorkSteps place([&] {
         ++steps;
-        // What the step does (an event that upper-cases a long text)
-        // reports its work too, but runs no step of its own.
+        // What the step does (an event that upper-cases a long text, ends
+        // a stage or starts work with a step of its own) reports its work
+        // too, but runs no step.
         EXPECT_EQ(rtl::AnsiUpperCase(text), QString(text.size(), QChar(u'A')));
+        StepNow();
+        const TWorkSteps inside([&] { ++own; });
+        WorkDone(2 * kWorkPiece);
+        StepNow();
     });
     WorkDone(kWorkPiece);
     EXPECT_EQ(steps, 1);
-    // Well inside the interval: the pieces done run no step.
+    // Well inside the interval: the pieces done run no step; a stage that
+    // ends runs it at once, through the same guard.
     SetWorkStepIntervalForTests(60 * 60 * 1000);
     WorkDone(5 * kWorkPiece);
     EXPECT_EQ(steps, 1);
+    StepNow();
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(own, 0);
+    // The step is in place again once it has run.
+    SetWorkStepIntervalForTests(0);
+    WorkDone(kWorkPiece);
+    EXPECT_EQ(steps, 3);
 }
 
 // The model's long loops reach the step: a text of megabytes upper-cased,

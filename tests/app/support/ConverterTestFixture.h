@@ -1,7 +1,6 @@
 // A converter test's surroundings: a temporary folder that holds the
-// settings (XDG_CONFIG_HOME points into it), a fixed clock, work steps that
-// do not wait on the time and the readers' process-wide state reset before
-// and after each test.
+// settings (XDG_CONFIG_HOME points into it), a fixed clock and the readers'
+// process-wide state reset before and after each test.
 #pragma once
 
 #include "app/Converter.h"
@@ -10,7 +9,6 @@
 #include "formats/CSVParser.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
-#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <QFile>
@@ -26,7 +24,6 @@ protected:
     {
         rtl::ResetSettingsForTests();
         rtl::SetClockForTests(rtl::EncodeDate(2024, 6, 1) + 0.5);
-        SetWorkStepIntervalForTests(0);
         ResetReaderStateForTests();
         ResetCSVParserStateForTests();
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
@@ -37,7 +34,6 @@ protected:
         TParsedAccount::FreeAllAccounts();
         FreeStorages();
         rtl::SetClockForTests(std::nullopt);
-        SetWorkStepIntervalForTests(-1);
         if (oldXdg.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else

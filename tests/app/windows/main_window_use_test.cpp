@@ -25,7 +25,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -268,6 +270,93 @@ TEST_F(MainWindowUse, TheIssuesTabTellsWhatTheOutputEncodingCannotWrite)
     w->OutputEncoding->setCurrentText("ASCII");
     EXPECT_EQ(told().size(), 2);  // the second memo's letter too
     EXPECT_TRUE(told().join("\n").contains("encoding ASCII cannot write"));
+}
+
+// The issues the Issues tab lists: one for each line, and for a line
+// "... and n more lines with the same issue" the n it stands for. The
+// summary of lines that no mapped column filled, above their own issues,
+// sums them up and counts for none.
+int IssuesListed(const QString& text)
+{
+    static const QRegularExpression more(QStringLiteral("^\\.\\.\\. and (\\d+) more lines with the same issue$"));
+    int n = 0;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = more.match(line);
+        if (m.hasMatch())
+            n += m.captured(1).toInt();
+        else if (!line.contains(QStringLiteral("no mapped column filled them")))
+            ++n;
+    }
+    return n;
+}
+
+// Writes `path` as XlsxWriter writes a journal whose account formula lost
+// its reference: the formula's stored result is the error #REF!, and the
+// workbook asks for its formulas to be calculated again when it opens.
+void WriteBrokenReferenceWorkbook(const QString& path)
+{
+    const char* script = R"(
+import re, sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Journal"
+for row in (["Entry", "Date", "Account", "Debit", "Credit", "Memo"],
+            [1, "01/15/2024", "=#REF!", 5, None, "a"], [1, "01/15/2024", "Fees", None, 5, "b"]):
+    ws.append(row)
+wb.calculation.fullCalcOnLoad = True
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+sheet = parts["xl/worksheets/sheet1.xml"].decode()
+parts["xl/worksheets/sheet1.xml"] = re.sub(r'<c r="C2"[^>]*><f>#REF!</f>(<v\s*/>|<v></v>)?',
+                                           '<c r="C2" t="e"><f>#REF!</f><v>#REF!</v>', sheet).encode()
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+// "Issues (n)" counts what the tab lists: two lines of one row are two
+// issues, and a load's lines past those shown count in their count line.
+TEST_F(MainWindowUse, TheIssuesCaptionCountsWhatTheTabLists)
+{
+    WriteBrokenReferenceWorkbook(Path("ref.xlsx"));
+    QByteArray leftOut = "Entry,Date,Account,Debit,Credit\r\n1,01/02/2024,Bank,3.00,\r\n"
+                         "1,13/45/2024,Fees,2.00,abc\r\n";  // a date and a credit that do not read
+    for (qsizetype i = 0; i < TConverter::WindowLinesPerCheck + 3; ++i)
+        leftOut += "a note\r\n";
+    WriteFileBytes(Path("left-out.csv"), leftOut);
+    WriteFileBytes(Path("unfilled.csv"), "Memo,Comment\r\nfirst,x\r\nsecond,y\r\n");
+    struct Case {
+        const char* file;
+        int issues;  // -1: as many as are listed
+        const char* told;
+    };
+    const Case cases[] = {
+        {"ref.xlsx", -1, "cell C2 holds the error #REF!"},
+        // The 1,003 notes, the row's two notes and the entry's balance.
+        {"left-out.csv", int(TConverter::WindowLinesPerCheck) + 3 + 2 + 1, "... and 3 more lines with the same issue"},
+        {"unfilled.csv", -1, "no mapped column filled them"},
+    };
+    for (const Case& c : cases) {
+        auto w = MakeWindow({Path(c.file)});
+        w->resize(1000, 640);
+        w->show();
+        w->tcMain->setCurrentWidget(w->tsIssues);
+        const QString text = w->meIssues->toPlainText();
+        ASSERT_TRUE(text.contains(c.told)) << c.file << "\n" << text.left(2000).toStdString();
+        const int listed = IssuesListed(text);
+        EXPECT_GE(listed, 1) << c.file;
+        EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(c.issues < 0 ? listed : c.issues))
+            << c.file << "\n" << text.left(2000).toStdString();
+        EXPECT_EQ(listed, w->Converter().IssueCount) << c.file;
+        if (QLatin1String(c.file) == QLatin1String("ref.xlsx"))
+            EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-issues-broken-reference").isEmpty());
+    }
 }
 
 TEST_F(MainWindowUse, TheIssuesTabIsCheckedAgainAfterEditsAndPopupCommands)

@@ -152,6 +152,12 @@ def main(out):
                             [2, "01/12/2024", "Fees", None, "1/2", "d"],
                             [3, "Monday, January 15, 2024", "Bank", 5, None, "e"],
                             [3, "01/12/2024", "Fees", None, 5, "f"]]),
+        # Values right of the header's last column, under a memo of two
+        # lines: the row is read without them. Spaces there lose nothing.
+        "past": (HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a\nb", None, "   "],
+                               [1, "01/15/2024", "Fees", None, 5, "b", None, 999.5, "see note"]], {}, {},
+                 HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a\nb", None],
+                               [1, "01/15/2024", "Fees", None, 5, "b", None]]),
         # Shown as what it holds, or outside the dates and amounts: silent.
         "silent": (HEAD + ["Qty"], [[1, "01/15/2024", "Bank", 1234.5, None, "a", 2.25],
                                     [1, "01/15/2024", "Fees", None, 1234.5, "b", 1]],
