@@ -152,7 +152,11 @@ bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double
     const QString value = Row.Text(Column);
     if (value.isEmpty()) return false;
     bool pastLimit = false;
-    if (TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
+    // A text without a digit reads as no amount whatever the reader's
+    // rules make of it (none of them brings a digit in): a column of words
+    // costs a look at each character, not the whole clean-up.
+    const bool digits = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (digits && TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
         if (d < -TAmountHelper::MaxAmount)
             T.AddReadNote(TIssue{0, TIssueCheck::AmountBelowLimit, {C.Captions.value(Column), value}});
         return true;
