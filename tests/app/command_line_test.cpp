@@ -993,15 +993,15 @@ TEST_F(CommandLineTest, ThousandsOfRowsThatLoseWhatTheyHoldAreCappedAndCounted)
     for (int e = 1; e <= 2000; ++e) {
         const QByteArray n = QByteArray::number(e);
         csv += "notadate" + n + ",,Cash,,,Cy,r\r\n,,,,,,memo " + n + "\r\n01/17/2024," + n +
-               ",Cash,1.00,,Cy,r,EXTRA" + n + "\r\n01/17/2024," + n + ",Sales,,1.00,Cy,r\r\n";
+               ",Cash,1.00,,Cy,r,EXTRA" + n + "\r\n01/17/2024," + n + ",Sales,,1.00,Cy,r\r\n,,Cash,abc,,Cy,r\r\n";
     }
     WriteAll(Path("many.csv"), csv);
     const RunResult r = Run({"/OUTPUT", Path("many.csv"), Path("many.iif")});
     EXPECT_EQ(r.code, 0) << r.err.left(2000).toStdString();
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 63) << r.err.left(6000).toStdString();
+    ASSERT_EQ(lines.size(), 84) << r.err.left(6000).toStdString();
     const char* kinds[] = {"does not read, and it has no amount: notadate", "it has no date and no amount: ,,,,,,memo",
-                           "past the last column, the first \"EXTRA"};
+                           "past the last column, the first \"EXTRA", "its Debit \"abc\" gives no amount: ,,Cash,abc"};
     // The lines come in the file's order; each kind's count follows its 20th.
     for (const char* kind : kinds) {
         qsizetype told = 0;
@@ -1012,7 +1012,7 @@ TEST_F(CommandLineTest, ThousandsOfRowsThatLoseWhatTheyHoldAreCappedAndCounted)
         }
         EXPECT_EQ(told, 20) << kind;
     }
-    EXPECT_EQ(r.err.count("more lines with the same issue"), 3);
+    EXPECT_EQ(r.err.count("more lines with the same issue"), 4);
     EXPECT_TRUE(lines[0].startsWith("talvo: warning: Warning - many.csv, line 2: the row is left out: its date "
                                     "\"notadate1\""))
         << lines[0].toStdString();
