@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 
 void TConverter::ReportJournalIssues(const TTransactionRefs& list, TConvertToContext context)
 {
@@ -231,6 +232,9 @@ int RunCommandLine(const QStringList& args, bool exitWhenDone)
         else
             std::fprintf(stderr, "talvo: the window is not available in this build; "
                                  "use /OUTPUT input-file... output.iif|output.qbj\n");
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "talvo: There is not enough memory to load the files. Nothing was written.\n");
+        code = 1;
     } catch (const std::exception& e) {
         // A load that cannot be held stops with its reason; the output is
         // written only after every file is loaded.
