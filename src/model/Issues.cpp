@@ -24,7 +24,7 @@ struct TCheckInfo {
 // The end of the text of an issue whose cell holds a stale result: %1 the
 // formula (TIssue::StaleFormula).
 constexpr const char16_t* kStaleResultText =
-    u"; it is the stored result of the formula %1, which the workbook asks to calculate again when it opens";
+    u"; it is the stored result of the formula %1, which the workbook asks to be calculated again when it opens";
 
 constexpr TIssueCell NoCell = TIssueCell::None;
 constexpr TIssueCell DateCell = TIssueCell::Date;

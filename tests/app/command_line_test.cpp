@@ -581,15 +581,15 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
         // stale result; one that is not keeps a line of its own.
         {"stale-own",
          {"Row 1 (line 2): Warning - Debit \"100\" is read as cell D2 shows it, but the cell holds 100.25; it is the "
-          "stored result of the formula =100+0.25, which the workbook asks to calculate again when it opens",
+          "stored result of the formula =100+0.25, which the workbook asks to be calculated again when it opens",
           "Row 2 (line 3): Warning - stale-own.xlsx, sheet Journal, cell E3: the workbook asks for its formulas to be "
           "calculated again when it opens; the stored result \"100.25\" of the formula =D2 is read as it stands",
           "Row 2 (line 3): Warning - Memo: cell F3 holds the error #N/A: the text \"#N/A\" is used; it is the stored "
-          "result of the formula =NA(), which the workbook asks to calculate again when it opens",
+          "result of the formula =NA(), which the workbook asks to be calculated again when it opens",
           "Critical - Entry #1 is not balanced (diff:0.25)",
           "Row 4 (line 5): Warning - Date \"01/00/1900\" does not read as a date: the date of the row before, "
           "\"01/16/2024\", is used; it is the stored result of the formula =DATE(2024,1,16), which the workbook asks "
-          "to calculate again when it opens"}},
+          "to be calculated again when it opens"}},
         {"not-read",
          {"Row 1 (line 2): Warning - Date \"Monday, January 15, 2024\" of cell B2 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",

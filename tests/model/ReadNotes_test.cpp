@@ -48,7 +48,7 @@ TEST_F(ReadNotesTest, NotesOfALineComeBackAsAddedAndGoWithIt)
     a->ReplaceReadNote(0, more);
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more, date}));
     EXPECT_EQ(IssueText(more), "Credit: cell E2 holds the error #N/A: 0 is used; it is the stored result of the "
-                               "formula =NA(), which the workbook asks to calculate again when it opens");
+                               "formula =NA(), which the workbook asks to be calculated again when it opens");
     a->DropReadNotes(TIssueCell::Date);
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more}));
     EXPECT_TRUE(a->HasReadNotes());
