@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,6 +22,20 @@ const char kCurrencyCodes[] =
     "MZN,NAD,NGN,NIO,NOK,NPR,NZD,OMR,PAB,PEN,PGK,PHP,PKR,PLN,PLZ,PYG,QAR,RON,RSD,RUB,RWF,SAR,"
     "SBD,SCR,SDG,SEK,SGD,SHP,SLL,SOS,SPL,SRD,STD,SVC,SYP,SZL,THB,TJS,TMT,TND,TOP,TRY,TTD,TVD,"
     "TWD,TZS,UAH,UGX,USD,UYU,UZS,VEF,VND,VUV,WST,XAF,XCD,XDR,XOF,XPF,YER,ZAR,ZMK,ZWD,BTC,ETH";
+
+// The short signs of currencies, other than the three-letter codes above
+// and the currency symbols, that spreadsheets' Accounting formats in
+// common locales show beside an amount ("-   kr", "- zł", "Kč -"),
+// compared without regard to case and without a closing ".".
+constexpr std::u16string_view kCurrencyWords[] = {
+    u"kr", u"z\u0142", u"zl", u"K\u010D", u"Kc", u"Ft", u"lei", u"\u043B\u0432", u"\u0440", u"\u0440\u0443\u0431",
+    u"\u0433\u0440\u043D", u"Br", u"kn", u"din", u"\u0434\u0438\u043D", u"\u0434\u0435\u043D", u"KM",
+    u"\u041A\u041C", u"Lek", u"Lek\u00EB", u"TL", u"Fr", u"SFr", u"R", u"Rp", u"RM", u"Rs", u"S/", u"B/", u"Bs",
+    u"Gs", u"Q", u"L", u"Ksh", u"Ls", u"Lt", u"DH"};
+// The letters that stand right before a currency symbol in the sign of a
+// currency: "US$", "R$", "NZ$", "GH₵".
+constexpr std::u16string_view kCurrencySymbolPrefixes[] = {
+    u"US", u"R", u"C", u"A", u"AU", u"NZ", u"HK", u"NT", u"S", u"RD", u"TT", u"J", u"BZ", u"Mex", u"CA", u"GH", u"Z"};
 
 // A three-letter code A-Z packed into 15 bits.
 inline int PackCode(const QChar* p)
@@ -85,12 +100,15 @@ bool RemoveCurrencyCodes(QString& s)
 
 inline QChar LastChar(const QString& s) { return s.isEmpty() ? QChar() : s.back(); }
 
-// The minus signs read as "-": the minus sign of typesetting, the small
-// and the full-width hyphen-minus.
-constexpr char16_t kOtherMinusSigns[] = {u'\u2212', u'\uFE63', u'\uFF0D'};
+// The signs read as "-": the minus sign of typesetting, the small and the
+// full-width hyphen-minus, and the hyphens and dashes that word processors
+// and spreadsheets put in its place (hyphen, non-breaking hyphen, figure
+// dash, en dash, em dash, horizontal bar, small em dash).
+constexpr char16_t kOtherMinusSigns[] = {u'\u2212', u'\uFE63', u'\uFF0D', u'\u2010', u'\u2011',
+                                         u'\u2012', u'\u2013', u'\u2014', u'\u2015', u'\uFE58'};
 inline bool IsOtherMinus(char16_t c)
 {
-    return std::find(std::begin(kOtherMinusSigns), std::end(kOtherMinusSigns), c) != std::end(kOtherMinusSigns);
+    return c >= u'\u2010' && std::find(std::begin(kOtherMinusSigns), std::end(kOtherMinusSigns), c) != std::end(kOtherMinusSigns);
 }
 inline bool IsMinus(char16_t c) { return c == u'-' || IsOtherMinus(c); }
 
@@ -255,14 +273,17 @@ bool ReadCleanAmount(const QString& s, double& d, bool* pastLimit)
 
 QString TAmountHelper::AmountCleanup(const QString& sAmount)
 {
+    // The other minus signs are "-" for every rule below.
+    const QString amount = WithPlainMinus(sAmount);
+
     // Shortcut for plain numbers and plain numbers in parentheses: every
     // step below leaves them as they are except the sign of the parentheses
     // and the decimal comma (tests compare both ways).
     if (FUseFastPaths) {
-        if (IsPlainNumber(sAmount)) return DecimalComma(sAmount);
-        const qsizetype n = sAmount.size();
-        if (n >= 3 && sAmount[0] == u'(' && sAmount[n - 1] == u')' && sAmount[1] != u'-') {
-            const QString inner = sAmount.mid(1, n - 2);
+        if (IsPlainNumber(amount)) return DecimalComma(amount);
+        const qsizetype n = amount.size();
+        if (n >= 3 && amount[0] == u'(' && amount[n - 1] == u')' && amount[1] != u'-') {
+            const QString inner = amount.mid(1, n - 2);
             if (IsPlainNumber(inner)) {
                 // The full rules test the inner text with its ")" (one longer).
                 const bool negative = inner.size() < MaxAmountLength && isThisAmount(inner);
@@ -280,11 +301,8 @@ QString TAmountHelper::AmountCleanup(const QString& sAmount)
     };
     static const Patterns P;
 
-    readertext::TextWork w(rtl::UpperCase(rtl::Trim(sAmount)));
+    readertext::TextWork w(rtl::UpperCase(rtl::Trim(amount)));
     const QString& s = w.str();
-
-    // The other minus signs are "-" for every rule below.
-    for (const char16_t minus : kOtherMinusSigns) w.ReplaceChar(QChar(minus), u'-');
 
     // Parentheses make the amount negative.
     if (w.Contains(u'(') && w.Contains(u')')) {
@@ -406,30 +424,32 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
 
+    // Every rule below reads the other minus signs as "-", and so costs
+    // what "-" costs.
+    const QString value = WithPlainMinus(sValue);
+
     // Shortcut for the common plain amount ("-" once at the front, digits,
     // at most one "." between digits): every rule below leaves it as it is.
-    if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d, pastLimit);
+    if (FUseFastPaths && IsPlainDecimal(value)) return ReadCleanAmount(value, d, pastLimit);
 
     {
-        const int h = int(sValue.indexOf(u'#')) + 1;
-        const int a = int(sValue.indexOf(u'$')) + 1;
-        const int p = int(sValue.indexOf(u'.')) + 1;
-        const int k = int(sValue.indexOf(u',')) + 1;
+        const int h = int(value.indexOf(u'#')) + 1;
+        const int a = int(value.indexOf(u'$')) + 1;
+        const int p = int(value.indexOf(u'.')) + 1;
+        const int k = int(value.indexOf(u',')) + 1;
         if (h > 0 && a > 0 && (p > 0 || k > 0)) {
             d = 0;
             return false;
         }
-        // A number in front of a dollar sign: "1 $2.00" (the clean-up
-        // below reads every minus sign as "-"; so does this test).
+        // A number in front of a dollar sign: "1 $2.00".
         int before = 0;
-        if (a > 0 && rtl::TryStrToInt(WithPlainMinus(rtl::Trim(rtl::Copy(sValue, 1, a - 1))), before) &&
-            before != 0) {
+        if (a > 0 && rtl::TryStrToInt(rtl::Trim(rtl::Copy(value, 1, a - 1)), before) && before != 0) {
             d = 0;
             return false;
         }
     }
 
-    QString s = AmountCleanup(sValue);
+    QString s = AmountCleanup(value);
 
     // Dots used as thousands separators: 1.234.567.89 and 234.567.89.
     {
@@ -513,17 +533,57 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     return ReadCleanAmount(s, d, pastLimit);
 }
 
+namespace {
+
+bool InWords(QStringView word, const std::u16string_view* words, size_t n)
+{
+    return std::any_of(words, words + n, [word](std::u16string_view w) {
+        return word.compare(QStringView(w.data(), qsizetype(w.size())), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// True for a word that stands for a currency beside a dash for zero: a
+// currency code, a short sign of a currency, or (`beforeSymbol`: a
+// currency symbol follows at once) the letters of a sign such as "US$".
+bool IsCurrencyWord(QStringView word, bool beforeSymbol)
+{
+    while (word.endsWith(u'.')) word.chop(1);
+    if (word.isEmpty()) return false;
+    if (word.size() == 3) {
+        for (const QString& code : TAmountHelper::Currencies())
+            if (word.compare(code, Qt::CaseInsensitive) == 0) return true;
+    }
+    return InWords(word, kCurrencyWords, std::size(kCurrencyWords)) ||
+           (beforeSymbol && InWords(word, kCurrencySymbolPrefixes, std::size(kCurrencySymbolPrefixes)));
+}
+
+}  // namespace
+
 bool TAmountHelper::IsDashForZero(QStringView s)
 {
+    // One dash; most texts fail here.
     int dashes = 0;
-    for (QChar c : s) {
-        if (IsMinus(c.unicode())) {
-            if (++dashes > 1) return false;
-        } else if (!c.isSpace() && c.category() != QChar::Symbol_Currency) {
-            return false;
+    for (QChar c : s)
+        if (IsMinus(c.unicode()) && ++dashes > 1) return false;
+    if (dashes != 1) return false;
+    // Around it only spaces, currency symbols and the words of currencies.
+    qsizetype wordStart = -1;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        const QChar c = i < s.size() ? s[i] : QChar(u' ');
+        const bool symbol = c.category() == QChar::Symbol_Currency;
+        if (!symbol && !c.isSpace() && !IsMinus(c.unicode())) {
+            if (wordStart < 0) wordStart = i;
+            continue;
         }
+        if (wordStart >= 0 && !IsCurrencyWord(s.mid(wordStart, i - wordStart), symbol)) return false;
+        wordStart = -1;
     }
-    return dashes == 1;
+    return true;
+}
+
+bool TAmountHelper::MayBeAmount(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)

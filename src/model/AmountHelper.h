@@ -1,12 +1,14 @@
 // Reads amounts written the way banks and spreadsheets write them:
 // 1,234.56, 1.234,56, 1 234,56, (1,234.56), 1234.56-, 100 DR, $1,234.56,
 // USD 12.50, 1'234.50 and damaged forms of currency signs. The minus sign
-// of typesetting (U+2212) and the small and full-width hyphen-minus
-// (U+FE63, U+FF0D) are read as "-" in every form.
+// of typesetting (U+2212), the small and full-width hyphen-minus (U+FE63,
+// U+FF0D) and the hyphens and dashes written in its place (U+2010 to
+// U+2015, U+FE58) are read as "-" in every form.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <cstdint>
 
 // Groups class operations and process-wide settings; never instantiated.
@@ -30,12 +32,18 @@ public:
     // True when `s` is an amount as it stands (no stray letters allowed).
     static bool isThisAmount(const QString& s);
     // True for a text that is only a dash (one "-", or a minus sign the
-    // reader takes as one) with currency signs and spaces around it:
-    // "-", "$ -", " $-   ". Spreadsheets' accounting formats show 0 so,
-    // and ledgers write an empty side so. The amount readers do not take
-    // it (a column guess must not count it as an amount); an amount cell
-    // that holds it counts as 0 without a word, as an empty one does.
+    // reader takes as one) with spaces and currencies around it: currency
+    // symbols, codes and the short signs of common locales ("-", "$ -",
+    // " $-   ", "CHF -", "-   kr", "R$ -", "- zł"). Spreadsheets'
+    // accounting formats show 0 so, and ledgers write an empty side so.
+    // The amount readers do not take it (a column guess must not count it
+    // as an amount); an amount cell that holds it counts as 0 without a
+    // word, as an empty one does.
     static bool IsDashForZero(QStringView s);
+    // False for a text that no rule of the reader can take for an amount:
+    // one without a digit 0-9 (none of the rules brings one in). A column
+    // of words costs a look at each character, not the whole clean-up.
+    static bool MayBeAmount(QStringView s);
     // True for a long number a spreadsheet wrote in exponent form
     // (1.23457E+15): it holds an "E" and reads, with the system's number
     // format, as more than MaxAmount.
@@ -44,6 +52,10 @@ public:
     // DB) and trailing dashes; currency signs and codes removed; a decimal
     // comma before the last two digits turned into a dot.
     static QString AmountCleanup(const QString& sAmount);
+
+    // True when two amounts are less than a cent apart: a workbook cell
+    // read as its text shows it is told only past that.
+    static bool WithinACent(double a, double b) { return std::fabs(a - b) < 0.01 - 1e-9; }
 
     // A number format with `Decimals` decimals (at most 13), with thousands
     // separators when asked: 2, true gives ",0.00;-,0.00".

@@ -75,9 +75,10 @@ TEST_F(AmountHelperTest, Signs)
     EXPECT_FALSE(std::signbit(d)) << "an amount of 0 has no sign";
 }
 
-// The minus sign of typesetting and the small and full-width hyphen-minus
-// read as "-" in every form the reader knows, letters allowed or not, in
-// either debit/credit marker mode.
+// The minus sign of typesetting, the small and full-width hyphen-minus and
+// the hyphens and dashes written in their place read as "-" in every form
+// the reader knows, letters allowed or not, in either debit/credit marker
+// mode.
 TEST_F(AmountHelperTest, OtherMinusSignsReadAsTheHyphenMinus)
 {
     const char* forms[] = {"-3.00", "3.00-", "(-3.00)", "-(3.00)", "-100 DR", "100 DR-", "-100 CR", "100CR-",
@@ -85,7 +86,8 @@ TEST_F(AmountHelperTest, OtherMinusSignsReadAsTheHyphenMinus)
                            "-1e5"};
     for (const uint8_t mode : {0, 1}) {
         TAmountHelper::SetDRCRTogether(mode);
-        for (const char16_t sign : {u'\u2212', u'\uFE63', u'\uFF0D'}) {
+        for (const char16_t sign : {u'\u2212', u'\uFE63', u'\uFF0D', u'\u2010', u'\u2011', u'\u2012', u'\u2013',
+                                    u'\u2014', u'\u2015', u'\uFE58'}) {
             for (const char* form : forms) {
                 const QString hyphen = QString::fromLatin1(form);
                 const QString other = QString(hyphen).replace(u'-', QChar(sign));
@@ -104,10 +106,12 @@ TEST_F(AmountHelperTest, OtherMinusSignsReadAsTheHyphenMinus)
     TAmountHelper::ResetForTests();
     EXPECT_EQ(TAmountHelper::ConvertAmount(QStringLiteral("\u22123.00")), -3);
     EXPECT_TRUE(TAmountHelper::isThisAmount(QStringLiteral("\uFF0D3.00")));
+    EXPECT_EQ(TAmountHelper::ConvertAmount(QStringLiteral("\u20133.00")), -3);
+    EXPECT_EQ(TAmountHelper::ConvertAmount(QStringLiteral("1,234.50\u2014")), -1234.5);
 }
 
-// A dash for zero, with currency signs and spaces around it; the amount
-// readers still do not take it.
+// A dash for zero, with currency signs, codes, the short signs of common
+// locales and spaces around it; the amount readers still do not take it.
 TEST_F(AmountHelperTest, DashForZero)
 {
     const struct {
@@ -118,8 +122,14 @@ TEST_F(AmountHelperTest, DashForZero)
         {u"\u20AC -", true},  {u"- \u00A3", true},   {u"\u00A0-\u00A0", true}, {u"\u2212", true},
         {u"$\uFF0D", true},   {u"$ - $", true},      {u"", false},              {u"$", false},
         {u"--", false},       {u"- -", false},       {u"-\u2212", false},       {u"-0", false},
-        {u"0", false},        {u"(-)", false},       {u"-.", false},            {u"US$ -", false},
-        {u"n/a", false},      {u"\u2013", false},
+        {u"0", false},        {u"(-)", false},       {u"-.", false},            {u"n/a", false},
+        {u"\u2013", true},    {u"\u2014", true},     {u"\u2013-", false},       {u"-x", false},
+        // Accounting formats of other currencies, as a CSV export writes them.
+        {u"-   kr", true},     {u"kr. -", true},      {u"CHF -", true},          {u"-   z\u0142", true},
+        {u"- z\u0142", true},  {u"R$ -", true},       {u"US$ -", true},          {u"EUR -", true},
+        {u"- eur", true},      {u"K\u010D -", true},  {u"S/. -", true},          {u"GH\u20B5 -", true},
+        {u"R -", true},        {u"US -", false},      {u"X$ -", false},          {u"- abc", false},
+        {u"kr -x", false},     {u"CHF --", false},    {u"- krone", false},       {u". -", false},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
