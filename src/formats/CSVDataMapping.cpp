@@ -58,14 +58,6 @@ bool TwoBeforeEnd(const QString& s, QChar c)
     return p >= 0 && p == s.size() - 3;
 }
 
-bool HasDigit(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= u'0' && c.unicode() <= u'9')
-            return true;
-    return false;
-}
-
 // What a cell's text holds, read from the raw field without making a text:
 // enough to tell whether any step could act on it.
 struct CellShape {
@@ -245,8 +237,8 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
                 }
 
                 // The amount step. Its probe is skipped when its answer cannot
-                // change the outcome: no amount reads without a digit (the
-                // clean-up adds none), and a cell counts as an amount column
+                // change the outcome: no amount reads without a digit
+                // (MayBeAmount), and a cell counts as an amount column
                 // only with a "." or "," (or the decimal separator, which the
                 // clean-up never adds) or right after the first amount column;
                 // a cell that cannot count matters only by keeping the steps
@@ -258,7 +250,7 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
                 const bool mayCount = afterFirst || v.contains(u'.') || v.contains(u',') || v.contains(decimal);
                 bool amountStep = false;  // the amount step takes the cell
                 Action action = Action::None;
-                if (amountOpen && HasDigit(v) && (mayCount || restAction != Action::None)) {
+                if (amountOpen && TAmountHelper::MayBeAmount(v) && (mayCount || restAction != Action::None)) {
                     const QString a = TAmountHelper::AmountCleanup(v);
                     double value = 0;
                     if (TAmountHelper::TryConvertAmount(a, value, false)) {

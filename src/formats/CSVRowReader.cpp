@@ -152,11 +152,7 @@ bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double
     const QString value = Row.Text(Column);
     if (value.isEmpty()) return false;
     bool pastLimit = false;
-    // A text without a digit reads as no amount whatever the reader's
-    // rules make of it (none of them brings a digit in): a column of words
-    // costs a look at each character, not the whole clean-up.
-    const bool digits = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (digits && TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
+    if (TAmountHelper::MayBeAmount(value) && TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
         if (d < -TAmountHelper::MaxAmount)
             T.AddReadNote(TIssue{0, TIssueCheck::AmountBelowLimit, {C.Captions.value(Column), value}});
         return true;
