@@ -73,11 +73,11 @@ void TellLineLeftOut(TIssueList& LeftOut, QStringView Line, QChar Separator, con
 void TellRowLeftOut(TIssueList& LeftOut, const TParsedTransaction& T, const TCSVLineFields& Fields,
                     QStringView Line, const QString& Source, qsizetype LineNumber)
 {
-    // Without a date, the amount that did not read was all the row had. A
-    // row without a date or an amount holds no other note (one below the
-    // limit or on both sides comes with an amount), so a row past what the
-    // list keeps is counted without its notes being read.
-    if (T.HasReadNotes() && !LeftOut.Keeps(TIssueCheck::RowLeftOut)) {
+    // Without a date, the amount that did not read was all the row had.
+    // Past what the list keeps, the kinds of the row's notes tell it so:
+    // the row is counted without its notes being read back.
+    if (!LeftOut.Keeps(TIssueCheck::RowLeftOut) &&
+        T.HasReadNoteOf({TIssueCheck::AmountNotRead, TIssueCheck::AmountTooLarge})) {
         LeftOut.Add(TIssueCheck::RowLeftOut, [] { return TIssue{}; });
         return;
     }

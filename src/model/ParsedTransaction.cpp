@@ -579,10 +579,21 @@ void TParsedTransaction::ReplaceReadNote(std::size_t index, const TIssue& note)
         ReadNoteStore().Replace(this, index, note);
 }
 
+bool TParsedTransaction::HasReadNoteOf(std::initializer_list<TIssueCheck> checks) const
+{
+    return FHasReadNotes && ReadNoteStore().Holds(this, checks);
+}
+
 void TParsedTransaction::DropReadNotes(TIssueCell cell)
 {
     if (FHasReadNotes)
         FHasReadNotes = ReadNoteStore().Drop(this, cell);
+}
+
+void TParsedTransaction::DropReadNote(std::size_t index)
+{
+    if (FHasReadNotes)
+        FHasReadNotes = ReadNoteStore().DropAt(this, index);
 }
 
 void TParsedTransaction::SetTransType(const QString& v)

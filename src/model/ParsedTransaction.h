@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -502,8 +503,13 @@ public:
     // Puts `note` in the place of note `index` of ReadNotes(): a note that
     // says more of the same cell.
     void ReplaceReadNote(std::size_t index, const TIssue& note);
+    // True when a note is of one of `checks` (no note is made into an
+    // issue for it).
+    bool HasReadNoteOf(std::initializer_list<TIssueCheck> checks) const;
     // Drops the notes about `cell` (the cell was edited).
     void DropReadNotes(TIssueCell cell);
+    // Drops note `index` of ReadNotes(): a note that says nothing changed.
+    void DropReadNote(std::size_t index);
 
     // --- splits
     // The split lines; the list owns them.

@@ -280,16 +280,35 @@ void TReadNoteStore::Replace(TLine line, std::size_t index, const TIssue& note)
     Tidy();
 }
 
+bool TReadNoteStore::Holds(TLine line, std::initializer_list<TIssueCheck> checks) const
+{
+    if (const TEntry* e = Find(line))
+        for (uint32_t at = e->First; at != kNone; at = Head(at).Next)
+            if (std::find(checks.begin(), checks.end(), Head(at).Check) != checks.end())
+                return true;
+    return false;
+}
+
 bool TReadNoteStore::Drop(TLine line, TIssueCell cell)
+{
+    return DropIf(line, [cell](TIssueCheck check, std::size_t) { return IssueCheckCell(check) == cell; });
+}
+
+bool TReadNoteStore::DropAt(TLine line, std::size_t index)
+{
+    return DropIf(line, [index](TIssueCheck, std::size_t i) { return i == index; });
+}
+
+bool TReadNoteStore::DropIf(TLine line, const std::function<bool(TIssueCheck, std::size_t)>& drop)
 {
     TEntry* e = Find(line);
     if (!e)
         return false;
     uint32_t* link = &e->First;
     e->Last = kNone;
-    while (*link != kNone) {
+    for (std::size_t index = 0; *link != kNone; ++index) {
         const uint32_t at = *link;
-        if (IssueCheckCell(Head(at).Check) == cell) {
+        if (drop(Head(at).Check, index)) {
             *link = Head(at).Next;
             Forget(at);
         } else {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,9 +44,13 @@ public:
     // Puts `note` in the place of note `index` of `line` (nothing when it
     // has no such note).
     void Replace(TLine line, std::size_t index, const TIssue& note);
+    // True when `line` has a note of one of `checks` (no text is read).
+    bool Holds(TLine line, std::initializer_list<TIssueCheck> checks) const;
     // Drops the notes of `line` about `cell`; true when the line keeps
     // some.
     bool Drop(TLine line, TIssueCell cell);
+    // Drops note `index` of `line`; true when the line keeps some.
+    bool DropAt(TLine line, std::size_t index);
     // Drops every note of `line`.
     void DropAll(TLine line);
 
@@ -87,6 +92,9 @@ private:
     // Makes the table anew for FIndex, with room for twice its entries.
     void Rebuild();
     void Forget(uint32_t at);
+    // Drops the notes of `line` for which drop(check, index) holds; true
+    // when the line keeps some.
+    bool DropIf(TLine line, const std::function<bool(TIssueCheck, std::size_t)>& drop);
     // Starts again when no line has notes; lets the entries of lines
     // without notes go once they are the most, and copies the notes kept
     // to new blocks once the dropped ones take more room than they do.

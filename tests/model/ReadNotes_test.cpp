@@ -1,6 +1,6 @@
 // The notes of journal lines, kept beside the lines: given back as they
-// were added, replaced in place, dropped by the cell they are about, gone
-// with their line, and whole after the store lets dropped ones go.
+// were added, replaced in place, dropped by the cell they are about or by
+// their place, gone with their line, and whole after the store lets dropped ones go.
 #include "model/ParsedTransaction.h"
 #include "model/ReadNotes.h"
 #include "support/ModelTestState.h"
@@ -49,12 +49,30 @@ TEST_F(ReadNotesTest, NotesOfALineComeBackAsAddedAndGoWithIt)
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more, date}));
     EXPECT_EQ(IssueText(more), "Credit: cell E2 holds the error #N/A: 0 is used; it is the stored result of the "
                                "formula =NA(), which the workbook asks to be calculated again when it opens");
+    // The kinds of the notes are told without a note being made.
+    EXPECT_TRUE(a->HasReadNoteOf({TIssueCheck::AmountNotRead, TIssueCheck::ShownDateDiffers}));
+    EXPECT_FALSE(a->HasReadNoteOf({TIssueCheck::AmountNotRead, TIssueCheck::AmountTooLarge}));
+    EXPECT_FALSE(b->HasReadNoteOf({TIssueCheck::ShownDateDiffers}));
     a->DropReadNotes(TIssueCell::Date);
     EXPECT_EQ(a->ReadNotes(), (std::vector<TIssue>{more}));
     EXPECT_TRUE(a->HasReadNotes());
     a->DropReadNotes(TIssueCell::Amount);
     EXPECT_FALSE(a->HasReadNotes());
     EXPECT_TRUE(a->ReadNotes().empty());
+
+    // One note dropped by its place: those around it stay in their order.
+    b->AddReadNote(notRead);
+    b->AddReadNote(date);
+    b->DropReadNote(1);
+    EXPECT_EQ(b->ReadNotes(), (std::vector<TIssue>{Shown(3, 1234.5), date}));
+    b->AddReadNote(notRead);
+    EXPECT_EQ(b->ReadNotes(), (std::vector<TIssue>{Shown(3, 1234.5), date, notRead}));
+    b->DropReadNote(2);
+    b->DropReadNote(0);
+    b->DropReadNote(5);
+    EXPECT_EQ(b->ReadNotes(), (std::vector<TIssue>{date}));
+    b->DropReadNote(0);
+    EXPECT_FALSE(b->HasReadNotes());
 }
 
 // Once no line has notes the store starts again in the blocks it had: the
