@@ -2,6 +2,7 @@
 
 #include "model/AmountHelper.h"
 #include "model/ParsedTransaction.h"
+#include "model/rtl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,10 +115,16 @@ void TWorkbookCellTeller::TellAmount(const TNote& note, int f, TParsedTransactio
     // The text is copied by the line's note that names it: no copy of its own.
     const QStringView view = FCells.Shown(note);
     const QString shown = QString::fromRawData(view.data(), view.size());
-    // The text shown does not read: the reader's note gets what the cell holds.
+    // The text shown does not read: the reader's note gets what the cell
+    // holds. A cell whose value is written as 0.00 ("-   kr", a zero
+    // section's "--") is written as it holds: the note would tell of no
+    // change, and goes.
     const int notRead = T.HasReadNotes() ? ReaderNote(T.ReadNotes(), {TIssueCheck::AmountNotRead}, f) : -1;
     if (notRead >= 0) {
-        Tell(T, notRead, About(note, TIssueCheck::ShownAmountNotRead, {Caption(f), shown}, note.Held));
+        if (rtl::RoundTo(note.Held, 2) == 0)
+            T.DropReadNote(size_t(notRead));
+        else
+            Tell(T, notRead, About(note, TIssueCheck::ShownAmountNotRead, {Caption(f), shown}, note.Held));
         return;
     }
     // A debit or credit marker of the row gives the sign: only the size counts then.
@@ -129,7 +136,7 @@ void TWorkbookCellTeller::TellAmount(const TNote& note, int f, TParsedTransactio
         double read = 0;
         if (!shown.isEmpty())
             TAmountHelper::TryConvertAmount(shown, read, false);
-        if (std::fabs(std::fabs(read) - std::fabs(note.Held)) < 0.01 - 1e-9)
+        if (TAmountHelper::WithinACent(std::fabs(read), std::fabs(note.Held)))
             return;
     }
     T.AddReadNote(About(note, TIssueCheck::ShownAmountDiffers, {Caption(f), shown}, note.Held));

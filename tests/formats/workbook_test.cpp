@@ -639,6 +639,8 @@ TEST_F(WorkbookTest, WorkbooksInOtherProgramsFormsReadAsTheirTwins)
          {{3, 5, K::Error, "#DIV/0!", "", "<#DIV/0!>"}, {3, 6, K::Error, "#DIV/0!", "", "<#DIV/0!>"}}},
         {"error_format.xlsx", "error_format-twin.xlsx", false,
          {{3, 5, K::Error, "#DIV/0!"}, {3, 6, K::Error, "#DIV/0!"}}},
+        // An empty text section writes the error as the empty text.
+        {"error_empty.xls", "error_empty-twin.xls", false, {{3, 6, K::Error, "#DIV/0!", "", ""}}},
         {"no_result.xls", "no_result-twin.xls", false, {{3, 5, K::FormulaNoResult, ""}}},
         {"results.xls", "results-twin.xls", false, {}},
         {"stale_late.xlsx", "stale_late-twin.xlsx", false,

@@ -434,7 +434,7 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
     if (!reads && pastLimit)
         return;
     const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);
-    if (!reads || otherSign || std::fabs(read - v) >= 0.01 - 1e-9)
+    if (!reads || otherSign || !TAmountHelper::WithinACent(read, v))
         AddNote(column, TWorkbookCellNote::TKind::Amount, v, shownText);
 }
 
@@ -442,11 +442,11 @@ void SheetWriter::NoteError(uint32_t column, const QString& error)
 {
     if (!notes_)
         return;
-    // An .xls formula's error is written through a format's text section:
-    // the text written is kept too when it is another.
+    // An .xls formula's error is written through a format's text section,
+    // as another text or none: the text written is kept beside the error.
     const QStringView written =
         QStringView(rowText_.constData() + cellStart_, rowText_.size() - cellStart_).trimmed();
-    AddNote(column, TWorkbookCellNote::TKind::Error, 0, error, written == error ? QStringView() : written);
+    AddNote(column, TWorkbookCellNote::TKind::Error, 0, error, written);
 }
 
 void SheetWriter::NoteFormula(uint32_t column, const QString& formula, bool hasResult)

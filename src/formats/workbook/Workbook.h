@@ -44,7 +44,7 @@ struct TWorkbookCellNote {
     // Its texts in TWorkbookNotes::Texts, from TextAt: the text written for
     // the cell (Shown; an error's value), then a second one: a formula's
     // ("=SUM(B2:B6)"; none when the file keeps none), or the text an error
-    // is written as when it is not the value itself ("<#DIV/0!>", through
+    // is written as (mostly the error itself; "<#DIV/0!>" or none through
     // a format's text section).
     uint32_t TextAt = 0;
     uint32_t ShownLength = 0;
@@ -97,12 +97,11 @@ struct TWorkbookNotes {
     {
         return note.Kind == TWorkbookCellNote::TKind::Error ? QStringView() : Second(note);
     }
-    // The text written for the cell: Shown, but for an error written as
-    // another text.
+    // The text written for the cell: Shown, but for an error the text it
+    // is written as, which may be empty.
     QStringView Written(const TWorkbookCellNote& note) const
     {
-        const QStringView second = note.Kind == TWorkbookCellNote::TKind::Error ? Second(note) : QStringView();
-        return second.isEmpty() ? Shown(note) : second;
+        return note.Kind == TWorkbookCellNote::TKind::Error ? Second(note) : Shown(note);
     }
 
 private:

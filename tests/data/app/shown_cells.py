@@ -16,6 +16,11 @@ AMOUNT_HEAD = ["Entry", "Date", "Account", "Amount", "Memo"]
 HELPER_HEAD = HEAD + ["Helper"]  # a column that no mapping reads
 LONG_DATE = "dddd, mmmm d, yyyy"
 ACCOUNTING = '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)'
+# The Accounting formats of Swedish, Swiss, Polish and Brazilian locales.
+ACCOUNTING_KR = '_-* #,##0.00\\ "kr"_-;\\-* #,##0.00\\ "kr"_-;_-* "-"??\\ "kr"_-;_-@_-'
+ACCOUNTING_CHF = '_ "CHF"\\ * #,##0.00_ ;_ "CHF"\\ * \\-#,##0.00_ ;_ "CHF"\\ * "-"??_ ;_ @_ '
+ACCOUNTING_PLN = '_-* #,##0.00\\ "z\u0142"_-;\\-* #,##0.00\\ "z\u0142"_-;_-* "-"??\\ "z\u0142"_-;_-@_-'
+ACCOUNTING_BRL = '_-"R$"\\ * #,##0.00_-;\\-"R$"\\ * #,##0.00_-;_-"R$"\\ * "-"??_-;_-@_-'
 
 
 def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=False, results=None, twin=False):
@@ -181,6 +186,24 @@ def main(out):
                  {"B2": "mm/dd/yyyy", "B3": "mm/dd/yyyy", "E2": ACCOUNTING, "D3": ACCOUNTING, "D4": ACCOUNTING}, {},
                  HEAD, [[1, "01/05/2024", "Bank", 5, None, "a"], [1, "01/05/2024", "Fees", None, 5, "b"],
                         [None, None, "Cash", None, None, "m"]]),
+        # Zeros shown by the Accounting formats of other currencies and by
+        # zero sections of a dash, two dashes or a word: each cell is
+        # written as it holds, silent. A 5 shown as "-" is still told.
+        "dash-currencies": (HEAD, [[1, day(5), "Bank", 5, 0, "a"], [1, day(5), "Fees", 0, 5, "b"],
+                                   [2, day(6), "Bank", 7, 0, "c"], [2, day(6), "Fees", 0, 7, "d"],
+                                   [3, day(7), "Bank", 9, 0, "e"], [3, day(7), "Fees", 0, 9, "f"],
+                                   [4, day(8), "Bank", 4, 0, "g"], [4, day(8), "Fees", 0, 4, "h"],
+                                   [5, day(9), "Bank", 5, None, "i"], [5, day(9), "Fees", None, 5, "j"]],
+                            {**{f"B{r}": "mm/dd/yyyy" for r in range(2, 12)},
+                             "E2": ACCOUNTING_KR, "D3": ACCOUNTING_CHF, "E4": ACCOUNTING_PLN, "D5": ACCOUNTING_BRL,
+                             "E6": '0.00;-0.00;"\u2013"', "D7": '0.00;-0.00;"\u2014"', "E8": '0.00;-0.00;"--"',
+                             "D9": '0.00;-0.00;"nil"', "D10": '"-"'}, {},
+                            HEAD, [[1, "01/05/2024", "Bank", 5, None, "a"], [1, "01/05/2024", "Fees", None, 5, "b"],
+                                   [2, "01/06/2024", "Bank", 7, None, "c"], [2, "01/06/2024", "Fees", None, 7, "d"],
+                                   [3, "01/07/2024", "Bank", 9, None, "e"], [3, "01/07/2024", "Fees", None, 9, "f"],
+                                   [4, "01/08/2024", "Bank", 4, None, "g"], [4, "01/08/2024", "Fees", None, 4, "h"],
+                                   [5, "01/09/2024", "Bank", "-", None, "i"],
+                                   [5, "01/09/2024", "Fees", None, 5, "j"]]),
     }
     for name, (head, rows, formats, extra, twin_head, twin_rows) in cases.items():
         save(f"{out}/{name}.xlsx", head, rows, formats, extra.get("hidden_rows", ()),

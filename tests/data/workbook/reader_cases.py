@@ -12,6 +12,8 @@ and the command line's test with the output folder as its argument:
 - error_format: a formula whose stored result is an error, in a cell
   format with a text section, and the first cell format of the
   workbook with that section (the .xls reader writes such results by it).
+- error_empty: an error result in a cell format whose text section is
+  empty: the cell is written as the empty text.
 - no_result: formulas stored without results, as Python's xlwt writes
   them (an empty text, no STRING record); results: formulas with stored
   results of each kind, an empty text among them.
@@ -125,6 +127,7 @@ def late_value(out):
 
 TEXT_SECTION = '0.00;-0.00;0.00;"<"@">"'
 FORMATS = [(164, TEXT_SECTION)]
+EMPTY_TEXT_FORMATS = [(164, '0.00;-0.00;0.00;')]
 # XF 0 and 2: the format with a text section; XF 1: General.
 XFS = (164, 0, 164)
 GENERAL = 1
@@ -146,7 +149,7 @@ def row_records(r, values):
     return records
 
 
-def save_xls(path, rows, state=0, active=0, row_order=None, hidden_rows=()):
+def save_xls(path, rows, state=0, active=0, row_order=None, hidden_rows=(), formats=FORMATS):
     records = [row_record(r, len(HEAD), True) for r in hidden_rows]
     for r in row_order or range(len(rows)):
         records += row_records(r, rows[r])
@@ -154,7 +157,7 @@ def save_xls(path, rows, state=0, active=0, row_order=None, hidden_rows=()):
     if active == 1:
         sheets.insert(0, ("Notes", 0, [label_cell(0, 0, GENERAL, "not the journal")]))
     with open(path, "wb") as f:
-        f.write(biff8_workbook(sheets, active, FORMATS, XFS))
+        f.write(biff8_workbook(sheets, active, formats, XFS))
 
 
 def formula_of(result, ref, xf=0, text=None):
@@ -179,6 +182,10 @@ def xls_cases(out):
     save_xls(f"{out}/error_format.xls", [HEAD, [1, d, "Bank", 10, None, "a"], [1, d, "Fees", None, div0, div0]])
     save_xls(f"{out}/error_format-twin.xls",
              [HEAD, [1, d, "Bank", 10, None, "a"], [1, d, "Fees", None, "<#DIV/0!>", "<#DIV/0!>"]])
+    # error_empty: written as the empty text; the twin leaves the cell empty.
+    save_xls(f"{out}/error_empty.xls", [HEAD, [1, d, "Bank", 10, None, "a"], [1, d, "Fees", None, 10, div0]],
+             formats=EMPTY_TEXT_FORMATS)
+    save_xls(f"{out}/error_empty-twin.xls", [HEAD, [1, d, "Bank", 10, None, "a"], [1, d, "Fees", None, 10, None]])
     # no_result: every formula as xlwt stores it; the twin leaves the cell empty.
     save_xls(f"{out}/no_result.xls", [HEAD, [1, d, "Bank", 100.25, None, "a"],
                                       [1, d, "Fees", None, formula_of(RESULT_EMPTY, (1, 3), GENERAL), "b"]])
