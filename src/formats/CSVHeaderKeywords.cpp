@@ -34,6 +34,8 @@ const QString kAccountType = QStringLiteral(R"("ACCOUNT TYPE","Тип счета
 const QString kNameType = QStringLiteral("\"NAMETYPE\"");
 const QString kName = QStringLiteral(R"("NAME","PAYEE")");
 const QString kEntry = QStringLiteral("\"ENTRY\"");
+// The entry number of the accounting package's own journal report.
+const QString kTransNumber = QStringLiteral("\"TRANS #\"");
 const QString kAdjustment = QStringLiteral(R"("is Adjustment","Adjustment","adjust","ADJ")");
 const QString kBillable = QStringLiteral("\"BILLABLE\"");
 const QString kAccount = QStringLiteral(
@@ -150,7 +152,9 @@ using enum TStepKind;
 // a header taken by one search is hidden from all later ones.
 constexpr TSearchStep kSteps[] = {
     {MarkOnly, hsCount, Words(IgnoredHeaders)},
-    {Search, hsDate, {{&DateWordsPass1, &DateWordsPass2, &DateWordsPass3}}, {.Negative = &NotDateWords}},
+    // A "#" names a number: "Trans #" is no date.
+    {Search, hsDate, {{&DateWordsPass1, &DateWordsPass2, &DateWordsPass3}},
+     {.Negative = &NotDateWords, .DoNotStrip = &kHash}},
     {Search, hsDate, Words(kTime), {.Negative = &NotDateWords, .Passes = kPasses12}},
     {Search, hsAmountIn, Words(kIn), {.Passes = kPass1}},
     {Search, hsAmountIn, Words(CreditWords), {.Negative = &NotCreditWords}},
@@ -166,6 +170,7 @@ constexpr TSearchStep kSteps[] = {
     {Search, hsNameType, Words(kNameType)},
     {Search, hsName, Words(kName)},
     {Search, hsEntry, Words(kEntry)},
+    {Search, hsEntry, Words(kTransNumber), {.DoNotStrip = &kHash, .Passes = kPass1}},
     {Search, hsAdjustment, Words(kAdjustment)},
     {Search, hsBillable, Words(kBillable)},
     {Search, hsAccount, Words(kAccount)},

@@ -105,6 +105,16 @@ TEST_F(CSVGuessTable, GuessedConfigurationsStayAsTheyAre)
                           "16.01.2024,Maaş,1000.00,1096.50"}), R"(DATE=İşlem Tarihi|AMOUNT=İşlem Tutarı|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         {"sharp s", Case({"Datum,Straße,Betrag,Maße", "15.01.2024,Weg,-3.50,1", "16.01.2024,Weg,2.00,2"}), R"(DATE=Datum|AMOUNT=Betrag|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         {"duplicates", Case({"Date,Memo,memo,Amount,Amount", "01/05/2024,a,b,1.00,2.00", "01/06/2024,c,d,3.00,4.00"}), R"(DATE=Date|MEMO=Memo|AMOUNT=Amount|COLUMNTYPE=memo2|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
+        // The accounting package's journal report: "Trans #" is the entry
+        // number, as "Entry" is in its twin; "Trans" alone is a date.
+        {"journal report", Case({"Trans #,Type,Date,Num,Adj,Name,Memo,Account,Debit,Credit",
+                                 "1,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Rent Expense,500.00,",
+                                 "1,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Checking,,500.00"}), R"(DATE=Date|MEMO=Memo|NAME=Name|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans #|ADJUSTMENT=Adj|order=m/d/y|ready=1)"},
+        {"journal report twin", Case({"Entry,Type,Date,Num,Adj,Name,Memo,Account,Debit,Credit",
+                                      "1,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Rent Expense,500.00,",
+                                      "1,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Checking,,500.00"}), R"(DATE=Date|MEMO=Memo|NAME=Name|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Entry|ADJUSTMENT=Adj|order=m/d/y|ready=1)"},
+        {"trans", Case({"Trans,Description,Amount", "01/02/2024,Coffee,-3.50", "01/03/2024,Salary,1000.00"}), R"(DATE=Trans|MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
+        {"trans number without a date", Case({"Trans #,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans #|order=m/d/y|ready=1)"},
         {"empty", Case({}), R"(HASHEADER=0|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=0)"},
         {"one short line", Case({"hello"}), R"(HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         // Long cells.
