@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/qt_print.h"
+#include "formats/QBJMask.h"
 
 namespace {
 
@@ -480,6 +481,40 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          "1,03/01/2024,Fees,,CR,c\r\n2,03/02/2024,Bank,,,d\r\n",
          {},
          true},
+        // Beside a currency code or a locale's short sign, as a spreadsheet's
+        // CSV export writes the zeros of its Accounting formats; texts that
+        // are no dash for zero are still told.
+        {"a dash for zero beside a currency code",
+         head + "1,03/01/2024,Bank,5.00,-   kr,a\r\n1,03/01/2024,Fees,CHF -,5.00,b\r\n"
+                "2,03/02/2024,Bank,4.00,R$ -,c\r\n2,03/02/2024,Fees,US$ -,4.00,d\r\n"
+                "3,03/03/2024,Bank,3.00,EUR -,e\r\n3,03/03/2024,Fees,- z\xC5\x82,3.00,f\r\n"
+                "4,03/04/2024,Bank,2.00,\xE2\x80\x93,g\r\n4,03/04/2024,Fees,\xE2\x80\x94,2.00,h\r\n"
+                "5,03/05/2024,Bank,-x,,i\r\n5,03/05/2024,Fees,,n/a,j\r\n"
+                "5,03/05/2024,Bank,\xE2\x80\x93-,,k\r\n",
+         head + "1,03/01/2024,Bank,5.00,,a\r\n1,03/01/2024,Fees,,5.00,b\r\n"
+                "2,03/02/2024,Bank,4.00,,c\r\n2,03/02/2024,Fees,,4.00,d\r\n"
+                "3,03/03/2024,Bank,3.00,,e\r\n3,03/03/2024,Fees,,3.00,f\r\n"
+                "4,03/04/2024,Bank,2.00,,g\r\n4,03/04/2024,Fees,,2.00,h\r\n"
+                "5,03/05/2024,Bank,0,,i\r\n5,03/05/2024,Fees,,0,j\r\n5,03/05/2024,Bank,0,,k\r\n",
+         {"warning: Row 9 (line 10): Warning - Debit \"-x\" does not read as an amount: 0 is used",
+          "warning: Row 10 (line 11): Warning - Credit \"n/a\" does not read as an amount: 0 is used",
+          "warning: Row 11 (line 12): Warning - Debit \"\xE2\x80\x93-\" does not read as an amount: 0 is used"},
+         true},
+        // The accounting package's journal report: its "Trans #" is the
+        // entry number, as "Entry" is in the twin.
+        {"a journal report",
+         "Trans #,Type,Date,Num,Adj,Name,Memo,Account,Debit,Credit\r\n"
+         "7,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Rent Expense,500.00,\r\n"
+         "7,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Checking,,500.00\r\n"
+         "8,General Journal,01/16/2024,JE2,,,Fees,Bank Charges,12.00,\r\n"
+         "8,General Journal,01/16/2024,JE2,,,Fees,Checking,,12.00\r\n",
+         "Entry,Type,Date,Num,Adj,Name,Memo,Account,Debit,Credit\r\n"
+         "7,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Rent Expense,500.00,\r\n"
+         "7,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Checking,,500.00\r\n"
+         "8,General Journal,01/16/2024,JE2,,,Fees,Bank Charges,12.00,\r\n"
+         "8,General Journal,01/16/2024,JE2,,,Fees,Checking,,12.00\r\n",
+         {},
+         true},
         // The minus sign of typesetting, the small and the full-width
         // hyphen-minus: each is a "-" (the twin writes "-"), in front, behind,
         // after a currency sign and before a debit suffix.
@@ -508,6 +543,33 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
                 told += QByteArray("talvo: ") + line + '\n';
             EXPECT_EQ(bad.err, told) << c.what;
         }
+    }
+}
+
+// The hyphens and dashes that word processors write in place of the minus
+// sign read as "-": a file written with one gives the bytes, exit status
+// and warnings of its twin written with "-", the quoted text aside.
+TEST_F(CommandLineTest, DashesWrittenForTheMinusSignReadAsTheirTwin)
+{
+    const QByteArray body =
+        "Entry,Date,Account,Amount,Memo\r\n1,03/01/2024,Bank,~3.00,a\r\n1,03/01/2024,Fees,3.00,b\r\n"
+        "2,03/02/2024,Bank,4.00~,c\r\n2,03/02/2024,Fees,$4.00,d\r\n3,03/02/2024,Bank,$~1.50,e\r\n"
+        "3,03/02/2024,Fees,1.50,f\r\n4,03/02/2024,Bank,\"~1,234.50\",g\r\n4,03/02/2024,Fees,1234.50,h\r\n"
+        "5,03/02/2024,Bank,2.00,i\r\n5,03/02/2024,Fees,~2.00 DR,j\r\n6,03/03/2024,Bank,(~2.00),k\r\n"
+        "6,03/03/2024,Fees, $ ~ ,l\r\n6,03/03/2024,Fees,~abc,m\r\n6,03/03/2024,Fees,~~,n\r\n";
+    const QByteArray hyphen = QByteArray(body).replace('~', "-");
+    for (const char* dash : {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92", "\xE2\x80\x93", "\xE2\x80\x94",
+                             "\xE2\x80\x95", "\xEF\xB9\x98"}) {
+        const auto [read, twin] = RunTwins(dash, QByteArray(body).replace('~', dash), hyphen);
+        EXPECT_EQ(QByteArray(read.err).replace(dash, "-").replace("bad.csv", "clean.csv"), twin.err) << dash;
+        EXPECT_EQ(twin.err.count("does not read as an amount"), 2) << twin.err.toStdString();
+        WriteAll(Path("read.csv"), QByteArray(body).replace('~', dash));
+        WriteAll(Path("twin.csv"), hyphen);
+        EXPECT_EQ(Run({"/OUTPUT", Path("read.csv"), Path("read.qbj")}).code, 0);
+        EXPECT_EQ(Run({"/OUTPUT", Path("twin.csv"), Path("twin.qbj")}).code, 0);
+        EXPECT_EQ(MaskQBJ(QString::fromLatin1(ReadAll(Path("read.qbj")))),
+                  MaskQBJ(QString::fromLatin1(ReadAll(Path("twin.qbj")))))
+            << dash;
     }
 }
 
@@ -609,6 +671,9 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
         {"silent", {}},
         {"ordinary", {}},
         {"dash", {"Warning - dash.xlsx, line 4: the row is left out: it has no date and no amount: ,,Cash, $-   ,,m"}},
+        {"dash-currencies",
+         {"Row 9 (line 10): Warning - Debit \"-\" is read as cell D10 shows it, but the cell holds 5",
+          "Critical - Entry #5 is not balanced (diff:5.00)"}},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -667,6 +732,8 @@ TEST_F(CommandLineTest, WorkbooksInOtherProgramsFormsWriteAsTheirTwins)
          {errorE3, errorF3Xls, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
         {"error_format.xlsx", "error_format-twin.xlsx",
          {errorE3, errorF3, "Critical - Entry #1 is not balanced (diff:-10.00)"}},
+        {"error_empty.xls", "error_empty-twin.xls",
+         {"Row 2 (line 3): Warning - Memo: cell F3 holds the error #DIV/0!: the text \"\" is used"}},
         {"no_result.xls",
          "no_result-twin.xls",
          {"Row 2 (line 3): Warning - no_result.xls, sheet Journal, cell E3: the formula in the cell has no stored "

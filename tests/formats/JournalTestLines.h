@@ -8,6 +8,7 @@
 #include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
+#include "formats/QBJMask.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,17 +137,3 @@ inline QString JoinCrLf(const QStringList& lines)
     return s;
 }
 
-// The QBJ text with the clock and GUID parts of its identifiers masked.
-inline QString MaskQBJ(const QString& text)
-{
-    QString s = text;
-    static const QRegularExpression ids(
-        QStringLiteral("-\\d+</(ListID|ListIDInRequest|listIDDependency|TxnID|TxnLineID)>"));
-    s.replace(ids, QStringLiteral("-#</\\1>"));
-    static const QRegularExpression req(QStringLiteral("requestID=\"\\d+\""));
-    s.replace(req, QStringLiteral("requestID=\"#\""));
-    static const QRegularExpression uuid(
-        QStringLiteral("<UUID>[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}</UUID>"));
-    s.replace(uuid, QStringLiteral("<UUID>#</UUID>"));
-    return s;
-}

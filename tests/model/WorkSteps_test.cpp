@@ -21,29 +21,37 @@ protected:
 TEST_F(WorkStepsTest, TheStepInPlaceRunsAfterEveryPieceDone)
 {
     int outer = 0, inner = 0;
-    WorkDone(10 * kWorkPiece);  // nothing in place: only counted
+    // Without a step in place work is only counted and a stage that ends
+    // runs nothing; what was counted then is not counted toward a step put
+    // in place afterwards.
+    WorkDone(10 * kWorkPiece);
     StepNow();
     {
         const TWorkSteps steps([&] { ++outer; });
+        WorkDone(kWorkPiece - 1);
+        EXPECT_EQ(outer, 0);
+        WorkDone(1);
+        EXPECT_EQ(outer, 1);
         InWorkPieces(3 * kWorkPiece + 5, [](qsizetype, qsizetype) {});
-        EXPECT_EQ(outer, 3);
+        EXPECT_EQ(outer, 4);
         {
             const TWorkSteps none{TWorkStep()};  // leaves the outer step in place
             WorkDone(kWorkPiece);
-            EXPECT_EQ(outer, 4);
+            EXPECT_EQ(outer, 5);
             const TWorkSteps own([&] { ++inner; });
             WorkDone(kWorkPiece);
             EXPECT_EQ(inner, 1);
         }
         WorkDone(kWorkPiece);
-        EXPECT_EQ(outer, 5);
+        EXPECT_EQ(outer, 6);
         EXPECT_EQ(inner, 1);
         // Work on another thread never runs this thread's step.
         std::thread([] { WorkDone(4 * kWorkPiece); }).join();
-        EXPECT_EQ(outer, 5);
+        EXPECT_EQ(outer, 6);
     }
     WorkDone(4 * kWorkPiece);
-    EXPECT_EQ(outer, 5);
+    StepNow();
+    EXPECT_EQ(outer, 6);
 }
 
 TEST_F(WorkStepsTest, AStepWaitsForItsIntervalAndIsNotEnteredAgain)

@@ -290,9 +290,9 @@ int IssuesListed(const QString& text)
     return n;
 }
 
-// Writes `path` as XlsxWriter writes a journal whose account formula lost
-// its reference: the formula's stored result is the error #REF!, and the
-// workbook asks for its formulas to be calculated again when it opens.
+// Writes `path` with openpyxl: a journal whose account formula lost its
+// reference, the formula's stored result set to the error #REF!, in a
+// workbook that asks for its formulas to be calculated again when it opens.
 void WriteBrokenReferenceWorkbook(const QString& path)
 {
     const char* script = R"(
