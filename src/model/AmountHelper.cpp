@@ -127,16 +127,20 @@ QString WithPlainMinus(const QString& s)
     return t;
 }
 
-// Text to double: "." as decimal point, optional sign, digits, optional
-// exponent; the whole text must be used and the value finite.
-bool TextToDouble(const QString& text, double& value)
+// Text to double: "." as decimal point, optional sign (any minus sign),
+// digits, optional exponent; the whole text must be used and the value
+// finite.
+bool TextToDouble(QStringView text, double& value)
 {
     std::string a;
     a.reserve(size_t(text.size()));
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' ||
-                        u == u'e' || u == u'E';
+        if (IsMinus(u)) {
+            a.push_back('-');
+            continue;
+        }
+        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'+' || u == u'e' || u == u'E';
         if (!ok) return false;  // also keeps out "nan", "inf" and hex forms
         a.push_back(char(u));
     }
@@ -224,11 +228,11 @@ void Rewrite(QString& s, Marks& m, unsigned what)
 
 namespace {
 
-// A plain number: an optional leading "-", then digits, "." and ",", with a
-// digit at both ends.
+// A plain number: an optional leading minus sign, then digits, "." and
+// ",", with a digit at both ends.
 bool IsPlainNumber(QStringView t)
 {
-    if (!t.isEmpty() && t[0] == u'-') t = t.mid(1);
+    if (!t.isEmpty() && IsMinus(t[0].unicode())) t = t.mid(1);
     if (t.isEmpty()) return false;
     for (QChar ch : t) {
         const char16_t c = ch.unicode();
@@ -257,7 +261,7 @@ QString DecimalComma(const QString& s)
 
 // The amount a cleaned-up text reads as, in `d`: false (d = 0) when it
 // does not read or goes past MaxAmount (then `pastLimit` is set, when given).
-bool ReadCleanAmount(const QString& s, double& d, bool* pastLimit)
+bool ReadCleanAmount(QStringView s, double& d, bool* pastLimit)
 {
     double v = 0;
     if (!TextToDouble(s, v) || v > TAmountHelper::MaxAmount) {
@@ -424,13 +428,13 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
 
-    // Every rule below reads the other minus signs as "-", and so costs
-    // what "-" costs.
-    const QString value = WithPlainMinus(sValue);
+    // Shortcut for the common plain amount (a minus sign once at the front,
+    // digits, at most one "." between digits): every rule below leaves it
+    // as it is, any minus sign read as "-".
+    if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d, pastLimit);
 
-    // Shortcut for the common plain amount ("-" once at the front, digits,
-    // at most one "." between digits): every rule below leaves it as it is.
-    if (FUseFastPaths && IsPlainDecimal(value)) return ReadCleanAmount(value, d, pastLimit);
+    // Every rule below reads the other minus signs as "-".
+    const QString value = WithPlainMinus(sValue);
 
     {
         const int h = int(value.indexOf(u'#')) + 1;
