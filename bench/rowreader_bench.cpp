@@ -1,6 +1,8 @@
 // Reads a generated 1,000,000-row journal (Entry, Date, Account, Debit,
 // Credit, Memo, Name, Class; balanced two-line entries) through the
-// configuration guess and the row reader into transactions.
+// configuration guess and the row reader into transactions; and 1,000,000
+// signed amounts with each minus sign the amount reader takes, against "-"
+// (--benchmark_filter=MinusSigns).
 //
 // Counters: rows/s over guess + rows, the share of each, and the peak
 // memory per row that the transactions and their accounts add (the peak
@@ -13,11 +15,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_command_line.h"
 #include "bench_memory.h"
+#include "bench_run.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +105,96 @@ void BM_GuessAndReadJournal(benchmark::State& state)
     state.counters["line_bytes_per_row"] = double(linesBytes) / RowCount;
 }
 
+// 1,000,000 rows of a signed Amount column, every second amount negative,
+// its minus sign written `minus` (UTF-8).
+QByteArray SignedJournal(const char* minus)
+{
+    QByteArray out = "Entry,Date,Account,Amount,Memo\r\n";
+    out.reserve(48 * RowCount);
+    char buf[160];
+    for (int r = 0; r < RowCount; ++r) {
+        const int e = r / 2;
+        const int cents = 100 + int(int64_t(e) * 7919 % 9999900);
+        std::snprintf(buf, sizeof buf, "%d,%02d/%02d/2024,%s,%s%d.%02d,Invoice %d\r\n", e + 1, 1 + e % 12,
+                      1 + (e / 12) % 28, r % 2 ? "Sales" : "Checking", r % 2 ? minus : "", cents / 100, cents % 100,
+                      e);
+        out += buf;
+    }
+    return out;
+}
+
+// The minus signs the amount reader takes for "-": the rows read with each
+// against the same rows with "-", by the row reader alone (the lines in
+// memory, the configuration guessed once) and by the command line (the
+// file converted to IIF in a child process of its own). Each kind runs in
+// turn, the quickest run of each counts; `ratio_<sign>` is its time over
+// that of "-".
+struct TMinusSign {
+    const char* name;
+    const char* utf8;
+};
+constexpr TMinusSign kMinusSigns[] = {{"hyphen", "-"}, {"u2212", "\xE2\x88\x92"}, {"u2013", "\xE2\x80\x93"},
+                                      {"u2014", "\xE2\x80\x94"}};
+
+void BM_MinusSignsRowReader(benchmark::State& state)
+{
+    rtl::ResetSettingsForTests();
+    std::vector<QStringList> journals;
+    for (const TMinusSign& sign : kMinusSigns)
+        journals.push_back(QString::fromUtf8(SignedJournal(sign.utf8)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    QStringList first = journals.front();
+    const TCSVConfig config = GuessCSVConfig(first, toQBJIIF, QStringLiteral("m/d/y"));
+    std::vector<double> best(journals.size(), 0);
+    for (auto _ : state)
+        for (int round = 0; round < 5; ++round)
+            for (size_t k = 0; k < journals.size(); ++k) {
+                QStringList lines = journals[k];
+                TParsedTransactionList transactions;
+                const auto t0 = std::chrono::steady_clock::now();
+                const int read = ParseCSVRows(lines, config, &transactions, {}, {}, {}, QString(), 0);
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                if (read != RowCount) state.SkipWithError("not every row became a transaction");
+                if (best[k] == 0 || s < best[k]) best[k] = s;
+                transactions.Clear();
+                TParsedAccount::FreeAllAccounts();
+            }
+    for (size_t k = 0; k < journals.size(); ++k) {
+        state.counters[std::string(kMinusSigns[k].name) + "_s"] = best[k];
+        if (k > 0) state.counters[std::string("ratio_") + kMinusSigns[k].name] = best[k] / best[0];
+    }
+}
+
+void BM_MinusSignsCommandLine(benchmark::State& state)
+{
+    std::vector<QString> files;
+    for (const TMinusSign& sign : kMinusSigns) {
+        files.push_back(BenchFolder().path() + QStringLiteral("/signed_%1.csv").arg(QLatin1String(sign.name)));
+        WriteBenchFile(files.back(), SignedJournal(sign.utf8));
+    }
+    const QString out = BenchFolder().path() + QStringLiteral("/signed.iif");
+    std::vector<TBenchRun> best(files.size());
+    for (auto _ : state)
+        for (int round = 0; round < 3; ++round)
+            for (size_t k = 0; k < files.size(); ++k) {
+                const TBenchRun r = InChild([&] {
+                    ResetForCommandLineRun(out);
+                    return MeasureRun([&] { return ConvertOnCommandLine(files[k], out); });
+                });
+                if (r.status != 0) state.SkipWithError("a conversion failed");
+                if (best[k].seconds == 0 || r.seconds < best[k].seconds) best[k].seconds = r.seconds;
+                if (best[k].cpuSeconds == 0 || r.cpuSeconds < best[k].cpuSeconds) best[k].cpuSeconds = r.cpuSeconds;
+            }
+    for (size_t k = 0; k < files.size(); ++k) {
+        state.counters[std::string(kMinusSigns[k].name) + "_s"] = best[k].seconds;
+        if (k > 0) {
+            state.counters[std::string("ratio_") + kMinusSigns[k].name] = best[k].seconds / best[0].seconds;
+            state.counters[std::string("cpu_ratio_") + kMinusSigns[k].name] = best[k].cpuSeconds / best[0].cpuSeconds;
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_GuessAndReadJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MinusSignsRowReader)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MinusSignsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
