@@ -62,22 +62,18 @@ bool TwoBeforeEnd(const QString& s, QChar c)
 // enough to tell whether any step could act on it.
 struct CellShape {
     QStringView Text;  // the field without blanks at either end
-    bool Digit = false;
     bool SpaceOrDigit = false;  // rules out every marker word (none has either)
     bool Point = false;         // ".", "," or the decimal separator
     CellShape(QStringView field, QChar decimal) : Text(TrimmedView(field))
     {
         for (QChar c : Text) {
             const char16_t u = c.unicode();
-            if (u >= u'0' && u <= u'9')
-                Digit = true;
-            else if (u == u' ')
+            if (u == u' ' || (u >= u'0' && u <= u'9'))
                 SpaceOrDigit = true;
             else if (u == u'.' || u == u',' || c == decimal
                      || (u >= u'a' && u <= u'z' && QChar(char16_t(u - 32)) == decimal))
                 Point = true;  // the probes below look at the upper-cased text
         }
-        SpaceOrDigit = SpaceOrDigit || Digit;
     }
 };
 
@@ -193,7 +189,8 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
                     const CellShape shape(cells.Field(j), decimal);
                     const bool maybeRest = shape.Text.size() == 1 || shape.Text.size() == 3
                                            || (!shape.SpaceOrDigit && shape.Text.size() < MarkerFindText.size());
-                    const bool maybeAmount = shape.Digit && (shape.Point || !firstAmount.isEmpty());
+                    const bool maybeAmount = (shape.Point || !firstAmount.isEmpty())
+                                             && TAmountHelper::MayBeAmount(shape.Text);
                     if (!maybeRest && !maybeAmount)
                         continue;
                 }
