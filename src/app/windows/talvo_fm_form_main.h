@@ -247,6 +247,12 @@ private:
     bool FIssuesStale = false;
     void MarkLinesChanged() { FIssuesStale = true; }
     void CheckIssuesIfStale();
+    // The journal check of the Issues tab (output tab, output encoding,
+    // Issues tab shown while stale, Convert): work like a load, greyed and
+    // stepping, that leaves the lines as they are, so the Transactions
+    // caption and the column widths stay as they were (FCheckingIssues).
+    void CheckIssues();
+    bool FCheckingIssues = false;
     QStringList FColumnNames;
     std::vector<int> FWidths;
     std::vector<int> FLongest;  // per column: the longest text measured so far
