@@ -63,9 +63,9 @@ public:
     bool CommandLineDone() const { return FCommandLineDone; }
     int CommandLineExitCode() const { return FConverter->ExitCode; }
     bool AppReady() const { return FAppReady; }
-    // True while the converter works (a load, a re-parse, a conversion),
-    // and while the window takes the input given during that work as it
-    // ends. Every command is refused then (RunCommand).
+    // True while the converter works (a load, a re-parse, a journal check,
+    // a conversion), and while the window takes the input given during that
+    // work as it ends. Every command is refused then (RunCommand).
     bool Busy() const;
 
     // The first-run notice and the about window; tests put their own
