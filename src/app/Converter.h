@@ -88,11 +88,11 @@ public:
     // The source text (Source, SourceHasText) changed.
     std::function<void()> OnSourceChanged;
 
-    // True while a load, parse, journal check or conversion runs. Pending events may be
-    // processed meanwhile (OnProgress); every entry point below that
-    // loads, parses, clears, changes or converts the transactions is then
-    // refused (false, TLoadResult::Refused, -1) and does nothing, and the
-    // window must not sort or edit them either.
+    // True while a load, parse, journal check or conversion runs. Pending
+    // events may be processed meanwhile (OnProgress); every entry point
+    // below that loads, parses, clears, changes, checks or converts the
+    // transactions is then refused (false, TLoadResult::Refused, -1) and
+    // does nothing, and the window must not sort or edit them either.
     bool Busy() const { return FBusy > 0; }
     // Progress of a statement read (ParseCallback): stage, a text for the
     // progress label, the progress; setting cancel asks the reader to stop.
