@@ -30,6 +30,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -299,6 +301,123 @@ void BM_OneLineRowsWindowLoad(benchmark::State& state)
     MeasureWindowGaps(state, OneLineSetup().rows);
 }
 
+// ---------------------------------------------------------------- QBJ tab
+// The output tab switched from IIF to QBJ on a loaded journal of 200,000
+// and of 1,000,000 rows (the first rows of the generated file). Its QBJ
+// check finds issues on the journal's lines (names without a name type,
+// accounts without a number):
+//   window_bench --benchmark_filter='WindowQBJSwitch/200000'
+//   window_bench --benchmark_filter='WindowQBJSwitch/1000000'
+// Counters: `switch_s` the time of the switch, `peak_MB` the peak memory
+// it adds, `max_gap_s` the longest stretch in it without a turn of the
+// event loop (from the click to the first step, between steps, from the
+// last to the end), `steps` the turns, `issues` the tab's count and
+// `lines` the lines it lists. CommandLineQBJCheck/n is the command line's
+// QBJ check of the same lines (the warnings made and handed on), the
+// figure the switch is held to.
+
+// The generated file cut after `rows` rows (the whole one for RowCount).
+QString JournalOfRows(int rows)
+{
+    if (rows >= RowCount)
+        return Setup().file;
+    const QString file = Setup().dir.path() + QStringLiteral("/rows%1.csv").arg(rows);
+    if (QFile::exists(file))
+        return file;
+    QFile in(Setup().file);
+    QFile out(file);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+        for (int line = 0; line <= rows && !in.atEnd(); ++line)  // the header and the rows
+            out.write(in.readLine());
+    return file;
+}
+
+void BM_CommandLineQBJCheck(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString file = JournalOfRows(rows);
+    BenchApp();
+    TConverter c;
+    c.ReadSettings(AppStorage());
+    c.outputmode = true;
+    c.LoadSelectedFile(file);
+    if (c.transactions.Count() != rows)
+        state.SkipWithError("not every row became a transaction");
+    qsizetype warnings = 0;
+    c.OnMessage = [&](const QString&, const QString&) { ++warnings; };
+    double seconds = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long base = StatusBytes("VmRSS");
+        ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        c.ReportJournalIssues(c.PrepareTransactionList(), toQBJ);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        peak = std::max(peak, StatusBytes("VmHWM") - base);
+    }
+    state.counters["check_s"] = seconds / double(state.iterations());
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["issues"] = c.IssueCount;
+    state.counters["lines"] = double(warnings);
+}
+
+void BM_WindowQBJSwitch(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString file = JournalOfRows(rows);
+    BenchApp();
+    double seconds = 0, maxGap = 0;
+    long long peak = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        TfmMain w({file});
+        w.ShowFirstNoticeForm = [] { return false; };
+        ShowUntilLoaded(w, file);
+        TConverter& c = w.Converter();
+        if (c.transactions.Count() != rows) {
+            state.SkipWithError("not every row became a transaction");
+            break;
+        }
+        if (w.tsOutput->currentIndex() != 0) {
+            w.tsOutput->setCurrentIndex(0);
+            while (c.Busy())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents();
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last;
+        auto progress = c.OnProgress;
+        c.OnProgress = [&](int count) {
+            const auto now = Clock::now();
+            maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+            last = now;
+            ++steps;
+            if (progress)
+                progress(count);
+        };
+        const long long base = StatusBytes("VmRSS");
+        ResetPeak();
+        const auto t0 = Clock::now();
+        last = t0;
+        w.tsOutput->setCurrentIndex(1);  // QBJ, as a click on its tab
+        while (c.Busy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto t1 = Clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+        peak = std::max(peak, StatusBytes("VmHWM") - base);
+        if (CurrentConvertToContext != toQBJ)
+            state.SkipWithError("the output tab did not switch");
+        state.counters["issues"] = c.IssueCount;
+        state.counters["lines"] = double(w.meIssues->blockCount());
+        w.close();
+    }
+    state.counters["switch_s"] = seconds / double(state.iterations());
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["max_gap_s"] = maxGap;
+    state.counters["steps"] = steps;
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneLineReferenceRowsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -308,3 +427,5 @@ BENCHMARK(BM_OneLineRowsWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CommandLineQBJCheck)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowQBJSwitch)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

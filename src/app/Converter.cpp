@@ -560,7 +560,7 @@ int TConverter::DoParseCSV(int aParsedFileIndex)
         // list it writes. A source that gave no line but lines left out
         // shows them too.
         if (!outputmode && (n > 0 || !LoadIssues.isEmpty()))
-            CheckForIssues();
+            DoCheckForIssues();
     } catch (...) {
         if (OnViewUpdate)
             OnViewUpdate();

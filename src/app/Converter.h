@@ -81,18 +81,18 @@ public:
     // and forgets its sort).
     std::function<void()> OnCleared;
     // Work began and ended: a load, a re-parse, a change of the loaded
-    // lines or a conversion. In between the converter is Busy(): the
-    // window disables its controls and does not close.
+    // lines, the journal check or a conversion. In between the converter
+    // is Busy(): the window disables its controls and does not close.
     std::function<void()> OnLoadStarted;
     std::function<void()> OnLoadFinished;
     // The source text (Source, SourceHasText) changed.
     std::function<void()> OnSourceChanged;
 
-    // True while a load, parse or conversion runs. Pending events may be
-    // processed meanwhile (OnProgress); every entry point below that
-    // loads, parses, clears, changes or converts the transactions is then
-    // refused (false, TLoadResult::Refused, -1) and does nothing, and the
-    // window must not sort or edit them either.
+    // True while a load, parse, journal check or conversion runs. Pending
+    // events may be processed meanwhile (OnProgress); every entry point
+    // below that loads, parses, clears, changes, checks or converts the
+    // transactions is then refused (false, TLoadResult::Refused, -1) and
+    // does nothing, and the window must not sort or edit them either.
     bool Busy() const { return FBusy > 0; }
     // Progress of a statement read (ParseCallback): stage, a text for the
     // progress label, the progress; setting cancel asks the reader to stop.
@@ -143,9 +143,8 @@ public:
     // rest.
     TIssueList LoadIssues;
     // The issue lines of one check that are shown before the rest are
-    // counted in one line: on the command line every check's, in the
-    // Issues tab those of a load's notes (the journal check's lines are
-    // all listed there).
+    // counted in one line, on the command line and in the Issues tab
+    // (a load's notes and the journal check's lines alike).
     static constexpr qsizetype CommandLineLinesPerCheck = 20;
     static constexpr qsizetype WindowLinesPerCheck = 1000;
     qsizetype LinesPerCheck() const { return outputmode ? CommandLineLinesPerCheck : WindowLinesPerCheck; }
@@ -264,6 +263,12 @@ public:
     // ------------------------------------------------ post-parse
     void PostParse();
     void ResetParsedValues(TParsedTransaction& T);
+    // The journal check of the Issues tab, as work of its own (OnLoadStarted,
+    // steps along it, OnLoadFinished): the issue lines of the selected lines
+    // for the current context (IssueLines, at most WindowLinesPerCheck of
+    // each check and a line counting the rest), then OnIssuesChecked with
+    // their number. Returns that number; -1, and nothing done, while busy.
+    // A load runs the check within its own work.
     int CheckForIssues();
     bool LoadingProgress(int mode, int progress, TParsedTransaction* T);
     // Frees the loaded transactions and accounts (OnCleared).
@@ -364,6 +369,7 @@ private:
     void DoReloadFile();
     void DoClearListView();
     void DoReverseAmountSign();
+    int DoCheckForIssues();
     void SourceChanged();
     // The step of the converter's work: OnProgress with the count so far.
     // It runs between the stages of a load (StepNow) and along the long

@@ -107,6 +107,11 @@ void TConverter::PostParse()
 
 int TConverter::CheckForIssues()
 {
+    return RunBusy(-1, [&] { return DoCheckForIssues(); });
+}
+
+int TConverter::DoCheckForIssues()
+{
     const TTransactionRefs list = PrepareTransactionList();
     // A mapping that filled nothing is said first: it is why every line
     // below lacks its account. It sums up those lines' issues and is not
@@ -115,10 +120,11 @@ int TConverter::CheckForIssues()
     TIssue unfilled;
     if (UnfilledLines(list, unfilled))
         lines.append(IssueLine(unfilled));
-    // The journal check's own lines are all listed; a load keeps only the
-    // lines shown of its notes (LinesPerCheck).
+    // A journal that lacks something on every line would list it once per
+    // line: the tab shows the first lines of each check, as it shows a
+    // load's notes, and counts the rest without making their lines.
     lines += IssueListLines(
-        list, CurrentConvertToContext, TIssueList::KeepAll, [](const TIssue& issue) { return IssueLine(issue); },
+        list, CurrentConvertToContext, WindowLinesPerCheck, [](const TIssue& issue) { return IssueLine(issue); },
         QString(), IssueCount);
     IssueLines = std::move(lines);
     if (OnIssuesChecked)

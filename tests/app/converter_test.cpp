@@ -27,19 +27,11 @@
 
 #include "app/qt_print.h"
 #include "app/support/ConverterTestFixture.h"
+#include "app/support/StepAfterEveryPiece.h"
 
 namespace {
 
 class ConverterTest : public ConverterTestFixture {
-};
-
-// The step in place runs after every piece of work, whatever the time, so
-// that the steps a test counts do not depend on the machine's speed.
-struct TStepAfterEveryPiece {
-    TStepAfterEveryPiece() { SetWorkStepIntervalForTests(0); }
-    ~TStepAfterEveryPiece() { SetWorkStepIntervalForTests(-1); }
-    TStepAfterEveryPiece(const TStepAfterEveryPiece&) = delete;
-    TStepAfterEveryPiece& operator=(const TStepAfterEveryPiece&) = delete;
 };
 
 TEST_F(ConverterTest, AutoEncoding)
@@ -818,6 +810,7 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
              return c.PrepareConversion(list);
          }},
         {"write", [&] { return c.WriteConversion(dir.path() + "/out.iif", {}, false); }},
+        {"journal check", [&] { return c.CheckForIssues() >= 0; }},
     };
     for (const auto& [name, action] : actions)
         QTimer::singleShot(0, &app, [&, name = name, action = action] {
@@ -856,6 +849,57 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     EXPECT_EQ(c.transactions.Count(), 4);
     EXPECT_EQ(started, 3);
     EXPECT_EQ(finished, 3);
+}
+
+// The journal check of the Issues tab lists the first lines of each check
+// and counts the rest in one line right after the last one shown, as it
+// does a load's notes; the count holds them all. Outside a load the check
+// is work of its own: begun and ended once, with steps along it, and
+// refused while it runs.
+TEST_F(ConverterTest, TheJournalCheckListsTheFirstLinesOfEachCheckAndRunsAsWork)
+{
+    const TStepAfterEveryPiece everyPiece;
+    const qsizetype shown = TConverter::WindowLinesPerCheck;
+    const int lines = 5200;  // more lines than one piece of work checks (kWorkPiece / kWorkPerLine)
+    TConverter c;
+    c.OutputTab = 0;  // IIF: nothing to tell
+    c.SetToContext();
+    ASSERT_EQ(c.LoadSelectedFile(WriteJournal(dir.path(), "j.csv", lines / 2)), TLoadResult::Read);
+    ASSERT_EQ(c.IssueCount, 0);
+
+    // QBJ: every line's account lacks its number and its type.
+    c.OutputTab = 1;
+    c.SetToContext();
+    int started = 0, finished = 0, steps = 0, told = -1;
+    c.OnLoadStarted = [&] { ++started; };
+    c.OnLoadFinished = [&] { ++finished; };
+    c.OnProgress = [&](int) {
+        ++steps;
+        EXPECT_TRUE(c.Busy());
+        EXPECT_EQ(c.CheckForIssues(), -1);
+    };
+    c.OnIssuesChecked = [&](int count) {
+        EXPECT_TRUE(c.Busy());
+        told = count;
+    };
+    EXPECT_EQ(c.CheckForIssues(), 2 * lines);
+    EXPECT_FALSE(c.Busy());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_GE(steps, 1);
+    EXPECT_EQ(told, 2 * lines);
+    EXPECT_EQ(c.IssueCount, 2 * lines);
+
+    const QString number = "Row %1: Critical - Account Number is missing";
+    const QString type = "Row %1: Critical - Account Type (Bank, Income, Expense, etc.) is missing";
+    const QString more = QString("... and %1 more lines with the same issue").arg(lines - shown);
+    ASSERT_EQ(c.IssueLines.size(), 2 * shown + 2);
+    EXPECT_EQ(c.IssueLines[0], number.arg(1));
+    EXPECT_EQ(c.IssueLines[1], type.arg(1));
+    EXPECT_EQ(c.IssueLines[2 * shown - 2], number.arg(shown));
+    EXPECT_EQ(c.IssueLines[2 * shown - 1], more);
+    EXPECT_EQ(c.IssueLines[2 * shown], type.arg(shown));
+    EXPECT_EQ(c.IssueLines[2 * shown + 1], more);
 }
 
 TEST_F(ConverterTest, HooksFollowTheSourceAndAFailedLoadEndsTheBusyState)

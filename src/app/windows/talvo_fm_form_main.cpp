@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
@@ -432,12 +433,19 @@ void TfmMain::UpdateIssuesView(int count)
 void TfmMain::CheckIssuesIfStale()
 {
     if (FIssuesStale && !Busy())
-        FConverter->CheckForIssues();
+        CheckIssues();
+}
+
+void TfmMain::CheckIssues()
+{
+    const QScopedValueRollback<bool> checking(FCheckingIssues, true);
+    FConverter->CheckForIssues();
 }
 
 void TfmMain::OnProgress(int count)
 {
-    ShowTransactionCount(count);
+    if (!FCheckingIssues)
+        ShowTransactionCount(count);
     ProcessEventsWhileBusy();
 }
 
@@ -650,8 +658,8 @@ void TfmMain::tsOutputChange()
     TParsedTransactionView::ClearHeader();
     PopulateGridColumns();
     ColumnWidthsRestore();
-    FConverter->CheckForIssues();
-    UpdateTransactionsView();
+    // The end of the check refreshes the grid in its new columns.
+    CheckIssues();
 }
 
 void TfmMain::OutputEncodingChange()
@@ -659,7 +667,7 @@ void TfmMain::OutputEncodingChange()
     if (!FAppReady)
         return;
     FConverter->OutputEncodingIndex = std::max(0, OutputEncoding->currentIndex());
-    FConverter->CheckForIssues();
+    CheckIssues();
 }
 
 void TfmMain::ShowOutputEncoding()

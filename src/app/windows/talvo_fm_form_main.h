@@ -63,9 +63,9 @@ public:
     bool CommandLineDone() const { return FCommandLineDone; }
     int CommandLineExitCode() const { return FConverter->ExitCode; }
     bool AppReady() const { return FAppReady; }
-    // True while the converter works (a load, a re-parse, a conversion),
-    // and while the window takes the input given during that work as it
-    // ends. Every command is refused then (RunCommand).
+    // True while the converter works (a load, a re-parse, a journal check,
+    // a conversion), and while the window takes the input given during that
+    // work as it ends. Every command is refused then (RunCommand).
     bool Busy() const;
 
     // The first-run notice and the about window; tests put their own
@@ -247,6 +247,12 @@ private:
     bool FIssuesStale = false;
     void MarkLinesChanged() { FIssuesStale = true; }
     void CheckIssuesIfStale();
+    // The journal check of the Issues tab (output tab, output encoding,
+    // Issues tab shown while stale, Convert): work like a load, greyed and
+    // stepping, that leaves the lines as they are, so the Transactions
+    // caption and the column widths stay as they were (FCheckingIssues).
+    void CheckIssues();
+    bool FCheckingIssues = false;
     QStringList FColumnNames;
     std::vector<int> FWidths;
     std::vector<int> FLongest;  // per column: the longest text measured so far

@@ -112,6 +112,8 @@ void TfmMain::OnLoadStarted()
     // Greyed and counting until the work ends; the converter lets the
     // window paint that before its first long step (OnProgress).
     SetBusy(true);
+    if (FCheckingIssues)
+        return;
     ShowTransactionCount(FConverter->transactions.Count());
     AdjustColumnWidthsInit();
 }
@@ -136,8 +138,10 @@ void TfmMain::OnLoadFinished()
             if (FCloseRequested)
                 close();
         });
-    AdjustColumnWidthsDone();
-    ShowTransactionCount(FConverter->transactions.Count());
+    if (!FCheckingIssues) {
+        AdjustColumnWidthsDone();
+        ShowTransactionCount(FConverter->transactions.Count());
+    }
     UpdateTransactionsView();
 }
 

@@ -12,6 +12,7 @@
 #include "app/windows/talvo_fm_form_main.h"
 #include "app/windows/talvo_fm_form_main_renamings.h"
 #include "app/qt_print.h"
+#include "app/support/StepAfterEveryPiece.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -280,6 +282,58 @@ TEST_F(MainWindowBusy, EveryCommandGivenDuringALoadIsRefusedAtOnce)
     EXPECT_EQ(w->GridModel->rowCount(), 40);
     for (TParsedTransaction* T : c.transactions)
         EXPECT_TRUE(T->Selected());
+}
+
+// Switching the output tab checks the journal as a load works: greyed,
+// taking its turns along the check, and refusing what is clicked then (the
+// tab clicked back, Browse); the Transactions caption stays as it was.
+TEST_F(MainWindowBusy, TheOutputTabChecksTheJournalAsWorkAndRefusesClicksMeanwhile)
+{
+    const TStepAfterEveryPiece everyPiece;
+    // More lines than one piece of work checks (kWorkPiece / kWorkPerLine);
+    // for QBJ each lacks its account's number and its type.
+    const int entries = 2600;
+    WriteFileBytes(Path("journal.csv"), LongJournal(entries));
+    auto w = StartedWindow();
+    TConverter& c = w->Converter();
+    Fake().OpenAnswers.enqueue({Path("journal.csv")});
+    w->btBrowse->click();
+    ASSERT_EQ(c.transactions.Count(), 2 * entries);
+    ASSERT_EQ(w->tsOutput->currentIndex(), 0);
+    ASSERT_EQ(TabText(*w, w->tsIssues), QString("Issues (0)"));
+    const QString caption = TabText(*w, w->tsTransactions);
+    ASSERT_EQ(caption, QString("Transactions (%1)").arg(2 * entries));
+
+    QStringList seen;
+    const auto progress = c.OnProgress;
+    c.OnProgress = [&](int count) {
+        seen.append(QString("%1 %2 %3")
+                        .arg(c.Busy() ? "busy" : "idle")
+                        .arg(w->btBrowse->isEnabled() ? "Browse" : "no Browse")
+                        .arg(TabText(*w, w->tsTransactions)));
+        if (seen.size() == 1) {
+            w->tsOutput->setCurrentWidget(w->tsIIF);
+            emit w->btBrowse->clicked();
+        }
+        progress(count);
+    };
+    w->tsOutput->setCurrentWidget(w->tsQBJ);
+    c.OnProgress = progress;
+    TakePendingEvents();
+
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString& s : seen)
+        EXPECT_EQ(s, "busy no Browse " + caption);
+    EXPECT_FALSE(w->Busy());
+    EXPECT_TRUE(w->btBrowse->isEnabled());
+    EXPECT_EQ(w->tsOutput->currentWidget(), w->tsQBJ);
+    EXPECT_EQ(c.OutputTab, 1);
+    EXPECT_EQ(CurrentConvertToContext, toQBJ);
+    EXPECT_EQ(Fake().OpenTitles.size(), startOpenDialogs + 1);
+    EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(2 * 2 * entries));
+    EXPECT_EQ(w->meIssues->blockCount(), 2 * (TConverter::WindowLinesPerCheck + 1));
+    EXPECT_EQ(TabText(*w, w->tsTransactions), caption);
+    EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join("|").toStdString();
 }
 
 }  // namespace

@@ -321,31 +321,43 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
 }
 
 // "Issues (n)" counts what the tab lists: two lines of one row are two
-// issues, and a load's lines past those shown count in their count line.
+// issues, and the lines of a check past those shown (a load's notes, the
+// journal check's lines) count in their count line.
 TEST_F(MainWindowUse, TheIssuesCaptionCountsWhatTheTabLists)
 {
+    const int shown = int(TConverter::WindowLinesPerCheck);
     WriteBrokenReferenceWorkbook(Path("ref.xlsx"));
     QByteArray leftOut = "Entry,Date,Account,Debit,Credit\r\n1,01/02/2024,Bank,3.00,\r\n"
                          "1,13/45/2024,Fees,2.00,abc\r\n";  // a date and a credit that do not read
-    for (qsizetype i = 0; i < TConverter::WindowLinesPerCheck + 3; ++i)
+    for (int i = 0; i < shown + 3; ++i)
         leftOut += "a note\r\n";
     WriteFileBytes(Path("left-out.csv"), leftOut);
     WriteFileBytes(Path("unfilled.csv"), "Memo,Comment\r\nfirst,x\r\nsecond,y\r\n");
+    // For QBJ each of its 2 * (shown + 2) lines lacks its account's number
+    // and its type.
+    WriteFileBytes(Path("journal.csv"), LongJournal(shown + 2));
     struct Case {
         const char* file;
         int issues;  // -1: as many as are listed
-        const char* told;
+        QString told;
+        int lines = -1;  // the lines the tab holds; -1: not counted here
+        bool qbj = false;  // the output tab switched to QBJ after the load
     };
     const Case cases[] = {
         {"ref.xlsx", -1, "cell C2 holds the error #REF!"},
         // The 1,003 notes, the row's two notes and the entry's balance.
-        {"left-out.csv", int(TConverter::WindowLinesPerCheck) + 3 + 2 + 1, "... and 3 more lines with the same issue"},
+        {"left-out.csv", shown + 3 + 2 + 1, "... and 3 more lines with the same issue", shown + 1 + 2 + 1},
         {"unfilled.csv", -1, "no mapped column filled them"},
+        // Of each check the first lines and a line that counts the rest.
+        {"journal.csv", 2 * 2 * (shown + 2), QString("... and %1 more lines with the same issue").arg(shown + 4),
+         2 * (shown + 1), true},
     };
     for (const Case& c : cases) {
         auto w = MakeWindow({Path(c.file)});
         w->resize(1000, 640);
         w->show();
+        if (c.qbj)
+            w->tsOutput->setCurrentWidget(w->tsQBJ);
         w->tcMain->setCurrentWidget(w->tsIssues);
         const QString text = w->meIssues->toPlainText();
         ASSERT_TRUE(text.contains(c.told)) << c.file << "\n" << text.left(2000).toStdString();
@@ -354,8 +366,12 @@ TEST_F(MainWindowUse, TheIssuesCaptionCountsWhatTheTabLists)
         EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(c.issues < 0 ? listed : c.issues))
             << c.file << "\n" << text.left(2000).toStdString();
         EXPECT_EQ(listed, w->Converter().IssueCount) << c.file;
-        if (QLatin1String(c.file) == QLatin1String("ref.xlsx"))
+        if (c.lines >= 0) {
+            EXPECT_EQ(w->meIssues->blockCount(), c.lines) << c.file;
+        }
+        if (QLatin1String(c.file) == QLatin1String("ref.xlsx")) {
             EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-issues-broken-reference").isEmpty());
+        }
     }
 }
 
