@@ -1,6 +1,7 @@
 #include "app/windows/TransactionsGrid.h"
 
 #include "app/Converter.h"
+#include "model/rtl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -228,6 +229,19 @@ QStringList TSourceModel::Lines() const
     return FSource.Lines() + FMore;
 }
 
+QString TSourceModel::Shown(qsizetype i) const
+{
+    if (i < 0 || i >= LineCount())
+        return QString();
+    const TSourceLines::THead head = i < FSource.Count() ? FSource.Head(i, kShownChars)
+                                                         : TSourceLines::HeadOf(FMore.at(i - FSource.Count()), kShownChars);
+    if (head.More == 0)
+        return head.Text;
+    const QString count = rtl::FormatFloat(QStringLiteral("#,##0"), double(head.More));
+    return head.Text + QChar(0x2026) +
+           (head.More == 1 ? QStringLiteral(" (1 more character)") : QStringLiteral(" (%1 more characters)").arg(count));
+}
+
 int TSourceModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(LineCount());
@@ -237,5 +251,5 @@ QVariant TSourceModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= LineCount())
         return {};
-    return Line(index.row());
+    return Shown(index.row());
 }
