@@ -303,7 +303,7 @@ void BM_OneLineRowsWindowLoad(benchmark::State& state)
     MeasureWindowGaps(state, OneLineSetup().rows);
 }
 
-// SourceView*: the window loads a file, then its Source tab is shown and
+// SourceView/*: the window loads a file, then its Source tab is shown and
 // the window resized several times. `first_paint_s` is the time from the
 // switch to the tab to its view painted, `max_resize_s` the longest from a
 // resize to the view painted again (the layout the resize asks for
@@ -352,22 +352,12 @@ void MeasureSourceView(benchmark::State& state, const QString& file)
     state.counters["loaded_MB"] = double(loaded) / (1024.0 * 1024.0);
 }
 
-// One 50 MB line (no separator, no line break).
-void BM_SourceViewOneLine(benchmark::State& state)
+// `file` of the OneLine files: OneLine (one 50 MB line, no separator, no
+// line break), OneLineText (one line of 50 MB of words), Rows (50 MB of
+// ordinary rows).
+void BM_SourceView(benchmark::State& state, QString TOneLineSetup::*file)
 {
-    MeasureSourceView(state, OneLineSetup().oneLine);
-}
-
-// One line of 50 MB of words.
-void BM_SourceViewOneLineText(benchmark::State& state)
-{
-    MeasureSourceView(state, OneLineSetup().oneLineText);
-}
-
-// 50 MB of ordinary rows.
-void BM_SourceViewRows(benchmark::State& state)
-{
-    MeasureSourceView(state, OneLineSetup().rows);
+    MeasureSourceView(state, OneLineSetup().*file);
 }
 
 }  // namespace
@@ -379,6 +369,9 @@ BENCHMARK(BM_OneLineRowsWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SourceViewOneLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SourceViewOneLineText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SourceViewRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, OneLine, &TOneLineSetup::oneLine)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, OneLineText, &TOneLineSetup::oneLineText)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, Rows, &TOneLineSetup::rows)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
