@@ -16,7 +16,8 @@
 
 namespace {
 
-// A block is closed once its text reaches this size.
+// A block is closed once its data (the ends of its lines and their text)
+// reaches this size: only its last line can make it larger.
 constexpr qsizetype kBlockBytes = 64 * 1024;
 // A larger block (one that ends in a huge line) is not opened to give the
 // beginning of one of its lines: it is read up to the characters given,
@@ -316,7 +317,7 @@ TSourceLines::TSourceLines(const TTextLines& lines)
         const qsizetype first = i;
         sizes.clear();
         qsizetype text = 0;
-        while (i < FCount && (i == first || text < kBlockBytes)) {
+        while (i < FCount && (i == first || sizes.size() * qsizetype(sizeof(qsizetype)) + text < kBlockBytes)) {
             qsizetype size = Utf8Size(lines.view(i));
             if (size < 0) {
                 FOdd.insert(i, lines.at(i));

@@ -53,7 +53,9 @@ private:
         qsizetype Size = 0;   // the size of the ends and the text
         QByteArray Data;      // the ends of its lines, then their UTF-8
         bool Packed = false;  // Data is compressed
-        qsizetype LastChars = 0;  // the length of its last line (UTF-16 units)
+        // The length of its last line in UTF-16 units (its UTF-8 may be
+        // megabytes that a head need not read).
+        qsizetype LastChars = 0;
     };
     // The block that holds line i, opened.
     qsizetype BlockOf(qsizetype i) const;

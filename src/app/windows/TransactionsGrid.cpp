@@ -233,13 +233,15 @@ QString TSourceModel::Shown(qsizetype i) const
 {
     if (i < 0 || i >= LineCount())
         return QString();
-    const TSourceLines::THead head = i < FSource.Count() ? FSource.Head(i, kShownChars)
-                                                         : TSourceLines::HeadOf(FMore.at(i - FSource.Count()), kShownChars);
+    const qsizetype more = i - FSource.Count();
+    const TSourceLines::THead head =
+        more < 0 ? FSource.Head(i, kShownChars) : TSourceLines::HeadOf(FMore.at(more), kShownChars);
     if (head.More == 0)
         return head.Text;
-    const QString count = rtl::FormatFloat(QStringLiteral("#,##0"), double(head.More));
-    return head.Text + QChar(0x2026) +
-           (head.More == 1 ? QStringLiteral(" (1 more character)") : QStringLiteral(" (%1 more characters)").arg(count));
+    const QString rest = head.More == 1 ? QStringLiteral("1 more character")
+                                        : rtl::FormatFloat(QStringLiteral("#,##0"), double(head.More)) +
+                                              QStringLiteral(" more characters");
+    return head.Text + QChar(0x2026) + QStringLiteral(" (") + rest + u')';
 }
 
 int TSourceModel::rowCount(const QModelIndex& parent) const
