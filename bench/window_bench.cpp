@@ -23,6 +23,7 @@
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
+#include "app/windows/TransactionsGrid.h"
 #include "app/windows/talvo_fm_form_main.h"
 #include "model/ParsedTransaction.h"
 
@@ -31,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QListView>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -418,6 +421,63 @@ void BM_WindowQBJSwitch(benchmark::State& state)
     state.counters["steps"] = steps;
 }
 
+// SourceView/*: the window loads a file, then its Source tab is shown and
+// the window resized several times. `first_paint_s` is the time from the
+// switch to the tab to its view painted, `max_resize_s` the longest from a
+// resize to the view painted again (the layout the resize asks for
+// included), `peak_MB` the most memory the showing and the resizes add
+// over what the loaded window holds (`loaded_MB`, the resident size before
+// the tab is shown, against the size before the window was made).
+void MeasureSourceView(benchmark::State& state, const QString& file)
+{
+    BenchApp();
+    double firstPaint = 0, maxResize = 0;
+    long long peak = 0, loaded = 0;
+    for (auto _ : state) {
+        const long long before = StatusBytes("VmRSS");
+        TfmMain w({file});
+        w.ShowFirstNoticeForm = [] { return false; };
+        ShowUntilLoaded(w, file);
+        QCoreApplication::processEvents();
+        const long long base = StatusBytes("VmRSS");
+        loaded = std::max(loaded, base - before);
+        ResetPeak();
+        using Clock = std::chrono::steady_clock;
+        // The view painted now, after the events that the change asked for.
+        auto paint = [&w] {
+            const auto t0 = Clock::now();
+            QCoreApplication::processEvents();
+            (void)w.meSource->grab();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        auto t0 = Clock::now();
+        w.tcMain->setCurrentWidget(w.tsSource);
+        firstPaint = std::max(firstPaint, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
+        const QSize sizes[] = {{1200, 800}, {700, 500}, {1600, 900}, {1000, 700}};
+        for (const QSize& size : sizes) {
+            t0 = Clock::now();
+            w.resize(size);
+            maxResize = std::max(maxResize, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
+        }
+        peak = std::max(peak, StatusBytes("VmHWM") - base);
+        if (w.SourceModel->LineCount() == 0)
+            state.SkipWithError("the Source view shows no line");
+        w.close();
+    }
+    state.counters["first_paint_s"] = firstPaint;
+    state.counters["max_resize_s"] = maxResize;
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["loaded_MB"] = double(loaded) / (1024.0 * 1024.0);
+}
+
+// `file` of the OneLine files: OneLine (one 50 MB line, no separator, no
+// line break), OneLineText (one line of 50 MB of words), Rows (50 MB of
+// ordinary rows).
+void BM_SourceView(benchmark::State& state, QString TOneLineSetup::*file)
+{
+    MeasureSourceView(state, OneLineSetup().*file);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneLineReferenceRowsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -429,3 +489,9 @@ BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CommandLineQBJCheck)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowQBJSwitch)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, OneLine, &TOneLineSetup::oneLine)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, OneLineText, &TOneLineSetup::oneLineText)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SourceView, Rows, &TOneLineSetup::rows)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -16,8 +16,14 @@
 
 namespace {
 
-// A block is closed once its text reaches this size.
+// A block is closed once its data (the ends of its lines and their text)
+// reaches this size: only its last line can make it larger.
 constexpr qsizetype kBlockBytes = 64 * 1024;
+// A larger block (one that ends in a huge line) is not opened to give the
+// beginning of one of its lines: it is read up to the characters given,
+// in pieces of kHeadPiece.
+constexpr qsizetype kOpenBlockBytes = kWorkPiece;
+constexpr qsizetype kHeadPiece = 64 * 1024;
 // Fast compression: the text is written once and read rarely.
 constexpr int kCompressionLevel = 1;
 // Raw deflate data: no header and no checksum (the data never leaves the
@@ -102,11 +108,12 @@ private:
     QByteArray FOut;
 };
 
-// A block's data read back in order, a piece of at most kWorkPiece bytes
-// at a time: a block of one huge line is inflated in pieces too.
+// A block's data read back in order, a piece of at most `piece` bytes at
+// a time: a block of one huge line is inflated in pieces too.
 class TBlockReader {
 public:
-    TBlockReader(const QByteArray& data, bool packed) : FData(data), FPacked(packed)
+    TBlockReader(const QByteArray& data, bool packed, qsizetype piece = kWorkPiece)
+        : FData(data), FPacked(packed), FPieceSize(piece)
     {
         FOk = !FPacked || inflateInit2(&FStream, kWindowBits) == Z_OK;
         if (FPacked && FOk) {
@@ -132,7 +139,7 @@ public:
             return QByteArrayView(FData.constData() + FAt - n, n);
         }
         if (FAt == FHeld && FOk && !FEnded) {
-            FPiece.resize(kWorkPiece);
+            FPiece.resize(FPieceSize);
             FStream.next_out = reinterpret_cast<Bytef*>(FPiece.data());
             FStream.avail_out = uInt(FPiece.size());
             const int result = inflate(&FStream, Z_NO_FLUSH);
@@ -158,10 +165,22 @@ public:
         }
         return true;
     }
+    // Passes over the next `n` bytes; false when the data ends before.
+    bool Skip(qsizetype n)
+    {
+        while (n > 0) {
+            const QByteArrayView piece = Next(n);
+            if (piece.isEmpty())
+                return false;
+            n -= piece.size();
+        }
+        return true;
+    }
 
 private:
     const QByteArray& FData;
     const bool FPacked;
+    const qsizetype FPieceSize;
     z_stream FStream{};
     bool FOk = false;
     bool FEnded = false;
@@ -198,6 +217,38 @@ qsizetype Utf8Size(QStringView s)
         }
     }
     return size;
+}
+
+// The UTF-16 size of UTF-8 as the store writes it (whole characters):
+// one unit for each character, two for one of four bytes.
+qsizetype Utf16Size(QByteArrayView utf8)
+{
+    qsizetype n = 0;
+    for (const char c : utf8)
+        n += qsizetype((uchar(c) & 0xC0) != 0x80) + qsizetype(uchar(c) >= 0xF0);
+    return n;
+}
+
+// TSourceLines::Head() of a line whose UTF-8 begins with `utf8`: the
+// whole line, or at least the characters given and the next one. `chars`
+// is the line's length when known (then `utf8` may stop past the
+// characters given), or -1 to count what follows them in `utf8`.
+TSourceLines::THead HeadOfUtf8(QByteArrayView utf8, qsizetype most, qsizetype chars)
+{
+    if (utf8.size() <= most)  // the whole line: no character takes less than a byte
+        return {QString::fromUtf8(utf8), 0};
+    qsizetype at = 0;
+    qsizetype units = 0;
+    while (at < utf8.size()) {
+        const auto c = uchar(utf8[at]);
+        const qsizetype bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const qsizetype n = bytes == 4 ? 2 : 1;
+        if (units + n > most || at + bytes > utf8.size())
+            break;
+        at += bytes;
+        units += n;
+    }
+    return {QString::fromUtf8(utf8.first(at)), chars < 0 ? Utf16Size(utf8.sliced(at)) : chars - units};
 }
 
 // A block opened: the end of each of its `count` lines (qsizetype each,
@@ -266,7 +317,7 @@ TSourceLines::TSourceLines(const TTextLines& lines)
         const qsizetype first = i;
         sizes.clear();
         qsizetype text = 0;
-        while (i < FCount && (i == first || text < kBlockBytes)) {
+        while (i < FCount && (i == first || sizes.size() * qsizetype(sizeof(qsizetype)) + text < kBlockBytes)) {
             qsizetype size = Utf8Size(lines.view(i));
             if (size < 0) {
                 FOdd.insert(i, lines.at(i));
@@ -284,6 +335,7 @@ TSourceLines::TSourceLines(const TTextLines& lines)
             b.Data = deflater.Finish();
         }
         b.Packed = !b.Data.isNull();
+        b.LastChars = lines.view(i - 1).size();
         if (!b.Packed) {  // cannot be compressed: kept as it is
             b.Data.reserve(b.Size);
             WriteBlock(lines, first, sizes, staged, [&](const char* data, qsizetype n) { b.Data.append(data, n); });
@@ -321,11 +373,14 @@ const QByteArray& TSourceLines::Open(qsizetype block) const
     return FOpen;
 }
 
-QString TSourceLines::LineIn(const QByteArray& open, qsizetype count, qsizetype k)
+QByteArrayView TSourceLines::LineIn(const QByteArray& open, qsizetype count, qsizetype k)
 {
     const qsizetype head = count * qsizetype(sizeof(qsizetype));
     const qsizetype start = k > 0 ? EndAt(open, k - 1) : 0;
-    return QString::fromUtf8(open.constData() + head + start, EndAt(open, k) - start);
+    const qsizetype end = EndAt(open, k);
+    if (start < 0 || end < start || head + end > open.size())
+        return {};
+    return QByteArrayView(open.constData() + head + start, end - start);
 }
 
 QString TSourceLines::Line(qsizetype i) const
@@ -336,7 +391,52 @@ QString TSourceLines::Line(qsizetype i) const
             return *odd;
     }
     const qsizetype block = BlockOf(i);
-    return LineIn(Open(block), LinesIn(block), i - FBlocks.at(block).First);
+    return QString::fromUtf8(LineIn(Open(block), LinesIn(block), i - FBlocks.at(block).First));
+}
+
+TSourceLines::THead TSourceLines::Head(qsizetype i, qsizetype most) const
+{
+    if (!FOdd.isEmpty()) {
+        const auto odd = FOdd.constFind(i);
+        if (odd != FOdd.constEnd())
+            return HeadOf(*odd, most);
+    }
+    const qsizetype block = BlockOf(i);
+    const TBlock& b = FBlocks.at(block);
+    const qsizetype k = i - b.First;
+    if (FOpenBlock != block && b.Size > kOpenBlockBytes)
+        return HeadRead(block, k, most);
+    const qsizetype count = LinesIn(block);
+    const QByteArray& open = Open(block);
+    return HeadOfUtf8(LineIn(open, count, k), most, k == count - 1 && !open.isEmpty() ? b.LastChars : -1);
+}
+
+TSourceLines::THead TSourceLines::HeadOf(QStringView line, qsizetype most)
+{
+    qsizetype n = std::clamp<qsizetype>(most, 0, line.size());
+    if (n > 0 && n < line.size() && line.at(n - 1).isHighSurrogate() && line.at(n).isLowSurrogate())
+        --n;
+    return {line.first(n).toString(), line.size() - n};
+}
+
+TSourceLines::THead TSourceLines::HeadRead(qsizetype block, qsizetype k, qsizetype most) const
+{
+    const TBlock& b = FBlocks.at(block);
+    const qsizetype count = LinesIn(block);
+    TBlockReader reader(b.Data, b.Packed, kHeadPiece);
+    std::vector<qsizetype> ends(static_cast<size_t>(count));
+    if (!reader.Read(reinterpret_cast<char*>(ends.data()), count * qsizetype(sizeof(qsizetype))))
+        return {};
+    const qsizetype start = k > 0 ? ends[size_t(k - 1)] : 0;
+    const qsizetype size = std::max<qsizetype>(0, ends[size_t(k)] - start);
+    // The lines before the last are small (the block closed after them):
+    // read whole. Of the last line, whose length is kept, the bytes of the
+    // characters given (at most three a character) and of the next one.
+    const bool last = k == count - 1;
+    QByteArray bytes(last ? std::min(size, 3 * std::max<qsizetype>(most, 0) + 4) : size, Qt::Uninitialized);
+    if (!reader.Skip(start) || !reader.Read(bytes.data(), bytes.size()))
+        return {};
+    return HeadOfUtf8(bytes, most, last ? b.LastChars : -1);
 }
 
 TTextLines TSourceLines::TextLines() const

@@ -2,9 +2,11 @@
 // Source view and a re-parse instead of one UTF-16 string per line: the
 // lines in UTF-8, in blocks of about 64 KB that are each compressed (a
 // block of one huge line a piece at a time, as it is read back). The
-// Source view decodes the lines it shows (the block last opened stays
-// open) and a re-parse decodes them all back; what comes back is exactly
-// what went in. Copies share their data.
+// Source view decodes the beginning of the lines it shows (the block last
+// opened stays open; a block that ends in a huge line is read only as far
+// as it shows), a copy decodes the lines copied and a re-parse decodes
+// them all back; what comes back is exactly what went in. Copies share
+// their data.
 #pragma once
 
 #include <QByteArray>
@@ -26,6 +28,18 @@ public:
     bool IsEmpty() const { return FCount == 0; }
     // Line i (0 <= i < Count()).
     QString Line(qsizetype i) const;
+    // The beginning of a line and how much of it follows.
+    struct THead {
+        QString Text;        // at most the characters asked for
+        qsizetype More = 0;  // the characters (UTF-16 units) after Text
+    };
+    // The first `most` characters (UTF-16 units) of line i, one fewer where
+    // the last would be half of a pair of surrogates. The rest of the line
+    // is neither decoded nor kept: a block too large to keep open (one
+    // that ends in a huge line) is read only up to the characters given.
+    THead Head(qsizetype i, qsizetype most) const;
+    // The same for a line at hand.
+    static THead HeadOf(QStringView line, qsizetype most);
     // Every line.
     TTextLines TextLines() const;
     QStringList Lines() const;
@@ -39,11 +53,17 @@ private:
         qsizetype Size = 0;   // the size of the ends and the text
         QByteArray Data;      // the ends of its lines, then their UTF-8
         bool Packed = false;  // Data is compressed
+        // The length of its last line in UTF-16 units (its UTF-8 may be
+        // megabytes that a head need not read).
+        qsizetype LastChars = 0;
     };
     // The block that holds line i, opened.
     qsizetype BlockOf(qsizetype i) const;
     const QByteArray& Open(qsizetype block) const;
-    static QString LineIn(const QByteArray& open, qsizetype count, qsizetype k);
+    // The UTF-8 of line k of an opened block of `count` lines.
+    static QByteArrayView LineIn(const QByteArray& open, qsizetype count, qsizetype k);
+    // Head() of line k of a block, read from its data without opening it.
+    THead HeadRead(qsizetype block, qsizetype k, qsizetype most) const;
     qsizetype LinesIn(qsizetype block) const;
 
     qsizetype FCount = 0;

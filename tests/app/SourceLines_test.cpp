@@ -86,6 +86,65 @@ TEST(SourceLines, ManyBlocksReadInAnyOrder)
     ASSERT_EQ(s.Line(lines.size() - 1), lines.last());
 }
 
+TEST(SourceLines, TheHeadOfALineAndHowMuchFollows)
+{
+    // The first kMost characters of each line, one fewer where a pair of
+    // surrogates would be cut, and the count of the rest; each line alone,
+    // among short lines, and ahead of a huge line in its block (read
+    // without opening the block), then again with its block opened.
+    constexpr qsizetype kMost = 100;
+    const QString pair = QString(kHighSurrogate) + kLowSurrogate;
+    const QString e = QString::fromUtf8("\xC3\xA9");
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    struct Case {
+        const char* what;
+        QString line;
+        qsizetype shown;  // the characters given
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"short", "Date,Amount,Memo", 16},
+        {"exactly at the cut", QString(kMost, QChar(u'x')), kMost},
+        {"one past", QString(kMost + 1, QChar(u'x')), kMost},
+        {"a long ASCII line", QString(3 * kWorkPiece, QChar(u'x')), kMost},
+        {"non-ASCII, a pair ending at the cut", e.repeated(kMost - 2) + pair + euro.repeated(50), kMost},
+        {"non-ASCII, a pair across the cut", e.repeated(kMost - 1) + pair + euro.repeated(50), kMost - 1},
+        {"a long non-ASCII line, a pair across the cut",
+         euro.repeated(kMost - 1) + pair.repeated(kWorkPiece / 2) + e.repeated(kWorkPiece), kMost - 1},
+        {"kept aside: a mark in front", kMark + QString(kMost, QChar(u'x')), kMost},
+        {"kept aside: a lone surrogate, a pair across the cut",
+         QString(kHighSurrogate) + e.repeated(kMost - 2) + pair + "end", kMost - 1},
+    };
+    const QString huge(2 * kWorkPiece, QChar(u'y'));
+    for (const Case& c : cases) {
+        struct Store {
+            const char* where;
+            QStringList lines;
+            qsizetype at;
+        };
+        const Store stores[] = {
+            {"alone", {c.line}, 0},
+            {"among short lines", {"a", c.line, "b"}, 1},
+            {"ahead of a huge line", {"a", c.line, huge}, 1},
+        };
+        for (const Store& st : stores) {
+            const TSourceLines s(st.lines);
+            for (const char* opened : {"", " (opened)"}) {
+                const TSourceLines::THead head = s.Head(st.at, kMost);
+                EXPECT_EQ(head.Text, c.line.left(c.shown)) << c.what << ", " << st.where << opened;
+                EXPECT_EQ(head.More, c.line.size() - c.shown) << c.what << ", " << st.where << opened;
+                // The whole line, for a copy; its block stays open.
+                ASSERT_EQ(s.Line(st.at), c.line) << c.what << ", " << st.where;
+            }
+            if (st.lines.last() == huge)
+                EXPECT_EQ(s.Head(2, kMost).More, huge.size() - kMost) << c.what;
+        }
+    }
+    // Nothing asked for: the whole line follows.
+    EXPECT_EQ(TSourceLines({"abc"}).Head(0, 0).More, 3);
+    EXPECT_EQ(TSourceLines::HeadOf(pair, 1).Text, QString());
+}
+
 TEST(SourceLines, CopiesShareTheirData)
 {
     const TSourceLines a({"x", "y"});

@@ -1,6 +1,7 @@
 #include "app/windows/TransactionsGrid.h"
 
 #include "app/Converter.h"
+#include "model/rtl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -228,6 +229,21 @@ QStringList TSourceModel::Lines() const
     return FSource.Lines() + FMore;
 }
 
+QString TSourceModel::Shown(qsizetype i) const
+{
+    if (i < 0 || i >= LineCount())
+        return QString();
+    const qsizetype more = i - FSource.Count();
+    const TSourceLines::THead head =
+        more < 0 ? FSource.Head(i, kShownChars) : TSourceLines::HeadOf(FMore.at(more), kShownChars);
+    if (head.More == 0)
+        return head.Text;
+    const QString rest = head.More == 1 ? QStringLiteral("1 more character")
+                                        : rtl::FormatFloat(QStringLiteral("#,##0"), double(head.More)) +
+                                              QStringLiteral(" more characters");
+    return head.Text + QChar(0x2026) + QStringLiteral(" (") + rest + u')';
+}
+
 int TSourceModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(LineCount());
@@ -237,5 +253,5 @@ QVariant TSourceModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= LineCount())
         return {};
-    return Line(index.row());
+    return Shown(index.row());
 }

@@ -91,10 +91,14 @@ private:
 
 // The lines of the current source, one per row, followed by more lines
 // (the beginning of statement files). The source shares the converter's
-// data; a line is decoded when it is shown.
+// data; a line is decoded when it is shown, a long one only as far as it
+// is shown: its first kShownChars characters, then how many follow.
 class TSourceModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // A line longer than this is shown cut (a journal line is far shorter).
+    static constexpr qsizetype kShownChars = 4000;
+
     using QAbstractListModel::QAbstractListModel;
     void SetLines(const TSourceLines& source, const QStringList& more = QStringList());
     // True when the view shows exactly these (the source by its data).
@@ -104,6 +108,9 @@ public:
     QString Line(qsizetype i) const;
     // Every line of the view.
     QStringList Lines() const;
+    // What row i shows: line i, or the beginning of a long line and how
+    // many characters follow it.
+    QString Shown(qsizetype i) const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

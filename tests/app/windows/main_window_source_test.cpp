@@ -6,11 +6,13 @@
 #include "app/windows/TransactionsGrid.h"
 #include "app/windows/talvo_fm_form_main.h"
 #include "app/qt_print.h"
+#include "model/rtl.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -61,6 +63,85 @@ TEST_F(MainWindowSource, TheViewTheMappingAndARereadShowTheKeptText)
     w->meSource->findChild<QAction*>("acCopySource")->trigger();
     EXPECT_EQ(Fake().Clipboard, expected.join(u'\n'));
     EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
+}
+
+// The count of a cut line in the program's number format.
+class SourceCut : public ::testing::Test {
+protected:
+    rtl::SeparatorGuard guard;
+    void SetUp() override
+    {
+        rtl::Settings().DecimalSeparator = u'.';
+        rtl::Settings().ThousandSeparator = u',';
+    }
+};
+
+TEST_F(SourceCut, ALongLineIsShownCutWithTheCountOfTheRest)
+{
+    constexpr qsizetype kCut = TSourceModel::kShownChars;
+    const QString pair = QString(QChar(0xD83D)) + QChar(0xDE00);
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString line;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a journal line", "1,01/15/2024,Checking,,10.00", "1,01/15/2024,Checking,,10.00"},
+        {"exactly at the cut", QString(kCut, u'a'), QString(kCut, u'a')},
+        {"one past", QString(kCut + 1, u'a'), QString(kCut, u'a') + ellipsis + " (1 more character)"},
+        {"megabytes", QString(kCut + 1234567, u'a'), QString(kCut, u'a') + ellipsis + " (1,234,567 more characters)"},
+        {"a pair across the cut", QString(kCut - 1, u'a') + pair + "b",
+         QString(kCut - 1, u'a') + ellipsis + " (3 more characters)"},
+    };
+    QStringList lines;
+    for (const Case& c : cases)
+        lines << c.line;
+    // The lines that follow the source (of statement files) are cut alike.
+    TSourceModel m;
+    m.SetLines(TSourceLines(lines), lines);
+    ASSERT_EQ(m.rowCount(), 2 * lines.size());
+    for (int row = 0; row < m.rowCount(); ++row) {
+        const Case& c = cases[row % lines.size()];
+        EXPECT_EQ(m.data(m.index(row), Qt::DisplayRole).toString(), c.shown) << c.what << ", row " << row;
+        EXPECT_EQ(m.Line(row), c.line) << c.what << ", row " << row;
+    }
+    rtl::Settings().DecimalSeparator = u',';
+    rtl::Settings().ThousandSeparator = u'.';
+    EXPECT_TRUE(m.Shown(3).endsWith(" (1.234.567 more characters)")) << m.Shown(3).right(40).toStdString();
+}
+
+TEST_F(MainWindowSource, ALongLineIsShownCutAndCopiedWhole)
+{
+    rtl::SeparatorGuard guard;
+    rtl::Settings().DecimalSeparator = u'.';
+    rtl::Settings().ThousandSeparator = u',';
+    // Ordinary lines, then one far longer than any journal line (last: the
+    // view takes the size of its items from the last).
+    const QString longLine = QString::fromUtf8("Memo \xE2\x82\xAC ") + QString(150000, u'x') + "end";
+    const QStringList lines{"Date,Amount,Memo", "01/15/2024,5.00,rent", longLine};
+    WriteFileBytes(Path("long.csv"), lines.join("\r\n").toUtf8());
+    auto w = MakeWindow({Path("long.csv")});
+    ASSERT_EQ(w->SourceModel->LineCount(), 3);
+    QAbstractItemModel* shown = w->meSource->model();
+    for (int row : {0, 1})
+        EXPECT_EQ(shown->data(shown->index(row, 0)).toString(), lines.at(row)) << row;
+    EXPECT_EQ(shown->data(shown->index(2, 0)).toString(),
+              longLine.left(TSourceModel::kShownChars) + QChar(0x2026) + " (146,010 more characters)");
+
+    // Shown, scrolled to the end of the cut line.
+    w->show();
+    w->tcMain->setCurrentWidget(w->tsSource);
+    QScrollBar* across = w->meSource->horizontalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return across->maximum() > 0; }));
+    across->setValue(across->maximum());
+    EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-source-cut").isEmpty());
+
+    // A copy gives the whole lines.
+    w->meSource->selectionModel()->select(shown->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    w->meSource->selectionModel()->select(shown->index(2, 0), QItemSelectionModel::Select);
+    w->meSource->findChild<QAction*>("acCopySource")->trigger();
+    EXPECT_EQ(Fake().Clipboard, lines.at(0) + u'\n' + longLine);
 }
 
 }  // namespace
