@@ -18,13 +18,13 @@
 // TALVO_BENCH_BOOKS=<folder> writes the two workbooks there and keeps them
 // (plain.xlsx, rounded.xlsx), e.g. to time the program itself on them.
 #include "bench_command_line.h"
+#include "bench_journal_book.h"
 #include "bench_run.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <string>
@@ -35,31 +35,21 @@ constexpr int kRows = 200000;
 
 void WriteWorkbook(const QString& path, const char* amountFormat)
 {
-    const QByteArray native = QFile::encodeName(path);
-    lxw_workbook* wb = workbook_new(native.constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Journal");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "mm/dd/yyyy");
-    lxw_format* amount = workbook_add_format(wb);
-    format_set_num_format(amount, amountFormat);
-    const char* const accounts[] = {"Checking", "Savings",          "Rent Expense", "Office Supplies",
-                                    "Sales",    "Accounts Payable", "Utilities",    "Petty Cash"};
-    const char* const header[] = {"Entry", "Date", "Account", "Debit", "Credit", "Memo"};
-    for (lxw_col_t c = 0; c < 6; ++c)
-        worksheet_write_string(ws, 0, c, header[c], nullptr);
+    TJournalBook book(path, amountFormat, {"Entry", "Date", "Account", "Debit", "Credit", "Memo"});
+    lxw_worksheet* ws = book.Sheet;
     for (int r = 1; r <= kRows; ++r) {
         const int e = (r - 1) / 2, side = (r - 1) % 2;
         const lxw_row_t row = lxw_row_t(r);
         lxw_datetime dt = {2024, 1 + e % 12, 1 + (e / 12) % 28, 0, 0, 0};
         const int cents = 101 + int(int64_t(e) * 7919 % 9999900) / 100 * 100 + e % 99;
         worksheet_write_number(ws, row, 0, e + 1, nullptr);
-        worksheet_write_datetime(ws, row, 1, &dt, date);
-        worksheet_write_string(ws, row, 2, accounts[(e + 3 * side) % 8], nullptr);
-        worksheet_write_number(ws, row, lxw_col_t(3 + side), cents / 100.0, amount);
+        worksheet_write_datetime(ws, row, 1, &dt, book.Date);
+        worksheet_write_string(ws, row, 2, kJournalAccounts[(e + 3 * side) % 8], nullptr);
+        worksheet_write_number(ws, row, lxw_col_t(3 + side), cents / 100.0, book.Amount);
         const std::string memo = "Invoice " + std::to_string(10000 + e) + " for services";
         worksheet_write_string(ws, row, 5, memo.c_str(), nullptr);
     }
-    workbook_close(wb);
+    book.Close();
 }
 
 // The journal workbook with its amounts shown in `amountFormat`, written

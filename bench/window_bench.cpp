@@ -39,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_journal_book.h"
 #include "bench_memory.h"
 #include "bench_window.h"
 
@@ -47,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -478,6 +480,91 @@ void BM_SourceView(benchmark::State& state, QString TOneLineSetup::*file)
     MeasureSourceView(state, OneLineSetup().*file);
 }
 
+// ------------------------------------------------------------ workbook loads
+//
+// The journal of the CSV above as an .xlsx (the same eight columns: the
+// date a date cell, the amounts numbers with a format, the texts shared
+// strings, as a spreadsheet saves them), made once per row count (the
+// benchmark's argument), loaded through the window (`max_gap_s`, `steps`,
+// `load_s` as MeasureWindowGaps counts them) and by the command line's
+// converter (`load_s`), which runs no step:
+//   window_bench --benchmark_filter=Workbook
+// WorkbookWindowLoad's `ratio` is its load time over the command line's
+// load of the same file, when that ran before it in the same process.
+
+const QString& JournalWorkbook(int rows)
+{
+    static std::map<int, QString> made;
+    QString& path = made[rows];
+    if (!path.isEmpty())
+        return path;
+    path = Setup().dir.path() + QStringLiteral("/journal%1.xlsx").arg(rows);
+    static const char* const names[] = {"Acme Ltd", "Jane Doe",   "VENDOR/Globex",  "Initech",
+                                        "Umbrella", "John Smith", "CUSTOMER/Hooli", ""};
+    static const char* const classes[] = {"Admin", "Sales", "", "Operations"};
+    TJournalBook book(path, "#,##0.00", {"Entry", "Date", "Account", "Debit", "Credit", "Memo", "Name", "Class"});
+    lxw_worksheet* ws = book.Sheet;
+    char memo[64];
+    for (int e = 0, r = 0; r < rows; ++e) {
+        lxw_datetime day = {2024, 1 + e % 12, 1 + (e / 12) % 28, 0, 0, 0};
+        const int cents = 100 + int(int64_t(e) * 7919 % 9999900);
+        std::snprintf(memo, sizeof memo, "Invoice %d for services", 10000 + e);
+        for (int side = 0; side < 2 && r < rows; ++side, ++r) {
+            const lxw_row_t row = lxw_row_t(r + 1);
+            worksheet_write_number(ws, row, 0, e + 1, nullptr);
+            worksheet_write_datetime(ws, row, 1, &day, book.Date);
+            worksheet_write_string(ws, row, 2, kJournalAccounts[(e + 3 * side) % 8], nullptr);
+            worksheet_write_number(ws, row, side ? 4 : 3, cents / 100.0, book.Amount);
+            worksheet_write_string(ws, row, 5, memo, nullptr);
+            if (*names[e % 8])
+                worksheet_write_string(ws, row, 6, names[e % 8], nullptr);
+            if (*classes[e % 4])
+                worksheet_write_string(ws, row, 7, classes[e % 4], nullptr);
+        }
+    }
+    if (!book.Close())
+        path = QString();
+    return path;
+}
+
+// The command line's load time of each workbook, by its row count.
+std::map<int, double> g_workbookCommandLineSeconds;
+
+void BM_WorkbookCommandLineLoad(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString file = JournalWorkbook(rows);
+    BenchApp();
+    double seconds = 0;
+    int count = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        TConverter c;
+        c.ReadSettings(AppStorage());
+        c.outputmode = true;  // as /OUTPUT
+        c.LoadSelectedFile(file);
+        count = c.transactions.Count();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (count != rows)
+            state.SkipWithError("not every row became a transaction");
+    }
+    g_workbookCommandLineSeconds[rows] = seconds / double(state.iterations());
+    state.counters["rows"] = count;
+    state.counters["load_s"] = g_workbookCommandLineSeconds[rows];
+    state.counters["file_MB"] = double(QFile(file).size()) / (1024.0 * 1024.0);
+}
+
+void BM_WorkbookWindowLoad(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    MeasureWindowGaps(state, JournalWorkbook(rows));
+    const auto commandLine = g_workbookCommandLineSeconds.find(rows);
+    if (commandLine != g_workbookCommandLineSeconds.end())
+        state.counters["ratio"] = state.counters["load_s"] / commandLine->second;
+    else
+        state.counters.erase("ratio");
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneLineReferenceRowsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -495,3 +582,5 @@ BENCHMARK_CAPTURE(BM_SourceView, OneLineText, &TOneLineSetup::oneLineText)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SourceView, Rows, &TOneLineSetup::rows)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WorkbookCommandLineLoad)->Arg(1000000)->Arg(600000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WorkbookWindowLoad)->Arg(1000000)->Arg(600000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -423,6 +423,7 @@ bool TConverter::DoShowExcelFile(const QString& aFileName)
         Report(SCannotOpenFile, aFileName + QStringLiteral(": ") + error);
         return false;
     }
+    StepNow();
     lines = TextLines(text);
     text.clear();
     // The exported lines are the sheet's rows, in order from its first; a

@@ -10,7 +10,8 @@
 // a piece's worth more is done the time is looked at, and the step runs
 // when kWorkStepInterval has passed since it last ran. Without a step in
 // place WorkDone does nothing but count. One step per thread: work on
-// another thread never runs the loader's step.
+// another thread never runs the loader's step, and the loader's thread
+// runs it while it waits for that work (StepIfDue).
 //
 // A step is never entered again while it runs: what it does (an event it
 // handles may upper-case a long text too) runs no step, and a step put in
@@ -68,6 +69,23 @@ inline thread_local const TWorkStep* gStep = nullptr;
 inline thread_local qsizetype gDone = 0;
 void StepWhenDue();
 }  // namespace work_steps_detail
+
+// Whether a step is in place on this thread (none while it runs). Work
+// that waits for another thread waits in stretches then, and runs
+// StepIfDue between them; without a step it waits in one go.
+inline bool WorkStepInPlace()
+{
+    return work_steps_detail::gStep != nullptr;
+}
+
+// The step in place runs when kWorkStepInterval has passed since it last
+// ran, whatever was done meanwhile: for a thread that waits for work done
+// on another.
+inline void StepIfDue()
+{
+    if (work_steps_detail::gStep)
+        work_steps_detail::StepWhenDue();
+}
 
 // `units` more were gone through.
 inline void WorkDone(qsizetype units)

@@ -85,6 +85,34 @@ TEST_F(WorkStepsTest, AStepWaitsForItsIntervalAndIsNotEnteredAgain)
     EXPECT_EQ(steps, 3);
 }
 
+// A thread that waits for another runs its step when due, whatever it
+// did; without a step in place it waits in one go.
+TEST_F(WorkStepsTest, AWaitingThreadRunsItsStepWhenDue)
+{
+    int steps = 0;
+    EXPECT_FALSE(WorkStepInPlace());
+    StepIfDue();
+    {
+        const TWorkSteps place([&] {
+            ++steps;
+            EXPECT_FALSE(WorkStepInPlace());  // a step runs none
+        });
+        EXPECT_TRUE(WorkStepInPlace());
+        StepIfDue();
+        EXPECT_EQ(steps, 1);
+        SetWorkStepIntervalForTests(60 * 60 * 1000);
+        StepIfDue();
+        EXPECT_EQ(steps, 1);
+        // On another thread none is in place.
+        std::thread([] {
+            EXPECT_FALSE(WorkStepInPlace());
+            StepIfDue();
+        }).join();
+        EXPECT_EQ(steps, 1);
+    }
+    EXPECT_FALSE(WorkStepInPlace());
+}
+
 // The model's long loops reach the step: a text of megabytes upper-cased,
 // copied or checked as UTF-8 runs it once a piece.
 TEST_F(WorkStepsTest, LongLoopsOfTheModelReachTheStep)

@@ -3,6 +3,7 @@
 #include "formats/workbook/CompoundFile.h"
 
 #include "formats/workbook/WorkbookInternal.h"
+#include "model/WorkSteps.h"
 
 #include <algorithm>
 
@@ -70,6 +71,7 @@ bool CompoundFile::Open(const QByteArray& bytes, QString& error)
             return Fail(error, QStringLiteral("allocation table"));
         for (uint32_t i = 0; i < sector_ / 4; ++i)
             fat_.push_back(U32(p + 4 * i));
+        WorkDone(sector_);
     }
 
     QByteArray dir;
@@ -149,12 +151,14 @@ bool CompoundFile::Chain(uint32_t start, const std::vector<uint32_t>& table, boo
             if (off + unit > uint64_t(ministream_.size()))
                 return false;
             out.append(ministream_.constData() + off, unit);
+            WorkDone(unit);
         } else {
             uint32_t avail = 0;
             const uint8_t* p = Sector(s, &avail);
             if (!p)
                 return false;
             out.append(reinterpret_cast<const char*>(p), avail);
+            WorkDone(avail);
             if (avail < unit)
                 break;  // a short last sector
         }

@@ -3,6 +3,7 @@
 #include "formats/workbook/WorkbookInternal.h"
 
 #include "model/AmountHelper.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <QFile>
@@ -178,6 +179,7 @@ bool SheetWriter::WriteEmptyRows(uint32_t count)
         if (width_ > 1)
             AppendSeparators(width_ - 1);
         out_ += QLatin1StringView("\r\n");
+        WorkDone(qsizetype(width_) + 1);
     }
     linesWritten_ += count;
     return true;
@@ -279,6 +281,7 @@ bool SheetWriter::EndRow()
     *p++ = u'\r';
     *p++ = u'\n';
     out_.resize(p - out_.constData());
+    WorkDone(out_.size() - start);
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;
@@ -523,27 +526,32 @@ bool SheetWriter::Finish(QString& text)
             return Fail(QStringLiteral("The sheet is too large to export."));
         QString widened;
         widened.reserve(out_.size() + qsizetype(extra));
-        const QChar* p = out_.constData();
-        const QChar* end = p + out_.size();
+        const QChar* const begin = out_.constData();
+        const QChar* const end = begin + out_.size();
+        const QChar* p = begin;
         uint64_t line = 0;
         size_t step = 0;
         bool quoted = false;
         const QChar* lineStart = p;
-        for (; p < end; ++p) {
-            char16_t u = p->unicode();
-            if (u == u'"') {
-                quoted = !quoted;
-            } else if (u == u'\r' && !quoted && p + 1 < end && p[1] == u'\n') {
-                while (step + 1 < widthSteps_.size() && widthSteps_[step + 1].first <= line)
-                    ++step;
-                widened.append(lineStart, p - lineStart);
-                widened.resize(widened.size() + qsizetype(seps(width_) - seps(widthSteps_[step].second)), sep_);
-                widened += QLatin1StringView("\r\n");
-                ++p;
-                lineStart = p + 1;
-                ++line;
+        // Piece by piece; a line break cut by a piece's end is taken whole,
+        // and the next piece goes on after it.
+        InWorkPieces(out_.size(), [&](qsizetype, qsizetype to) {
+            for (; p < begin + to; ++p) {
+                char16_t u = p->unicode();
+                if (u == u'"') {
+                    quoted = !quoted;
+                } else if (u == u'\r' && !quoted && p + 1 < end && p[1] == u'\n') {
+                    while (step + 1 < widthSteps_.size() && widthSteps_[step + 1].first <= line)
+                        ++step;
+                    widened.append(lineStart, p - lineStart);
+                    widened.resize(widened.size() + qsizetype(seps(width_) - seps(widthSteps_[step].second)), sep_);
+                    widened += QLatin1StringView("\r\n");
+                    ++p;
+                    lineStart = p + 1;
+                    ++line;
+                }
             }
-        }
+        });
         out_ = std::move(widened);
     }
     text = std::move(out_);
@@ -629,23 +637,6 @@ bool FileTooLarge(const QString& path, qint64 size, QString& error)
     return true;
 }
 
-bool ReadFile(const QString& path, QByteArray& bytes, QString& error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    if (FileTooLarge(path, f.size(), error))
-        return false;
-    bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
-}
-
 bool KindError(const QByteArray& head, QString& error)
 {
     error = head.isEmpty() ? QStringLiteral("The file is empty.") : ErrNotWorkbook();
@@ -680,8 +671,9 @@ bool ExportPath(const QString& path, QChar separator, QString& text, QString& er
     case Kind::Zip:
         return Finish(writer, ReadXlsx(QByteArray(), path, writer, error), text, error);
     case Kind::Ole: {
+        // Read in pieces, each told to the work steps.
         QByteArray bytes;
-        if (!ReadFile(path, bytes, error))
+        if (!rtl::ReadWholeFile(path, bytes, error) || FileTooLarge(path, bytes.size(), error))
             return false;
         return Finish(writer, ReadXls(bytes, writer, error), text, error);
     }

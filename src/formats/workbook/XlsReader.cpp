@@ -10,6 +10,7 @@
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/WorkbookInternal.h"
 
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ public:
     {
     }
     // False at the end of the stream; `truncated` tells a record cut short.
+    // Each record read is told to the work steps.
     bool Next(Record& r)
     {
         if (pos_ + 4 > size_)
@@ -71,6 +73,7 @@ public:
         }
         r.data = p_ + pos_ + 4;
         pos_ += 4 + size_t(r.len);
+        WorkDone(4 + qsizetype(r.len));
         return true;
     }
     bool Truncated() const { return truncated_; }
@@ -181,6 +184,7 @@ public:
             chars += uint64_t(s.size()) + 8;
             if (chars > maxChars)
                 return false;
+            WorkDone(s.size() + 3);
             strings.push_back(std::move(s));
         }
         return true;

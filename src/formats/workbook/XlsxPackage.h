@@ -4,6 +4,7 @@
 
 #include "formats/workbook/PlainXml.h"
 #include "formats/workbook/WorkbookInternal.h"
+#include "model/WorkSteps.h"
 
 #include <QFile>
 #include <QString>
@@ -176,8 +177,9 @@ public:
     static constexpr int kPiece = 1 << 18;
 
     // Streams the part through `sink` in pieces of at most kPiece bytes, at
-    // most `limit` bytes in all. The sink gets the buffer holding the piece
-    // and may swap it for another buffer of kPiece bytes.
+    // most `limit` bytes in all, each told to the work steps once the sink
+    // took it. The sink gets the buffer holding the piece and may swap it
+    // for another buffer of kPiece bytes.
     template <typename Sink>
     bool Stream(const std::string& name, uint64_t limit, Sink&& sink, QString& error) const
     {
@@ -198,7 +200,10 @@ public:
                 return false;
             }
         }
-        zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+        // Closed however the stream ends (a work step may throw).
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip_, zip_uint64_t(index), 0),
+                                                                      &zip_fclose);
+        zip_file_t* f = file.get();
         if (!f) {
             int code = zip_error_code_zip(zip_get_error(zip_));
             error = code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP
@@ -226,10 +231,10 @@ public:
                 ok = false;
                 break;
             }
+            WorkDone(qsizetype(n));
             if (n == 0)
                 break;
         }
-        zip_fclose(f);
         return ok;
     }
 

@@ -4,9 +4,11 @@
 #include "formats/workbook/XlsxSheet.h"
 
 #include "formats/workbook/NumberFormat.h"
+#include "model/WorkSteps.h"
 #include "model/rtl.h"
 
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -104,11 +106,22 @@ public:
         ended_ = true;
         cv_.notify_all();
     }
-    // Consumer side: the next item, null at the end.
+    // Consumer side: the next item, null at the end. A consumer with a
+    // work step in place (the caller's thread of a load in the window)
+    // waits in stretches and runs the step when due between them.
     std::unique_ptr<T> TakeFull()
     {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return !full_.empty() || ended_; });
+        const auto ready = [&] { return !full_.empty() || ended_; };
+        if (!WorkStepInPlace()) {
+            cv_.wait(lock, ready);
+        } else {
+            while (!cv_.wait_for(lock, kStepWait, ready)) {
+                lock.unlock();
+                StepIfDue();
+                lock.lock();
+            }
+        }
         if (full_.empty())
             return nullptr;
         auto item = std::move(full_.front());
@@ -132,6 +145,10 @@ public:
     }
 
 private:
+    // The longest stretch a consumer with a step waits without looking
+    // whether the step is due.
+    static constexpr std::chrono::milliseconds kStepWait{kWorkStepInterval / 4};
+
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::unique_ptr<T>> free_, full_;
@@ -650,12 +667,21 @@ bool ExportSheet(const Package& pkg, const std::string& part, uint64_t limit, co
         queue.End();
     });
     bool ok = true;
-    while (auto batch = queue.TakeFull()) {
-        if (ok && !formatter.Consume(*batch)) {
-            ok = false;
-            queue.Stop();
+    try {
+        while (auto batch = queue.TakeFull()) {
+            if (ok && !formatter.Consume(*batch)) {
+                ok = false;
+                queue.Stop();
+            }
+            queue.GiveBack(std::move(batch));
         }
-        queue.GiveBack(std::move(batch));
+    } catch (...) {
+        // The step run while waiting, or the formatting, threw: the
+        // threads stop before the error goes on.
+        queue.Stop();
+        parser.join();
+        inflater.join();
+        throw;
     }
     parser.join();
     inflater.join();
