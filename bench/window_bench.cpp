@@ -20,6 +20,13 @@
 // prints the time of each). OneLineTextWindowLoad measures the same for a
 // line of 50 MB of words, OneLineRowsWindowLoad for the window's load of
 // the 50 MB of rows.
+//
+// Further down, each with its own comment: the output tab switched from IIF
+// to QBJ on 200,000 and 1,000,000 rows against the command line's QBJ
+// check (--benchmark_filter=QBJ), the Source tab shown and the window
+// resized on the OneLine files (--benchmark_filter=SourceView), and a
+// journal workbook of 1,000,000 and 600,000 rows loaded in the window and
+// by the command line (--benchmark_filter=Workbook).
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
