@@ -585,11 +585,6 @@ bool TAmountHelper::IsDashForZero(QStringView s)
     return true;
 }
 
-bool TAmountHelper::MayBeAmount(QStringView s)
-{
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
-}
-
 double TAmountHelper::ConvertAmount(const QString& s)
 {
     double d = 0;

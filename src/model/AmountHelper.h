@@ -43,7 +43,13 @@ public:
     // False for a text that no rule of the reader can take for an amount:
     // one without a digit 0-9 (none of the rules brings one in). A column
     // of words costs a look at each character, not the whole clean-up.
-    static bool MayBeAmount(QStringView s);
+    static bool MayBeAmount(QStringView s)
+    {
+        for (QChar c : s)
+            if (c.unicode() >= u'0' && c.unicode() <= u'9')
+                return true;
+        return false;
+    }
     // True for a long number a spreadsheet wrote in exponent form
     // (1.23457E+15): it holds an "E" and reads, with the system's number
     // format, as more than MaxAmount.

@@ -283,9 +283,13 @@ void TReadNoteStore::Replace(TLine line, std::size_t index, const TIssue& note)
 bool TReadNoteStore::Holds(TLine line, std::initializer_list<TIssueCheck> checks) const
 {
     if (const TEntry* e = Find(line))
-        for (uint32_t at = e->First; at != kNone; at = Head(at).Next)
-            if (std::find(checks.begin(), checks.end(), Head(at).Check) != checks.end())
-                return true;
+        for (uint32_t at = e->First; at != kNone;) {
+            const THead& head = Head(at);
+            for (const TIssueCheck check : checks)
+                if (head.Check == check)
+                    return true;
+            at = head.Next;
+        }
     return false;
 }
 
