@@ -135,13 +135,12 @@ bool TextToDouble(QStringView text, double& value)
     std::string a;
     a.reserve(size_t(text.size()));
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (IsMinus(u)) {
-            a.push_back('-');
-            continue;
+        char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E';
+        if (!ok) {
+            if (!IsOtherMinus(u)) return false;  // also keeps out "nan", "inf" and hex forms
+            u = u'-';
         }
-        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'+' || u == u'e' || u == u'E';
-        if (!ok) return false;  // also keeps out "nan", "inf" and hex forms
         a.push_back(char(u));
     }
     if (a.empty()) return false;
@@ -278,8 +277,11 @@ bool ReadCleanAmount(QStringView s, double& d, bool* pastLimit)
 QString TAmountHelper::AmountCleanup(const QString& sAmount)
 {
     // The other minus signs are "-" for every rule below.
-    const QString amount = WithPlainMinus(sAmount);
+    return Cleanup(WithPlainMinus(sAmount));
+}
 
+QString TAmountHelper::Cleanup(const QString& amount)
+{
     // Shortcut for plain numbers and plain numbers in parentheses: every
     // step below leaves them as they are except the sign of the parentheses
     // and the decimal comma (tests compare both ways).
@@ -453,7 +455,7 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         }
     }
 
-    QString s = AmountCleanup(value);
+    QString s = Cleanup(value);
 
     // Dots used as thousands separators: 1.234.567.89 and 234.567.89.
     {

@@ -90,6 +90,9 @@ public:
     static void UseFastPathsForTests(bool on);
 
 private:
+    // AmountCleanup of a text whose minus signs are all "-".
+    static QString Cleanup(const QString& amount);
+
     static inline QString FDecimalSeparator;
     static inline uint8_t FDRCRMode = 0;
     static inline bool FUseFastPaths = true;

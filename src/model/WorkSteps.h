@@ -96,6 +96,26 @@ inline void WorkDone(qsizetype units)
         StepWhenDue();
 }
 
+// Work of many small items (a workbook's records, a sheet's rows) told in
+// lumps: telling WorkDone of each would cost more than some items do. What
+// is left below a lump when the tally goes is not told (it is less than a
+// step could wait for).
+class TWorkTally {
+public:
+    static constexpr qsizetype kLump = 64 * 1024;
+    void Add(qsizetype units)
+    {
+        FUnits += units;
+        if (FUnits >= kLump) {
+            WorkDone(FUnits);
+            FUnits = 0;
+        }
+    }
+
+private:
+    qsizetype FUnits = 0;
+};
+
 // The end of the piece of `text` that begins at `from`: kWorkPiece
 // characters on, or one more so that no pair of surrogates is cut.
 inline qsizetype TextPieceEnd(QStringView text, qsizetype from)

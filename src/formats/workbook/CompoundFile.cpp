@@ -65,13 +65,14 @@ bool CompoundFile::Open(const QByteArray& bytes, QString& error)
     if (fatSectors.size() > sectors)
         return Fail(error, QStringLiteral("allocation table"));
     fat_.reserve(fatSectors.size() * (sector_ / 4));
+    TWorkTally work;
     for (uint32_t s : fatSectors) {
         const uint8_t* p = Sector(s);
         if (!p)
             return Fail(error, QStringLiteral("allocation table"));
         for (uint32_t i = 0; i < sector_ / 4; ++i)
             fat_.push_back(U32(p + 4 * i));
-        WorkDone(sector_);
+        work.Add(sector_);
     }
 
     QByteArray dir;
@@ -143,6 +144,7 @@ bool CompoundFile::Chain(uint32_t start, const std::vector<uint32_t>& table, boo
     const uint32_t unit = mini ? miniSector_ : sector_;
     uint32_t s = start;
     size_t steps = 0;
+    TWorkTally work;
     while (s != kEndOfChain && uint64_t(out.size()) < maxBytes) {
         if (s >= table.size() || ++steps > table.size())
             return false;
@@ -151,14 +153,14 @@ bool CompoundFile::Chain(uint32_t start, const std::vector<uint32_t>& table, boo
             if (off + unit > uint64_t(ministream_.size()))
                 return false;
             out.append(ministream_.constData() + off, unit);
-            WorkDone(unit);
+            work.Add(unit);
         } else {
             uint32_t avail = 0;
             const uint8_t* p = Sector(s, &avail);
             if (!p)
                 return false;
             out.append(reinterpret_cast<const char*>(p), avail);
-            WorkDone(avail);
+            work.Add(avail);
             if (avail < unit)
                 break;  // a short last sector
         }

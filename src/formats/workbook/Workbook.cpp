@@ -179,7 +179,7 @@ bool SheetWriter::WriteEmptyRows(uint32_t count)
         if (width_ > 1)
             AppendSeparators(width_ - 1);
         out_ += QLatin1StringView("\r\n");
-        WorkDone(qsizetype(width_) + 1);
+        work_.Add(qsizetype(width_) + 1);
     }
     linesWritten_ += count;
     return true;
@@ -281,7 +281,7 @@ bool SheetWriter::EndRow()
     *p++ = u'\r';
     *p++ = u'\n';
     out_.resize(p - out_.constData());
-    WorkDone(out_.size() - start);
+    work_.Add(out_.size() - start);
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;

@@ -4,6 +4,7 @@
 
 #include "formats/workbook/NumberFormat.h"
 #include "formats/workbook/Workbook.h"
+#include "model/WorkSteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -107,6 +108,7 @@ private:
     uint32_t currentRow_ = 0;  // row being collected
     uint64_t cellCount_ = 0;
     uint64_t linesWritten_ = 0;
+    TWorkTally work_;  // the rows written, told to the work steps
     // (first line, width) each time the written width grew
     std::vector<std::pair<uint64_t, uint32_t>> widthSteps_;
     QString error_;

@@ -73,7 +73,7 @@ public:
         }
         r.data = p_ + pos_ + 4;
         pos_ += 4 + size_t(r.len);
-        WorkDone(4 + qsizetype(r.len));
+        work_.Add(4 + qsizetype(r.len));
         return true;
     }
     bool Truncated() const { return truncated_; }
@@ -85,6 +85,7 @@ private:
     size_t size_;
     size_t pos_;
     bool truncated_ = false;
+    TWorkTally work_;
 };
 
 // A BIFF8 unicode string of `cch` characters whose flags byte is at p,
@@ -157,6 +158,7 @@ public:
         uint8_t head[8];
         if (!Bytes(head, 8))
             return segments_.empty();
+        TWorkTally work;
         uint64_t chars = 0;
         while (!AtEnd()) {
             uint8_t h[3];
@@ -184,7 +186,7 @@ public:
             chars += uint64_t(s.size()) + 8;
             if (chars > maxChars)
                 return false;
-            WorkDone(s.size() + 3);
+            work.Add(s.size() + 3);
             strings.push_back(std::move(s));
         }
         return true;
