@@ -113,6 +113,21 @@ TEST_F(WorkStepsTest, AWaitingThreadRunsItsStepWhenDue)
     EXPECT_FALSE(WorkStepInPlace());
 }
 
+// Many small items are told in lumps, and run the step as the same work
+// told at once does.
+TEST_F(WorkStepsTest, ATallyTellsSmallItemsInLumps)
+{
+    int steps = 0;
+    const TWorkSteps in([&] { ++steps; });
+    TWorkTally tally;
+    for (qsizetype done = 0; done < 3 * kWorkPiece; done += 1024) {
+        tally.Add(1024);
+        if (done + 1024 < kWorkPiece)
+            EXPECT_EQ(steps, 0);
+    }
+    EXPECT_EQ(steps, 3);
+}
+
 // The model's long loops reach the step: a text of megabytes upper-cased,
 // copied or checked as UTF-8 runs it once a piece.
 TEST_F(WorkStepsTest, LongLoopsOfTheModelReachTheStep)
