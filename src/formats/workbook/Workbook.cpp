@@ -133,11 +133,6 @@ void SheetWriter::NoteWidth()
         widthSteps_.push_back({linesWritten_, width_});
 }
 
-void SheetWriter::AppendSeparators(uint32_t count)
-{
-    out_.resize(out_.size() + qsizetype(count), sep_);
-}
-
 QChar* SheetWriter::WriteField(QChar* p, QStringView text, uint64_t& breaks) const
 {
     const char16_t sep = sep_.unicode();
@@ -167,21 +162,18 @@ QChar* SheetWriter::WriteField(QChar* p, QStringView text, uint64_t& breaks) con
     return p;
 }
 
-bool SheetWriter::WriteEmptyRows(uint32_t count)
+bool SheetWriter::CountEmptyRows(uint32_t count)
 {
     if (count == 0)
         return true;
-    uint64_t cost = uint64_t(count) * (uint64_t(width_ > 0 ? width_ - 1 : 0) + 2);
-    if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
+    // Their lines are put in by Finish, once the width is known.
+    const uint64_t cost = uint64_t(count) * (uint64_t(width_ > 0 ? width_ - 1 : 0) + 2);
+    if (rangeSize_ + cost > limits_.MaxOutputChars)
         return Fail(QStringLiteral("The sheet is too large to export."));
     NoteWidth();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (width_ > 1)
-            AppendSeparators(width_ - 1);
-        out_ += QLatin1StringView("\r\n");
-        work_.Add(qsizetype(width_) + 1);
-    }
+    rangeSize_ += cost;
     linesWritten_ += count;
+    work_.Add(qsizetype(count));
     return true;
 }
 
@@ -208,7 +200,7 @@ bool SheetWriter::EndCell(uint32_t column)
         return Fail(QStringLiteral("The sheet has more columns than a workbook can hold."));
     if (++cellCount_ > limits_.MaxCells || cells_.size() >= limits_.MaxColumns)
         return Fail(QStringLiteral("The sheet has too many cells to export."));
-    if (uint64_t(out_.size()) + uint64_t(rowText_.size()) > limits_.MaxOutputChars)
+    if (rangeSize_ + uint64_t(rowText_.size()) > limits_.MaxOutputChars)
         return Fail(QStringLiteral("The sheet is too large to export."));
     cells_.push_back(Cell{column, cellStart_, rowText_.size() - cellStart_});
     return true;
@@ -241,7 +233,7 @@ bool SheetWriter::EndRow()
     }
     if (notes_ && extraLines_ > 0 && currentRow_ > lastRow_ + 1)
         notes_->Lines.Set(qsizetype(linesWritten_ + extraLines_), qsizetype(lastRow_) + 1);
-    if (!WriteEmptyRows(currentRow_ - lastRow_ - 1))
+    if (!CountEmptyRows(currentRow_ - lastRow_ - 1))
         return false;
     if (notes_) {
         if (extraLines_ > 0)
@@ -249,15 +241,17 @@ bool SheetWriter::EndRow()
         if (rowHidden_)
             notes_->HiddenRows.push_back(currentRow_);
     }
-    width_ = std::max(width_, cells_.back().column);
+    const uint32_t lastColumn = cells_.back().column;
+    width_ = std::max(width_, lastColumn);
     uint64_t cost = uint64_t(rowText_.size()) * 2 + width_ + 4;
-    if (uint64_t(out_.size()) + cost > limits_.MaxOutputChars)
+    if (rangeSize_ + cost > limits_.MaxOutputChars)
         return Fail(QStringLiteral("The sheet is too large to export."));
     NoteWidth();
-    // The line is written in place: room for its longest form (every
-    // character doubled, each field quoted), then cut to what was written.
+    // The line is written in place, up to its last cell: room for its
+    // longest form (every character doubled, each field quoted), then cut
+    // to what was written.
     const qsizetype start = out_.size();
-    const qsizetype room = rowText_.size() * 2 + qsizetype(cells_.size()) * 2 + qsizetype(width_) + 2;
+    const qsizetype room = rowText_.size() * 2 + qsizetype(cells_.size()) * 2 + qsizetype(lastColumn) + 2;
     if (out_.capacity() - start < room)
         Grow(std::max(start + room, out_.capacity() * 2));
     if (start + room > prepared_) {
@@ -277,11 +271,13 @@ bool SheetWriter::EndRow()
         p = WriteField(p, QStringView(row + c.start, c.length), extraLines_);
         col = c.column;
     }
-    p = std::fill_n(p, width_ - col, sep_);
+    rowEnds_.push_back(RowEnd{p - out_.constData(), currentRow_, lastColumn});
     *p++ = u'\r';
     *p++ = u'\n';
     out_.resize(p - out_.constData());
-    work_.Add(out_.size() - start);
+    const qsizetype written = out_.size() - start;
+    rangeSize_ += uint64_t(written) + (width_ - lastColumn);
+    work_.Add(written);
     ++linesWritten_;
     lastRow_ = currentRow_;
     return true;
@@ -496,6 +492,8 @@ void SheetWriter::Restart()
     currentRow_ = 0;
     cellCount_ = 0;
     linesWritten_ = 0;
+    rowEnds_.clear();
+    rangeSize_ = 0;
     widthSteps_.clear();
     error_.clear();
     rowHidden_ = false;
@@ -512,48 +510,107 @@ void SheetWriter::Restart()
     }
 }
 
+namespace {
+
+// Padding the lines may always take, in characters, and how many times
+// the text of the cells (their lines and line breaks) it may take beyond.
+constexpr uint64_t kPaddingAlways = uint64_t(8) << 20;
+constexpr uint64_t kPaddingPerCellChar = 4;
+
+}  // namespace
+
+uint32_t SheetWriter::PaddedWidth() const
+{
+    if (wholeRange_ || width_ <= 1)
+        return width_;
+    const uint64_t emptyRows = linesWritten_ - rowEnds_.size();
+    const uint64_t allowed =
+        std::max(kPaddingAlways, kPaddingPerCellChar * (uint64_t(out_.size()) + 2 * emptyRows));
+    // The rows by their last column.
+    std::vector<uint64_t> endingAt(size_t(width_) + 1, 0);
+    for (const RowEnd& r : rowEnds_)
+        ++endingAt[r.lastColumn];
+    // The padding to width w + 1 is that to w and one separator more for
+    // every empty row and every row that ends at w or before. The widest
+    // row whose width the padding allows wins (the whole range when it
+    // fits).
+    uint32_t best = 1;
+    uint64_t padding = 0;
+    uint64_t shorter = emptyRows;
+    for (uint32_t w = 1; w < width_; ++w) {
+        shorter += endingAt[w];
+        padding += shorter;
+        if (padding > allowed)
+            break;
+        if (endingAt[w + 1] > 0)
+            best = w + 1;
+    }
+    return best;
+}
+
+void SheetWriter::PadLines(uint32_t width)
+{
+    const qsizetype seps = width > 0 ? qsizetype(width) - 1 : 0;  // of an empty row
+    const uint64_t emptyRows = linesWritten_ - rowEnds_.size();
+    uint64_t grow = emptyRows * uint64_t(seps + 2);
+    for (const RowEnd& r : rowEnds_)
+        if (r.lastColumn < width)
+            grow += width - r.lastColumn;
+    if (grow == 0)
+        return;
+    const qsizetype old = out_.size();
+    const qsizetype size = old + qsizetype(grow);
+    if (size > out_.capacity())
+        Grow(size);
+    out_.resize(size);
+    // From the last row up, each row's line moves down by what the lines
+    // above it grow; once that is nothing, the rest stays where it is.
+    QChar* const base = out_.data();
+    qsizetype to = size;  // where the row being placed ends in the padded text
+    auto lineBreak = [&] {
+        to -= 2;
+        base[to] = u'\r';
+        base[to + 1] = u'\n';
+    };
+    for (size_t i = rowEnds_.size(); i-- > 0;) {
+        const RowEnd& r = rowEnds_[i];
+        const qsizetype start = i > 0 ? rowEnds_[i - 1].end + 2 : 0;
+        const qsizetype placedFrom = to;
+        lineBreak();
+        const qsizetype pad = r.lastColumn < width ? qsizetype(width - r.lastColumn) : 0;
+        to -= pad;
+        std::fill_n(base + to, pad, sep_);
+        const qsizetype length = r.end - start;
+        to -= length;
+        if (to != start)
+            std::memmove(static_cast<void*>(base + to), base + start, size_t(length) * sizeof(QChar));
+        for (uint32_t k = r.row - (i > 0 ? rowEnds_[i - 1].row : 0) - 1; k > 0; --k) {
+            lineBreak();
+            to -= seps;
+            std::fill_n(base + to, seps, sep_);
+        }
+        work_.Add(placedFrom - to);
+        if (to == start)
+            break;
+    }
+}
+
 bool SheetWriter::Finish(QString& text)
 {
     if (Failed())
         return false;
-    // Widen the lines written before the width grew.
+    // The limit counts the lines as wide as the whole range, also when
+    // they are padded less: a sheet is refused alike either way.
     if (widthSteps_.size() > 1) {
         auto seps = [](uint32_t w) { return w > 0 ? w - 1 : 0; };
         uint64_t extra = 0;
         for (size_t i = 0; i + 1 < widthSteps_.size(); ++i)
             extra += (widthSteps_[i + 1].first - widthSteps_[i].first) * uint64_t(seps(width_) - seps(widthSteps_[i].second));
-        if (uint64_t(out_.size()) + extra > limits_.MaxOutputChars)
+        if (rangeSize_ + extra > limits_.MaxOutputChars)
             return Fail(QStringLiteral("The sheet is too large to export."));
-        QString widened;
-        widened.reserve(out_.size() + qsizetype(extra));
-        const QChar* const begin = out_.constData();
-        const QChar* const end = begin + out_.size();
-        const QChar* p = begin;
-        uint64_t line = 0;
-        size_t step = 0;
-        bool quoted = false;
-        const QChar* lineStart = p;
-        // Piece by piece; a line break cut by a piece's end is taken whole,
-        // and the next piece goes on after it.
-        InWorkPieces(out_.size(), [&](qsizetype, qsizetype to) {
-            for (; p < begin + to; ++p) {
-                char16_t u = p->unicode();
-                if (u == u'"') {
-                    quoted = !quoted;
-                } else if (u == u'\r' && !quoted && p + 1 < end && p[1] == u'\n') {
-                    while (step + 1 < widthSteps_.size() && widthSteps_[step + 1].first <= line)
-                        ++step;
-                    widened.append(lineStart, p - lineStart);
-                    widened.resize(widened.size() + qsizetype(seps(width_) - seps(widthSteps_[step].second)), sep_);
-                    widened += QLatin1StringView("\r\n");
-                    ++p;
-                    lineStart = p + 1;
-                    ++line;
-                }
-            }
-        });
-        out_ = std::move(widened);
     }
+    PadLines(PaddedWidth());
+    rowEnds_ = std::vector<RowEnd>();
     text = std::move(out_);
     out_ = QString();
     if (notes_)
@@ -644,8 +701,10 @@ bool KindError(const QByteArray& head, QString& error)
 }
 
 // From a file: the kind is told by the first bytes; a package is inflated
-// straight from the file, a BIFF file is read whole.
-bool ExportPath(const QString& path, QChar separator, QString& text, QString& error, TWorkbookNotes* notes)
+// straight from the file, a BIFF file is read whole. `wholeRange`: every
+// line padded to the whole used range (SheetWriter::SetWholeRange).
+bool ExportPath(const QString& path, QChar separator, QString& text, QString& error, TWorkbookNotes* notes,
+                bool wholeRange = false)
 {
     text.clear();
     error.clear();
@@ -663,6 +722,7 @@ bool ExportPath(const QString& path, QChar separator, QString& text, QString& er
     if (FileTooLarge(path, size, error))
         return false;
     SheetWriter writer(separator, Limits());
+    writer.SetWholeRange(wholeRange);
     if (notes) {
         *notes = TWorkbookNotes();
         writer.SetNotes(notes);
@@ -718,7 +778,9 @@ bool WorkbookExportText(const QString& path, QChar separator, QString& text, QSt
 bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error)
 {
     QString text;
-    if (!ExportPath(path, u'\t', text, error, nullptr))
+    // The file holds the sheet as a spreadsheet writes it, every line as
+    // wide as the used range.
+    if (!ExportPath(path, u'\t', text, error, nullptr, true))
         return false;
     QByteArray encoded = rtl::EncodeText(text, rtl::SystemAnsiCodePage());
     text = QString();

@@ -8,7 +8,11 @@
 // - every row as wide as the sheet's used range (from column A to the last
 //   column holding a value), empty cells as empty fields, empty rows as
 //   lines of separators, from row 1 up to the last row holding a value;
-//   each row ends with CR LF;
+//   each row ends with CR LF. When padding the rows so would outgrow the
+//   cells' own text many times over (a value far off the others, as a
+//   stray note or a damaged file leaves one), the rows are padded only as
+//   far as the widest row that padding allows, and a wider row ends at
+//   its last cell;
 // - a field is quoted with '"' when it holds the separator, a quote or a
 //   line break, inner quotes doubled.
 // A truncated, corrupt or encrypted file, or one that is no workbook,
@@ -118,7 +122,7 @@ bool WorkbookExportText(const QString& path, QChar separator, QString& text, QSt
                         TWorkbookNotes* notes = nullptr);
 
 // The active sheet written to `outPath`, tab-separated, in the system ANSI
-// code page. The file is replaced atomically: on failure an existing file
+// code page, every row as wide as the used range whatever that takes. The file is replaced atomically: on failure an existing file
 // at `outPath` is left as it was.
 bool WorkbookExportFile(const QString& path, const QString& outPath, QString& error);
 

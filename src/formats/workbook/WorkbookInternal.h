@@ -16,12 +16,23 @@ namespace workbook {
 
 // Builds the delimited text of one sheet from its rows, streamed in
 // increasing row order. Each row's cells are collected first (they may
-// come in any column order), then written as one line. Rows are padded to
-// the widest row seen (the used range counts cells that hold a value); when the width grows after rows were written, the
-// shorter lines are widened at the end.
+// come in any column order), then written as one line up to its last
+// cell; rows without a value are only counted. Finish pads the lines: to
+// the widest row (the used range counts cells that hold a value), the
+// empty rows as lines of separators. When that padding would outgrow the
+// text of the cells many times over (a value far off the others, as a
+// stray note or a damaged file leaves one), the lines are padded only to
+// the widest row the padding allows, and a wider row keeps its own width:
+// the cost follows the cells, not their rectangle. The limits still count
+// the text as the whole range would make it, so a sheet is refused as too
+// large alike either way.
 class SheetWriter {
 public:
     SheetWriter(QChar separator, const WorkbookLimits& limits);
+
+    // Every line padded to the whole used range, however much padding
+    // that takes (a file written as the spreadsheet writes it).
+    void SetWholeRange(bool whole) { wholeRange_ = whole; }
 
     // Starts row `row` (1-based); false with an error when rows go back or
     // exceed the limits.
@@ -86,8 +97,13 @@ private:
     // the end of what was written. `breaks` counts on the line breaks in
     // it, as the lines are split later (CR LF, CR or LF).
     QChar* WriteField(QChar* p, QStringView text, uint64_t& breaks) const;
-    bool WriteEmptyRows(uint32_t count);
+    bool CountEmptyRows(uint32_t count);
     void NoteWidth();
+    // The width the lines are padded to (see the class comment).
+    uint32_t PaddedWidth() const;
+    // Pads the lines written to `width` and puts in the empty rows, in
+    // place from the end.
+    void PadLines(uint32_t width);
     void Grow(qsizetype size);
     // `second`: the note's second text (TWorkbookCellNote::TextAt).
     void AddNote(uint32_t column, TWorkbookCellNote::TKind kind, double held, QStringView shown,
@@ -103,11 +119,23 @@ private:
     std::vector<Cell> cells_;
     qsizetype cellStart_ = 0;
     qsizetype prepared_ = 0;  // characters of out_ whose pages are in place
-    uint32_t width_ = 0;       // current width of written lines
+    uint32_t width_ = 0;       // widest row so far
     uint32_t lastRow_ = 0;     // last row written
     uint32_t currentRow_ = 0;  // row being collected
     uint64_t cellCount_ = 0;
-    uint64_t linesWritten_ = 0;
+    uint64_t linesWritten_ = 0;  // the rows' lines, the empty rows' among them
+    // Each row written: where its line break is in out_ (its padding goes
+    // before it), its row number and its last column.
+    struct RowEnd {
+        qsizetype end;
+        uint32_t row;
+        uint32_t lastColumn;
+    };
+    std::vector<RowEnd> rowEnds_;
+    // The size the text would have with every line padded to the width
+    // of the rows before it, as the limits count it.
+    uint64_t rangeSize_ = 0;
+    bool wholeRange_ = false;
     TWorkTally work_;  // the rows written, told to the work steps
     // (first line, width) each time the written width grew
     std::vector<std::pair<uint64_t, uint32_t>> widthSteps_;
