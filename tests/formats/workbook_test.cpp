@@ -705,6 +705,88 @@ TEST_F(WorkbookTest, EmptySheetExportsNoLines)
     EXPECT_EQ(ExportBytesOk(MakeXlsx("")), QString());
 }
 
+// A value far off a journal, as a stray note leaves one: the journal's
+// lines stay as wide as the journal, the empty rows below it lines of its
+// separators, and only the far row reaches the value's column; every row
+// is a line all the same. A value near the journal widens every line to
+// its column, and so does the file written for the IIF layout, far or near.
+TEST_F(WorkbookTest, AValueFarOffWidensOnlyItsOwnLine)
+{
+    using workbook::TSheetCell;
+    using K = TSheetCell::Kind;
+    const std::vector<std::vector<TSheetCell>> journal = {
+        {TSheetCell::Text("Date"), TSheetCell::Text("Account"), TSheetCell::Text("Debit"),
+         TSheetCell::Text("Credit"), TSheetCell::Text("Memo")},
+        {TSheetCell::Text("1/15/2024"), TSheetCell::Text("Cash"), TSheetCell::Number(100.5, 0), {},
+         TSheetCell::Text("Rent, January")},
+        {TSheetCell::Text("1/15/2024"), TSheetCell::Text("Rent"), {}, TSheetCell::Number(100.5, 0),
+         TSheetCell::Text("Rent, January")},
+    };
+    const std::vector<QStringList> journalFields = {{"Date", "Account", "Debit", "Credit", "Memo"},
+                                                   {"1/15/2024", "Cash", "100.5", "", "Rent, January"},
+                                                   {"1/15/2024", "Rent", "", "100.5", "Rent, January"}};
+    struct Case {
+        const char* extension;
+        int row, column;  // of the value, 1-based
+        bool far;
+    };
+    const Case cases[] = {
+        {".xlsx", 53784, 7064, true},
+        {".xls", 65536, 256, true},  // the last cell an .xls sheet holds
+        {".xlsx", 40, 9, false},
+        {".xls", 40, 9, false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.extension) + " " + std::to_string(c.row) + ":" + std::to_string(c.column);
+        const QString path = dir.filePath(QStringLiteral("far_%1_%2%3").arg(c.row).arg(c.column).arg(c.extension));
+        int r = 0;
+        QString error;
+        ASSERT_TRUE(workbook::WriteWorkbookFile(
+            path, QStringLiteral("Journal"), {QStringLiteral("General")},
+            [&](std::vector<TSheetCell>& row) {
+                if (r == c.row)
+                    return false;
+                if (r < int(journal.size()))
+                    row = journal[size_t(r)];
+                else if (r == c.row - 1) {
+                    row.assign(size_t(c.column - 1), TSheetCell{});
+                    row.push_back(TSheetCell::Text("see note"));
+                }
+                ++r;
+                return true;
+            },
+            error))
+            << name << ": " << error.toStdString();
+        ASSERT_EQ(journal[1][3].kind, K::Empty);
+
+        // The lines as wide as `width`, with `sep` between the fields.
+        auto expected = [&](int width, QChar sep) {
+            QString text;
+            for (const QStringList& fields : journalFields) {
+                QStringList quoted;
+                for (const QString& field : fields)
+                    quoted += field.contains(sep) ? u'"' + field + u'"' : field;
+                text += quoted.join(sep) + QString(width - 5, sep) + QStringLiteral("\r\n");
+            }
+            const QString empty = QString(width - 1, sep) + QStringLiteral("\r\n");
+            for (int i = int(journalFields.size()) + 1; i < c.row; ++i)
+                text += empty;
+            return text + QString(c.column - 1, sep) + QStringLiteral("see note\r\n");
+        };
+        const QString text = ExportOk(path);
+        EXPECT_EQ(text.count(u'\n'), c.row) << name;
+        const QString want = expected(c.far ? 5 : c.column, u',');
+        EXPECT_TRUE(text == want) << name << ": " << FirstLineDiffering(text, want);
+
+        if (c.far && std::string(c.extension) == ".xlsx")
+            continue;  // hundreds of megabytes
+        const QString out = dir.filePath(QStringLiteral("layout.IIF"));
+        ASSERT_TRUE(WorkbookExportFile(path, out, error)) << name << ": " << error.toStdString();
+        EXPECT_TRUE(ReadBytes(out) == expected(c.column, u'\t').toLatin1()) << name;
+    }
+}
+
 // --------------------------------------------------------- number formats
 
 struct FormatCase {
