@@ -3,7 +3,11 @@
 // with a number format) to delimited text in memory, without and with the
 // notes on the cells that a load asks for; and of a 65,000-row .xls (the
 // most rows such a workbook holds) whose rows' records go down the sheet or
-// come the other way round, with the notes.
+// come the other way round, with the notes. Then a journal of two lines
+// with one text far off, at row 53,784 and column 7,064, as a stray note
+// leaves one: its export, and its conversion on the command line.
+#include "bench_command_line.h"
+#include "bench_journal_book.h"
 #include "bench_memory.h"
 
 #include "formats/workbook/BiffRecords.h"
@@ -175,5 +179,62 @@ void BM_ExportXlsRows(benchmark::State& state)
     state.counters["max_rss_MiB"] = double(StatusBytes("VmHWM")) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ExportXlsRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Two journal lines and a text far off them, written once per process.
+const QString& FarValueWorkbook()
+{
+    static const QString path = [] {
+        const QString p = BenchFolder().path() + QStringLiteral("/far_value.xlsx");
+        TJournalBook book(p, "#,##0.00", {"Entry", "Date", "Account", "Debit", "Credit", "Memo"});
+        const lxw_datetime day = {2024, 1, 15, 0, 0, 0};
+        for (int side = 0; side < 2; ++side) {
+            const lxw_row_t row = lxw_row_t(side + 1);
+            worksheet_write_number(book.Sheet, row, 0, 1, nullptr);
+            worksheet_write_datetime(book.Sheet, row, 1, &day, book.Date);
+            worksheet_write_string(book.Sheet, row, 2, kJournalAccounts[side * 2], nullptr);
+            worksheet_write_number(book.Sheet, row, side ? 4 : 3, 1234.5, book.Amount);
+            worksheet_write_string(book.Sheet, row, 5, "Rent, January", nullptr);
+        }
+        worksheet_write_string(book.Sheet, 53783, 7063, "see the note", nullptr);
+        return book.Close() ? p : QString();
+    }();
+    return path;
+}
+
+// Argument 0: the export to text, with the notes a load asks for;
+// 1: "talvo /OUTPUT far_value.xlsx out.iif".
+void BM_FarValue(benchmark::State& state)
+{
+    const QString& path = FarValueWorkbook();
+    if (path.isEmpty()) {
+        state.SkipWithError("the workbook was not written");
+        return;
+    }
+    const QString out = BenchFolder().path() + QStringLiteral("/far_value.iif");
+    qsizetype chars = 0;
+    int exitCode = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            rtl::ResetSettingsForTests();
+            QString text, error;
+            TWorkbookNotes notes;
+            if (!WorkbookExportText(path, u',', text, error, &notes))
+                state.SkipWithError(error.toUtf8().constData());
+            chars = text.size();
+        } else {
+            ResetForCommandLineRun(out);
+            exitCode = ConvertOnCommandLine(path, out);
+            if (!QFile::exists(out))
+                state.SkipWithError("the conversion wrote nothing");
+        }
+    }
+    if (state.range(0) == 0)
+        state.counters["text_chars"] = double(chars);
+    else
+        state.counters["exit_code"] = exitCode;
+    state.counters["file_KiB"] = double(QFile(path).size()) / 1024.0;
+    state.counters["max_rss_MiB"] = double(StatusBytes("VmHWM")) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FarValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
