@@ -705,11 +705,12 @@ TEST_F(WorkbookTest, EmptySheetExportsNoLines)
     EXPECT_EQ(ExportBytesOk(MakeXlsx("")), QString());
 }
 
-// A value far off a journal, as a stray note leaves one: the journal's
-// lines stay as wide as the journal, the empty rows below it lines of its
-// separators, and only the far row reaches the value's column; every row
-// is a line all the same. A value near the journal widens every line to
-// its column, and so does the file written for the IIF layout, far or near.
+// A value far off a journal, as a stray note leaves one: the empty rows
+// below the journal are lines of its separators, its rows keep the first
+// 1,001 separators of their padding (what a message quotes of a row reads
+// alike), and only the far row reaches the value's column; every row is a
+// line all the same. A value near the journal widens every line to its
+// column, and so does the file written for the IIF layout, far or near.
 TEST_F(WorkbookTest, AValueFarOffWidensOnlyItsOwnLine)
 {
     using workbook::TSheetCell;
@@ -767,7 +768,8 @@ TEST_F(WorkbookTest, AValueFarOffWidensOnlyItsOwnLine)
                 QStringList quoted;
                 for (const QString& field : fields)
                     quoted += field.contains(sep) ? u'"' + field + u'"' : field;
-                text += quoted.join(sep) + QString(width - 5, sep) + QStringLiteral("\r\n");
+                text += quoted.join(sep) + QString(std::max(width - 5, std::min(c.column - 5, 1001)), sep) +
+                        QStringLiteral("\r\n");
             }
             const QString empty = QString(width - 1, sep) + QStringLiteral("\r\n");
             for (int i = int(journalFields.size()) + 1; i < c.row; ++i)

@@ -516,6 +516,11 @@ namespace {
 // the text of the cells (their lines and line breaks) it may take beyond.
 constexpr uint64_t kPaddingAlways = uint64_t(8) << 20;
 constexpr uint64_t kPaddingPerCellChar = 4;
+// A row that holds something keeps this much of its padding however
+// narrow the lines are padded: a message that quotes a row (the row
+// reader's, which shows its first 1,000 characters) quotes it alike, and
+// a row of one cell still has a separator.
+constexpr uint32_t kPaddingKept = 1001;
 
 }  // namespace
 
@@ -552,10 +557,14 @@ void SheetWriter::PadLines(uint32_t width)
 {
     const qsizetype seps = width > 0 ? qsizetype(width) - 1 : 0;  // of an empty row
     const uint64_t emptyRows = linesWritten_ - rowEnds_.size();
+    // A row's separators after its last cell.
+    auto padding = [&](const RowEnd& r) {
+        const uint32_t toWidth = r.lastColumn < width ? width - r.lastColumn : 0;
+        return qsizetype(std::min(width_ - r.lastColumn, std::max(toWidth, kPaddingKept)));
+    };
     uint64_t grow = emptyRows * uint64_t(seps + 2);
     for (const RowEnd& r : rowEnds_)
-        if (r.lastColumn < width)
-            grow += width - r.lastColumn;
+        grow += uint64_t(padding(r));
     if (grow == 0)
         return;
     const qsizetype old = out_.size();
@@ -577,7 +586,7 @@ void SheetWriter::PadLines(uint32_t width)
         const qsizetype start = i > 0 ? rowEnds_[i - 1].end + 2 : 0;
         const qsizetype placedFrom = to;
         lineBreak();
-        const qsizetype pad = r.lastColumn < width ? qsizetype(width - r.lastColumn) : 0;
+        const qsizetype pad = padding(r);
         to -= pad;
         std::fill_n(base + to, pad, sep_);
         const qsizetype length = r.end - start;

@@ -22,7 +22,8 @@ namespace workbook {
 // empty rows as lines of separators. When that padding would outgrow the
 // text of the cells many times over (a value far off the others, as a
 // stray note or a damaged file leaves one), the lines are padded only to
-// the widest row the padding allows, and a wider row keeps its own width:
+// the widest row the padding allows (a row that holds something keeps its
+// first thousand separators), and a wider row ends at its last cell:
 // the cost follows the cells, not their rectangle. The limits still count
 // the text as the whole range would make it, so a sheet is refused as too
 // large alike either way.
@@ -101,7 +102,9 @@ private:
     void NoteWidth();
     // The width the lines are padded to (see the class comment).
     uint32_t PaddedWidth() const;
-    // Pads the lines written to `width` and puts in the empty rows, in
+    // Pads the lines written to `width` (a row that holds something keeps
+    // the first kPaddingKept separators of its padding to the whole range)
+    // and puts in the empty rows, in
     // place from the end.
     void PadLines(uint32_t width);
     void Grow(qsizetype size);
