@@ -186,7 +186,7 @@ const QString& FarValueWorkbook()
     static const QString path = [] {
         const QString p = BenchFolder().path() + QStringLiteral("/far_value.xlsx");
         TJournalBook book(p, "#,##0.00", {"Entry", "Date", "Account", "Debit", "Credit", "Memo"});
-        const lxw_datetime day = {2024, 1, 15, 0, 0, 0};
+        lxw_datetime day = {2024, 1, 15, 0, 0, 0};
         for (int side = 0; side < 2; ++side) {
             const lxw_row_t row = lxw_row_t(side + 1);
             worksheet_write_number(book.Sheet, row, 0, 1, nullptr);
