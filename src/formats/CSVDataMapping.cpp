@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -174,7 +175,10 @@ bool MapColumnsByData(const TTextLines& Lines, TConvertToContext Context, TCSVCo
         cells.Split(text, Config.CFieldSeparator);
         bool rowAmount = false;
 
-        for (qsizetype j = 0; j < H; ++j) {
+        // A column past the line's last field has an empty cell there, which
+        // no step takes: a short line costs its own fields, not the header's.
+        const qsizetype lineColumns = std::min(H, cells.Count());
+        for (qsizetype j = 0; j < lineColumns; ++j) {
             try {
                 const QString& h = headers.at(j);
                 const bool markerColumn = !Config.ColumnTypeField.isEmpty() && h == Config.ColumnTypeField;
