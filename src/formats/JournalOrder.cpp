@@ -10,6 +10,7 @@
 
 #include "model/MatchHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
+#include "model/WorkAside.h"
 #include "model/WorkSteps.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"

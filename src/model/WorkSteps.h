@@ -87,15 +87,6 @@ inline void StepIfDue()
         work_steps_detail::StepWhenDue();
 }
 
-// Runs `work` to its end: work that cannot tell WorkDone along the way
-// (a sort). With a step in place it runs on a thread of its own, and this
-// thread runs the step when due, at once and then between waits of at
-// most a quarter of kWorkStepInterval; `work` must then touch nothing the
-// step may touch. Without a step in place (or when no thread can be
-// started) it runs on this thread. What `work` throws is thrown here once
-// it has ended.
-void RunAside(const std::function<void()>& work);
-
 // `units` more were gone through.
 inline void WorkDone(qsizetype units)
 {

@@ -1,5 +1,6 @@
 // The step that long work runs along the way: put in place for a scope,
 // reached from the model's long loops, never entered again from itself.
+#include "model/WorkAside.h"
 #include "model/WorkSteps.h"
 
 #include "model/rtl.h"
