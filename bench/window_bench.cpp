@@ -26,13 +26,17 @@
 // check (--benchmark_filter=QBJ), the Source tab shown and the window
 // resized on the OneLine files (--benchmark_filter=SourceView), and a
 // journal workbook of 1,000,000 and 600,000 rows loaded in the window and
-// by the command line (--benchmark_filter=Workbook).
+// by the command line (--benchmark_filter=Workbook), and the generated
+// journal with its entries shuffled: sorted, loaded and switched to QBJ
+// (--benchmark_filter=Shuffled).
 #include "app/Converter.h"
 #include "app/app.h"
 #include "app/settings_helper.h"
 #include "app/windows/TransactionsGrid.h"
 #include "app/windows/talvo_fm_form_main.h"
+#include "formats/JournalOrder.h"
 #include "model/ParsedTransaction.h"
+#include "model/WorkSteps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +47,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +62,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -313,6 +321,115 @@ void BM_OneLineRowsWindowLoad(benchmark::State& state)
     MeasureWindowGaps(state, OneLineSetup().rows);
 }
 
+// ------------------------------------------------------------ shuffled journal
+// The generated journal with its two-line entries in shuffled order (a
+// fixed seed), so that its lines must be sorted before each check:
+//   window_bench --benchmark_filter=Shuffled
+// ShuffledSort/0 sorts the loaded lines as the command line does (no step
+// in place), ShuffledSort/1 as the window does (a step in place that
+// processes the events of a shown widget): `sort_s` the sort's time, `max_gap_s`
+// the longest stretch without a step, `ratio` /1's time over /0's when /0
+// ran before it. ShuffledWindowLoad is the window's load (its check
+// included) as MeasureWindowGaps counts it, and WindowQBJSwitchShuffled
+// the output tab switched to QBJ on it (counters as below).
+
+const QString& ShuffledJournal()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    QFile in(Setup().file);
+    if (!in.open(QIODevice::ReadOnly))
+        return path;
+    const QByteArray header = in.readLine();
+    std::vector<QByteArray> entries;
+    entries.reserve(RowCount / 2);
+    while (!in.atEnd()) {
+        QByteArray entry = in.readLine();
+        if (!in.atEnd())
+            entry += in.readLine();
+        entries.push_back(std::move(entry));
+    }
+    std::mt19937 rng(42);
+    std::shuffle(entries.begin(), entries.end(), rng);
+    const QString file = Setup().dir.path() + QStringLiteral("/shuffled.csv");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return path;
+    out.write(header);
+    for (const QByteArray& entry : entries)
+        out.write(entry);
+    path = file;
+    return path;
+}
+
+double g_shuffledCommandLineSortSeconds = 0;
+
+void BM_ShuffledSort(benchmark::State& state)
+{
+    const bool window = state.range(0) != 0;
+    const QString file = ShuffledJournal();
+    BenchApp();
+    TConverter c;
+    c.ReadSettings(AppStorage());
+    c.outputmode = true;
+    c.LoadSelectedFile(file);
+    if (c.transactions.Count() != RowCount)
+        state.SkipWithError("not every row became a transaction");
+    TTransactionRefs loaded;
+    for (TParsedTransaction* T : c.transactions)
+        loaded.push_back(T);
+    // A window of its own whose events the step processes (a second
+    // TfmMain would free the accounts of these lines with its converter).
+    std::unique_ptr<QWidget> w;
+    if (window) {
+        w = std::make_unique<QWidget>();
+        w->resize(1000, 700);
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0, maxGap = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        TTransactionRefs lines = loaded;
+        Clock::time_point last = Clock::now();
+        const Clock::time_point t0 = last;
+        {
+            std::optional<TWorkSteps> place;
+            if (window)
+                place.emplace([&] {
+                    const auto now = Clock::now();
+                    maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+                    last = now;
+                    ++steps;
+                    QCoreApplication::processEvents();
+                });
+            SortJournalLines(lines);
+        }
+        const Clock::time_point t1 = Clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        if (window)
+            maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+        benchmark::DoNotOptimize(lines.data());
+    }
+    seconds /= double(state.iterations());
+    state.counters["sort_s"] = seconds;
+    if (!window) {
+        g_shuffledCommandLineSortSeconds = seconds;
+        return;
+    }
+    state.counters["max_gap_s"] = maxGap;
+    state.counters["steps"] = steps;
+    if (g_shuffledCommandLineSortSeconds > 0)
+        state.counters["ratio"] = seconds / g_shuffledCommandLineSortSeconds;
+}
+
+void BM_ShuffledWindowLoad(benchmark::State& state)
+{
+    MeasureWindowGaps(state, ShuffledJournal());
+}
+
 // ---------------------------------------------------------------- QBJ tab
 // The output tab switched from IIF to QBJ on a loaded journal of 200,000
 // and of 1,000,000 rows (the first rows of the generated file). Its QBJ
@@ -373,10 +490,8 @@ void BM_CommandLineQBJCheck(benchmark::State& state)
     state.counters["lines"] = double(warnings);
 }
 
-void BM_WindowQBJSwitch(benchmark::State& state)
+void MeasureQBJSwitch(benchmark::State& state, const QString& file, int rows)
 {
-    const int rows = int(state.range(0));
-    const QString file = JournalOfRows(rows);
     BenchApp();
     double seconds = 0, maxGap = 0;
     long long peak = 0;
@@ -428,6 +543,18 @@ void BM_WindowQBJSwitch(benchmark::State& state)
     state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
     state.counters["max_gap_s"] = maxGap;
     state.counters["steps"] = steps;
+}
+
+void BM_WindowQBJSwitch(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    MeasureQBJSwitch(state, JournalOfRows(rows), rows);
+}
+
+// The 1,000,000 rows with their entries shuffled.
+void BM_WindowQBJSwitchShuffled(benchmark::State& state)
+{
+    MeasureQBJSwitch(state, ShuffledJournal(), RowCount);
 }
 
 // SourceView/*: the window loads a file, then its Source tab is shown and
@@ -583,6 +710,9 @@ BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CommandLineQBJCheck)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowQBJSwitch)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowQBJSwitchShuffled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ShuffledSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ShuffledWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SourceView, OneLine, &TOneLineSetup::oneLine)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SourceView, OneLineText, &TOneLineSetup::oneLineText)

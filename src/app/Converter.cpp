@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -178,12 +179,13 @@ QString TConverter::FieldSeparatorOverride() const
 
 // ------------------------------------------------------------------ busy state
 
-TConverter::TBusyScope::TBusyScope(TConverter& c) : FConverter(c)
+TConverter::TBusyScope::TBusyScope(TConverter& c, TBusyWork work) : FConverter(c)
 {
     if (FConverter.FBusy++ > 0)
         return;
-    if (FConverter.OnLoadStarted)
-        FConverter.OnLoadStarted();
+    FConverter.FBusyWork = work;
+    if (FConverter.OnWorkStarted)
+        FConverter.OnWorkStarted(work);
     // Without a window to give a turn (the command line) no step is in place.
     if (FConverter.OnProgress)
         FSteps.emplace([&c] { c.LoadStep(); });
@@ -192,9 +194,12 @@ TConverter::TBusyScope::TBusyScope(TConverter& c) : FConverter(c)
 TConverter::TBusyScope::~TBusyScope()
 {
     FSteps.reset();
-    if (--FConverter.FBusy == 0 && FConverter.OnLoadFinished) {
+    if (--FConverter.FBusy > 0)
+        return;
+    const TBusyWork work = std::exchange(FConverter.FBusyWork, TBusyWork::None);
+    if (FConverter.OnWorkFinished) {
         try {
-            FConverter.OnLoadFinished();
+            FConverter.OnWorkFinished(work);
         } catch (...) {
             // Unwinding from the load's own error; that one goes on.
         }
@@ -703,7 +708,7 @@ bool TConverter::PrepareConversion(TTransactionRefs& list)
 {
     if (Busy())
         return false;
-    TBusyScope busy(*this);
+    TBusyScope busy(*this, TBusyWork::Convert);
     SetToContext();
     list = PrepareTransactionList();
     if (list.empty()) {
@@ -733,7 +738,7 @@ bool TConverter::WriteConversion(const QString& outputName, const TTransactionRe
 {
     if (Busy())
         return false;
-    TBusyScope busy(*this);
+    TBusyScope busy(*this, TBusyWork::Convert);
     QString message;
     bool ok = false;
     const uint8_t enc = uint8_t(OutputEncodingIndex);

@@ -34,6 +34,14 @@ struct TCommandLine {
     bool OutputMode = false;  // a switch named OUTPUT (any value)
 };
 
+// The work the converter is busy with (TConverter::BusyWork).
+enum class TBusyWork : uint8_t {
+    None,     // not busy
+    Load,     // a load, a re-parse or a change of the loaded lines
+    Check,    // the journal check of the Issues tab (CheckForIssues): no line changes
+    Convert,  // a conversion (PrepareConversion, WriteConversion): no line changes
+};
+
 // What became of one file handed to LoadSelectedFile.
 enum class TLoadResult {
     Read,      // read and parsed (possibly without rows)
@@ -80,11 +88,12 @@ public:
     // The loaded transactions and accounts were freed (the grid empties
     // and forgets its sort).
     std::function<void()> OnCleared;
-    // Work began and ended: a load, a re-parse, a change of the loaded
-    // lines, the journal check or a conversion. In between the converter
-    // is Busy(): the window disables its controls and does not close.
-    std::function<void()> OnLoadStarted;
-    std::function<void()> OnLoadFinished;
+    // Work began and ended, and which: a load (a re-parse, a change of
+    // the loaded lines), the journal check or a conversion. In between
+    // the converter is Busy(): the window disables its controls and does
+    // not close.
+    std::function<void(TBusyWork work)> OnWorkStarted;
+    std::function<void(TBusyWork work)> OnWorkFinished;
     // The source text (Source, SourceHasText) changed.
     std::function<void()> OnSourceChanged;
 
@@ -94,6 +103,8 @@ public:
     // transactions is then refused (false, TLoadResult::Refused, -1) and
     // does nothing, and the window must not sort or edit them either.
     bool Busy() const { return FBusy > 0; }
+    // The work that makes the converter busy (None when it is not).
+    TBusyWork BusyWork() const { return FBusyWork; }
     // Progress of a statement read (ParseCallback): stage, a text for the
     // progress label, the progress; setting cancel asks the reader to stop.
     std::function<void(uint8_t stage, const QString& stext, int progress, bool& cancel)> OnParseProgress;
@@ -263,8 +274,8 @@ public:
     // ------------------------------------------------ post-parse
     void PostParse();
     void ResetParsedValues(TParsedTransaction& T);
-    // The journal check of the Issues tab, as work of its own (OnLoadStarted,
-    // steps along it, OnLoadFinished): the issue lines of the selected lines
+    // The journal check of the Issues tab, as work of its own (OnWorkStarted,
+    // steps along it, OnWorkFinished): the issue lines of the selected lines
     // for the current context (IssueLines, at most WindowLinesPerCheck of
     // each check and a line counting the rest), then OnIssuesChecked with
     // their number. Returns that number; -1, and nothing done, while busy.
@@ -333,13 +344,13 @@ public:
     static bool UnfilledLines(const TTransactionRefs& list, TIssue& issue);
 
 private:
-    // Marks the converter busy for its lifetime; the outermost one tells
-    // OnLoadStarted / OnLoadFinished and, while OnProgress is set, puts
-    // LoadStep in place as the step of the work (see model/WorkSteps.h)
-    // until just before OnLoadFinished.
+    // Marks the converter busy with `work` for its lifetime; the outermost
+    // one tells OnWorkStarted / OnWorkFinished and, while OnProgress is
+    // set, puts LoadStep in place as the step of the work (see
+    // model/WorkSteps.h) until just before OnWorkFinished.
     class TBusyScope {
     public:
-        explicit TBusyScope(TConverter& c);
+        explicit TBusyScope(TConverter& c, TBusyWork work = TBusyWork::Load);
         ~TBusyScope();
         TBusyScope(const TBusyScope&) = delete;
         TBusyScope& operator=(const TBusyScope&) = delete;
@@ -349,6 +360,7 @@ private:
         std::optional<TWorkSteps> FSteps;
     };
     int FBusy = 0;
+    TBusyWork FBusyWork = TBusyWork::None;
     // Runs `work` in a busy scope; `refused` when already busy.
     template <typename R, typename F>
     R RunBusy(R refused, F&& work)

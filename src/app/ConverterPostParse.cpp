@@ -107,7 +107,10 @@ void TConverter::PostParse()
 
 int TConverter::CheckForIssues()
 {
-    return RunBusy(-1, [&] { return DoCheckForIssues(); });
+    if (Busy())
+        return -1;
+    TBusyScope busy(*this, TBusyWork::Check);
+    return DoCheckForIssues();
 }
 
 int TConverter::DoCheckForIssues()
@@ -124,7 +127,7 @@ int TConverter::DoCheckForIssues()
     // line: the tab shows the first lines of each check, as it shows a
     // load's notes, and counts the rest without making their lines.
     lines += IssueListLines(
-        list, CurrentConvertToContext, WindowLinesPerCheck, [](const TIssue& issue) { return IssueLine(issue); },
+        list, CurrentConvertToContext, LinesPerCheck(), [](const TIssue& issue) { return IssueLine(issue); },
         QString(), IssueCount);
     IssueLines = std::move(lines);
     if (OnIssuesChecked)

@@ -10,6 +10,7 @@
 
 #include "model/MatchHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
+#include "model/WorkAside.h"
 #include "model/WorkSteps.h"
 #include "model/rtl.h"
 #include "model/utils_file.h"
@@ -199,11 +200,9 @@ std::vector<uint32_t> Ranks(const std::vector<V>& values, Less less)
     return rank;
 }
 
-}  // namespace
-
-void SortJournalLines(TTransactionRefs& lines)
+// Sorts lines that are not in journal order.
+void SortOutOfOrder(TTransactionRefs& lines)
 {
-    if (InJournalOrder(lines)) return;
     const std::size_t n = lines.size();
     std::vector<TRankedKey> keys;
     keys.reserve(n);
@@ -278,6 +277,18 @@ void SortJournalLines(TTransactionRefs& lines)
         lines[j] = first;
         keys[j].Index = uint32_t(j);
     }
+}
+
+}  // namespace
+
+void SortJournalLines(TTransactionRefs& lines)
+{
+    if (InJournalOrder(lines)) return;
+    // A million shuffled lines take seconds, with no place along the way
+    // to tell of the work done: in the window the sort runs aside while
+    // the window takes its turns. It reads the lines and writes only this
+    // list, which nothing else sees until the sort has ended.
+    RunAside([&lines] { SortOutOfOrder(lines); });
 }
 
 // ====================================================================

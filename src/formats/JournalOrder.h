@@ -25,7 +25,9 @@ int CompareJournalLines(const TParsedTransaction* A, const TParsedTransaction* B
 // The journal order as a comparer object (CompareJournalLines).
 TParsedTransactionComparer QBJTransactionComparer();
 // Sorts lines into journal order. The sort keys are taken once per line
-// before sorting; lines with equal keys keep their order.
+// before sorting; lines with equal keys keep their order. A list that is
+// not in order yet is sorted aside while the step in place runs (RunAside,
+// model/WorkSteps.h), in the same order.
 void SortJournalLines(TTransactionRefs& lines);
 
 // The journal routines read a few fields and texts of every line, and in

@@ -776,8 +776,8 @@ TEST_F(ConverterTest, ActionsQueuedDuringALoadAreRefused)
     c.OutputTab = 0;  // IIF
     c.SetToContext();
     int started = 0, finished = 0, cleared = 0, progress = 0, whileReading = 0, whileKeeping = 0;
-    c.OnLoadStarted = [&] { ++started; };
-    c.OnLoadFinished = [&] { ++finished; };
+    c.OnWorkStarted = [&](TBusyWork) { ++started; };
+    c.OnWorkFinished = [&](TBusyWork) { ++finished; };
     c.OnCleared = [&] { ++cleared; };
     c.OnProgress = [&](int) {
         ++progress;
@@ -871,11 +871,20 @@ TEST_F(ConverterTest, TheJournalCheckListsTheFirstLinesOfEachCheckAndRunsAsWork)
     c.OutputTab = 1;
     c.SetToContext();
     int started = 0, finished = 0, steps = 0, told = -1;
-    c.OnLoadStarted = [&] { ++started; };
-    c.OnLoadFinished = [&] { ++finished; };
+    // Told as a check, not as a load: the window leaves its caption then.
+    c.OnWorkStarted = [&](TBusyWork work) {
+        ++started;
+        EXPECT_EQ(work, TBusyWork::Check);
+    };
+    c.OnWorkFinished = [&](TBusyWork work) {
+        ++finished;
+        EXPECT_EQ(work, TBusyWork::Check);
+        EXPECT_EQ(c.BusyWork(), TBusyWork::None);
+    };
     c.OnProgress = [&](int) {
         ++steps;
         EXPECT_TRUE(c.Busy());
+        EXPECT_EQ(c.BusyWork(), TBusyWork::Check);
         EXPECT_EQ(c.CheckForIssues(), -1);
     };
     c.OnIssuesChecked = [&](int count) {
@@ -907,7 +916,7 @@ TEST_F(ConverterTest, HooksFollowTheSourceAndAFailedLoadEndsTheBusyState)
     TConverter c;
     int sourceChanged = 0, finished = 0;
     c.OnSourceChanged = [&] { ++sourceChanged; };
-    c.OnLoadFinished = [&] { ++finished; };
+    c.OnWorkFinished = [&](TBusyWork) { ++finished; };
     c.LoadFileFromSource("Entry,Date,Account,Debit,Credit\r\n1,01/02/2024,Bank,3.00,\r\n"
                          "1,01/02/2024,Fees,,3.00\r\n");
     EXPECT_EQ(sourceChanged, 1);

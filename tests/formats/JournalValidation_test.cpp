@@ -3,6 +3,8 @@
 #include "formats/QBJParser.h"
 #include "JournalTestLines.h"
 
+#include "model/WorkSteps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -114,6 +116,21 @@ TEST_F(JournalValidation, SortAgreesWithTheComparerOnLongAndOddEntryTexts)
     TTransactionRefs sorted = input;
     SortJournalLines(sorted);
     EXPECT_TRUE(sorted == expected);
+
+    // Sorted as the window sorts, aside while the step in place runs on
+    // this thread: the step runs, and the order is the same.
+    {
+        SetWorkStepIntervalForTests(0);
+        int steps = 0;
+        TTransactionRefs aside = input;
+        {
+            const TWorkSteps place([&] { ++steps; });
+            SortJournalLines(aside);
+        }
+        SetWorkStepIntervalForTests(-1);
+        EXPECT_GE(steps, 1);
+        EXPECT_TRUE(aside == expected);
+    }
 
     // A list already in order is left as it is, and one with a single pair
     // of neighbours out of order is sorted: the look for an ordered list

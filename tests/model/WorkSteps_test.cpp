@@ -1,5 +1,6 @@
 // The step that long work runs along the way: put in place for a scope,
 // reached from the model's long loops, never entered again from itself.
+#include "model/WorkAside.h"
 #include "model/WorkSteps.h"
 
 #include "model/rtl.h"
@@ -8,6 +9,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -111,6 +115,39 @@ TEST_F(WorkStepsTest, AWaitingThreadRunsItsStepWhenDue)
         EXPECT_EQ(steps, 1);
     }
     EXPECT_FALSE(WorkStepInPlace());
+}
+
+// Work run aside goes on while the waiting thread takes its steps: here
+// the work cannot end before a step has run. What it throws comes out of
+// the call; without a step in place it runs on the calling thread.
+TEST_F(WorkStepsTest, WorkRunAsideLetsTheWaitingThreadStep)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> steps{0};
+    std::thread::id ranOn;
+    bool saw = false;
+    const auto gated = [&] {
+        ranOn = std::this_thread::get_id();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (steps.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        saw = steps.load() > 0;
+    };
+    {
+        const TWorkSteps place([&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++steps;
+        });
+        RunAside(gated);
+        EXPECT_TRUE(saw);
+        EXPECT_NE(ranOn, caller);
+        EXPECT_THROW(RunAside([] { throw std::runtime_error("out of memory"); }), std::runtime_error);
+    }
+    const int before = steps.load();
+    bool ran = false;
+    RunAside([&] { ran = std::this_thread::get_id() == caller; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(steps.load(), before);
 }
 
 // Many small items are told in lumps, and run the step as the same work

@@ -36,7 +36,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
@@ -85,8 +84,8 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QMainWindow(parent)
     c.OnViewUpdate = [this] { UpdateTransactionsView(); };
     c.OnIssuesChecked = [this](int count) { UpdateIssuesView(count); };
     c.OnCleared = [this] { OnCleared(); };
-    c.OnLoadStarted = [this] { OnLoadStarted(); };
-    c.OnLoadFinished = [this] { OnLoadFinished(); };
+    c.OnWorkStarted = [this](TBusyWork work) { OnWorkStarted(work); };
+    c.OnWorkFinished = [this](TBusyWork work) { OnWorkFinished(work); };
     c.OnSourceChanged = [this] { UpdateSourceView(); };
     c.OnParseProgress = [this](uint8_t stage, const QString& stext, int progress, bool& cancel) {
         PDFParseCallback(stage, stext, progress, cancel, nullptr);
@@ -438,13 +437,12 @@ void TfmMain::CheckIssuesIfStale()
 
 void TfmMain::CheckIssues()
 {
-    const QScopedValueRollback<bool> checking(FCheckingIssues, true);
     FConverter->CheckForIssues();
 }
 
 void TfmMain::OnProgress(int count)
 {
-    if (!FCheckingIssues)
+    if (FConverter->BusyWork() != TBusyWork::Check)
         ShowTransactionCount(count);
     ProcessEventsWhileBusy();
 }
@@ -764,7 +762,7 @@ bool TfmMain::SaveSettings()
 void TfmMain::closeEvent(QCloseEvent* event)
 {
     // A load in progress still fills the lists the window shows: the
-    // window closes when it ends (OnLoadFinished).
+    // window closes when it ends (OnWorkFinished).
     if (Busy()) {
         FCloseRequested = true;
         event->ignore();

@@ -205,8 +205,8 @@ private:
     void ReadControls();
     void SetBusy(bool busy);
     void OnCleared();
-    void OnLoadStarted();
-    void OnLoadFinished();
+    void OnWorkStarted(TBusyWork work);
+    void OnWorkFinished(TBusyWork work);
     void UpdateProfileBox();
     void UpdateSourceView();
     void UpdateIssuesView(int count);
@@ -250,9 +250,8 @@ private:
     // The journal check of the Issues tab (output tab, output encoding,
     // Issues tab shown while stale, Convert): work like a load, greyed and
     // stepping, that leaves the lines as they are, so the Transactions
-    // caption and the column widths stay as they were (FCheckingIssues).
+    // caption and the column widths stay as they were (TBusyWork::Check).
     void CheckIssues();
-    bool FCheckingIssues = false;
     QStringList FColumnNames;
     std::vector<int> FWidths;
     std::vector<int> FLongest;  // per column: the longest text measured so far

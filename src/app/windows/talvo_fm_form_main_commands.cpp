@@ -107,18 +107,19 @@ void TfmMain::OnCleared()
     ResetGridSort();
 }
 
-void TfmMain::OnLoadStarted()
+void TfmMain::OnWorkStarted(TBusyWork work)
 {
     // Greyed and counting until the work ends; the converter lets the
-    // window paint that before its first long step (OnProgress).
+    // window paint that before its first long step (OnProgress). The
+    // journal check changes no line: the caption and the widths stay.
     SetBusy(true);
-    if (FCheckingIssues)
+    if (work == TBusyWork::Check)
         return;
     ShowTransactionCount(FConverter->transactions.Count());
     AdjustColumnWidthsInit();
 }
 
-void TfmMain::OnLoadFinished()
+void TfmMain::OnWorkFinished(TBusyWork work)
 {
     // What was clicked or typed since the last progress waits in the
     // queue: it is taken while the controls are still disabled and the
@@ -138,7 +139,7 @@ void TfmMain::OnLoadFinished()
             if (FCloseRequested)
                 close();
         });
-    if (!FCheckingIssues) {
+    if (work != TBusyWork::Check) {
         AdjustColumnWidthsDone();
         ShowTransactionCount(FConverter->transactions.Count());
     }

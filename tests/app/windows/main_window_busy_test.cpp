@@ -336,4 +336,59 @@ TEST_F(MainWindowBusy, TheOutputTabChecksTheJournalAsWorkAndRefusesClicksMeanwhi
     EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join("|").toStdString();
 }
 
+// A journal whose entries are not in order is sorted before it is
+// checked: aside, while the window takes its turns. Its lines are fewer
+// than one piece of work checks, so only the sort gives the check its
+// steps. The Issues tab lists the lines in journal order, as the same check
+// lists them when it runs without steps, the way the command line sorts.
+TEST_F(MainWindowBusy, TheJournalCheckTakesItsTurnsWhileItSortsTheLines)
+{
+    const TStepAfterEveryPiece everyPiece;
+    const int entries = 300;
+    QByteArray csv = "Entry,Date,Account,Debit,Credit,Memo\n";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray entry = QByteArray::number((i * 7 + 3) % entries);
+        csv += entry + ",01/15/2024,Checking,,10.00,m\n";
+        csv += entry + ",01/15/2024,Sales,10.00,,m\n";
+    }
+    WriteFileBytes(Path("shuffled.csv"), csv);
+    auto w = StartedWindow();
+    TConverter& c = w->Converter();
+    Fake().OpenAnswers.enqueue({Path("shuffled.csv")});
+    w->btBrowse->click();
+    ASSERT_EQ(c.transactions.Count(), 2 * entries);
+
+    int steps = 0;
+    const auto progress = c.OnProgress;
+    c.OnProgress = [&](int count) {
+        ++steps;
+        EXPECT_EQ(c.BusyWork(), TBusyWork::Check);
+        EXPECT_FALSE(w->btBrowse->isEnabled());
+        progress(count);
+    };
+    w->tsOutput->setCurrentWidget(w->tsQBJ);
+    c.OnProgress = progress;
+    TakePendingEvents();
+    EXPECT_GE(steps, 1);
+    ASSERT_EQ(c.IssueCount, 2 * 2 * entries);
+    const QStringList shown = c.IssueLines;
+    EXPECT_EQ(w->meIssues->toPlainText(), shown.join(u'\n'));
+
+    // Each line's two issues, the lines in the order of their entries.
+    ASSERT_EQ(shown.size(), 2 * 2 * entries);
+    int lastEntry = -1;
+    for (qsizetype i = 0; i < shown.size(); i += 2) {
+        const int row = shown[i].section(u' ', 1, 1).chopped(1).toInt();
+        const int entry = c.transactions[row - 1]->Entry().toInt();
+        EXPECT_GE(entry, lastEntry) << shown[i].toStdString();
+        lastEntry = entry;
+    }
+
+    // The same check without a step sorts on this thread.
+    c.OnProgress = nullptr;
+    EXPECT_EQ(c.CheckForIssues(), 2 * 2 * entries);
+    c.OnProgress = progress;
+    EXPECT_EQ(c.IssueLines, shown);
+}
+
 }  // namespace
