@@ -21,7 +21,9 @@
 // line of 50 MB of words, OneLineRowsWindowLoad for the window's load of
 // the 50 MB of rows.
 //
-// Further down, each with its own comment: the output tab switched from IIF
+// Further down, each with its own comment: a journal with one memo of
+// megabytes loaded and its cell painted and resized in the grid
+// (--benchmark_filter=HugeCell), the output tab switched from IIF
 // to QBJ on 200,000 and 1,000,000 rows against the command line's QBJ
 // check (--benchmark_filter=QBJ), the Source tab shown and the window
 // resized on the OneLine files (--benchmark_filter=SourceView), and a
@@ -45,6 +47,7 @@
 #include <QListView>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -430,6 +433,125 @@ void BM_ShuffledWindowLoad(benchmark::State& state)
     MeasureWindowGaps(state, ShuffledJournal());
 }
 
+// ---------------------------------------------------------------- huge cell
+// HugeCell/n: a journal of 20 ordinary rows whose tenth row's memo is one
+// cell of n MB of words, loaded by the window (`max_gap_s`, `steps`,
+// `load_s` as MeasureWindowGaps counts them), then the grid scrolled to
+// that cell and the window resized several times with the cell in view:
+// `first_paint_s` is the time from the scroll to the grid painted,
+// `max_resize_s` the longest from a resize to the grid painted again,
+// `peak_MB` the most memory the load, the paints and the resizes add.
+//   window_bench --benchmark_filter=HugeCell
+
+const QString& HugeCellJournal(int megabytes)
+{
+    static std::map<int, QString> made;
+    QString& path = made[megabytes];
+    if (!path.isEmpty())
+        return path;
+    path = Setup().dir.path() + QStringLiteral("/hugecell%1.csv").arg(megabytes);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return path;
+    f.write("Entry,Date,Account,Debit,Credit,Memo,Name,Class\r\n");
+    char buf[256];
+    for (int row = 0; row < 20; ++row) {
+        const int entry = row / 2 + 1;
+        std::snprintf(buf, sizeof buf, "%d,01/%02d/2024,%s,%s1%d.50%s,", entry, entry, row % 2 ? "Sales" : "Checking",
+                      row % 2 ? "" : ",", entry, row % 2 ? "," : "");
+        f.write(buf);
+        if (row == 9) {
+            // Words of 2 to 9 lower-case letters, one space between them.
+            QByteArray words(qsizetype(megabytes) << 20, ' ');
+            uint32_t seed = 1;
+            auto next = [&seed](uint32_t n) { return ((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+            for (qsizetype i = 0; i < words.size();) {
+                const qsizetype end = std::min(words.size(), i + 2 + qsizetype(next(8)));
+                for (; i < end; ++i)
+                    words[i] = char('a' + next(26));
+                ++i;  // the space
+            }
+            words.back() = 'z';
+            f.write(words);
+        } else {
+            std::snprintf(buf, sizeof buf, "Invoice %d", 10000 + row);
+            f.write(buf);
+        }
+        f.write(",Acme Ltd,Admin\r\n");
+    }
+    return path;
+}
+
+void BM_HugeCell(benchmark::State& state)
+{
+    const QString file = HugeCellJournal(int(state.range(0)));
+    BenchApp();
+    double seconds = 0, maxGap = 0, firstPaint = 0, maxResize = 0;
+    long long peak = 0;
+    int steps = 0;
+    const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
+    for (auto _ : state) {
+        const long long base = StatusBytes("VmRSS");
+        ResetPeak();
+        TfmMain w({file});
+        w.ShowFirstNoticeForm = [] { return false; };
+        TConverter& c = w.Converter();
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last;
+        const Clock::time_point t0s = Clock::now();
+        bool busy = false;
+        auto progress = c.OnProgress;
+        c.OnProgress = [&](int count) {
+            const auto now = Clock::now();
+            if (busy)
+                maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+            last = now;
+            busy = true;
+            ++steps;
+            if (trace)
+                std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
+            if (progress)
+                progress(count);
+        };
+        const auto t0 = Clock::now();
+        ShowUntilLoaded(w, file);
+        QCoreApplication::processEvents();  // the grid painted with the loaded rows
+        const auto t1 = Clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        if (busy)
+            maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+        const int memo = int(w.GridModel->Columns().indexOf(QStringLiteral("Memo")));
+        if (c.transactions.Count() != 20 || memo < 0) {
+            state.SkipWithError("the journal did not load");
+            break;
+        }
+        // The grid painted now, after the events that the change asked for.
+        auto paint = [&w] {
+            const auto p0 = Clock::now();
+            QCoreApplication::processEvents();
+            (void)w.gridT1->grab();
+            return std::chrono::duration<double>(Clock::now() - p0).count();
+        };
+        auto p0 = Clock::now();
+        w.gridT1->scrollTo(w.GridModel->index(9, memo));
+        firstPaint = std::max(firstPaint, std::chrono::duration<double>(Clock::now() - p0).count() + paint());
+        const QSize sizes[] = {{1200, 800}, {700, 500}, {1600, 900}, {1000, 700}};
+        for (const QSize& size : sizes) {
+            p0 = Clock::now();
+            w.resize(size);
+            maxResize = std::max(maxResize, std::chrono::duration<double>(Clock::now() - p0).count() + paint());
+        }
+        peak = std::max(peak, StatusBytes("VmHWM") - base);
+        w.close();
+    }
+    state.counters["load_s"] = seconds / double(state.iterations());
+    state.counters["steps"] = steps;
+    state.counters["max_gap_s"] = maxGap;
+    state.counters["first_paint_s"] = firstPaint;
+    state.counters["max_resize_s"] = maxResize;
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+}
+
 // ---------------------------------------------------------------- QBJ tab
 // The output tab switched from IIF to QBJ on a loaded journal of 200,000
 // and of 1,000,000 rows (the first rows of the generated file). Its QBJ
@@ -708,6 +830,7 @@ BENCHMARK(BM_OneLineRowsWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_CommandLineLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowReparse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HugeCell)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CommandLineQBJCheck)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowQBJSwitch)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WindowQBJSwitchShuffled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,15 +1,56 @@
 #include "app/windows/TransactionsGrid.h"
 
 #include "app/Converter.h"
+#include "app/UIServices.h"
+#include "model/ParsedTransaction.h"
 #include "model/rtl.h"
 
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace {
+
+// The grid's editors: a cell too long to edit in the grid opens none.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    TCellDelegate(TTransactionsModel& model, QObject* parent) : QStyledItemDelegate(parent), FModel(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (!FModel.TakesEditor(index))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    TTransactionsModel& FModel;
+};
+
+}  // namespace
 
 TTransactionsModel::TTransactionsModel(TConverter& converter, QObject* parent)
     : QAbstractTableModel(parent), FConverter(converter)
 {
+}
+
+void TTransactionsModel::ShowIn(QTableView* grid)
+{
+    grid->setModel(this);
+    grid->setItemDelegate(new TCellDelegate(*this, grid));
+    auto* copy = new QAction(QStringLiteral("Copy"), grid);
+    copy->setObjectName(QStringLiteral("acCopyCell"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(copy);
+    connect(copy, &QAction::triggered, grid, [grid] {
+        const QModelIndex i = grid->currentIndex();
+        if (i.isValid())
+            UIServices().SetClipboardText(i.data(Qt::EditRole).toString());
+    });
 }
 
 void TTransactionsModel::SetColumns(const QStringList& captions, int rowColumn,
@@ -48,6 +89,30 @@ TParsedTransaction* TTransactionsModel::Transaction(int row) const
     return FConverter.transactions.Items(row);
 }
 
+QString TTransactionsModel::Shown(TParsedTransaction* T, int column) const
+{
+    if (!T || !CellText)
+        return QString();
+    const QString text = CellText(T, column);
+    return text.size() > kShownTextChars ? ShownText(text) : text;
+}
+
+bool TTransactionsModel::TakesEditor(const QModelIndex& index)
+{
+    TParsedTransaction* T = Transaction(index.row());
+    if (!T || !CellText)
+        return true;
+    const qsizetype length = CellText(T, index.column()).size();
+    if (length <= kShownTextChars)
+        return true;
+    const QString caption = index.column() < FColumns.size() ? FColumns.at(index.column()) : QString();
+    emit EditRefused(QStringLiteral("Row %1: %2 holds %3 characters, too many to edit in the grid, so it stays "
+                                    "as it is.")
+                         .arg(QString::number(T->Row()), caption,
+                              rtl::FormatFloat(QStringLiteral("#,##0"), double(length))));
+    return false;
+}
+
 int TTransactionsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : FRows;
@@ -66,6 +131,7 @@ QVariant TTransactionsModel::data(const QModelIndex& index, int role) const
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        return Shown(T, c);
     case Qt::EditRole:
         return CellText ? CellText(T, c) : QString();
     case Qt::CheckStateRole:
@@ -236,12 +302,7 @@ QString TSourceModel::Shown(qsizetype i) const
     const qsizetype more = i - FSource.Count();
     const TSourceLines::THead head =
         more < 0 ? FSource.Head(i, kShownChars) : TSourceLines::HeadOf(FMore.at(more), kShownChars);
-    if (head.More == 0)
-        return head.Text;
-    const QString rest = head.More == 1 ? QStringLiteral("1 more character")
-                                        : rtl::FormatFloat(QStringLiteral("#,##0"), double(head.More)) +
-                                              QStringLiteral(" more characters");
-    return head.Text + QChar(0x2026) + QStringLiteral(" (") + rest + u')';
+    return ShownHead(head.Text, head.More);
 }
 
 int TSourceModel::rowCount(const QModelIndex& parent) const

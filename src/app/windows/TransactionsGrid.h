@@ -2,6 +2,7 @@
 // grid's header with the check box that selects or clears every line.
 #pragma once
 
+#include "app/ShownText.h"
 #include "app/SourceLines.h"
 
 #include <QAbstractListModel>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QTableView;
 class TConverter;
 class TParsedTransaction;
 
@@ -18,10 +20,18 @@ class TParsedTransaction;
 // cell texts come from the grid view model through the functions below,
 // so the grid stores no text. The row count changes only in Refresh, so a
 // load that is still appending transactions never shows half-made rows.
+// A cell longer than kShownTextChars characters is shown cut (ShownText),
+// so that no view lays out megabytes to draw a cell; its whole text stays
+// the cell's edit text, what Ctrl+C copies and what is written.
 class TTransactionsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     TTransactionsModel(TConverter& converter, QObject* parent = nullptr);
+
+    // Shows the lines in `grid`: its model, the editors of its cells (a
+    // cell shown cut opens none) and Ctrl+C, which copies the whole text of
+    // the current cell.
+    void ShowIn(QTableView* grid);
 
     // Captions of the columns and the column of the row numbers (which
     // carries the selection check box).
@@ -34,6 +44,13 @@ public:
     void Refresh();
     // The transaction of a grid row; nullptr outside the list.
     TParsedTransaction* Transaction(int row) const;
+    // The text a cell shows: its text, a long one cut.
+    QString Shown(TParsedTransaction* T, int column) const;
+    // Whether the cell at `index` may open an editor. A cell shown cut
+    // does not: an editor would lay out its whole text, and one holding
+    // only what is shown would write back a cut text. EditRefused says so,
+    // and the text stays as it is.
+    bool TakesEditor(const QModelIndex& index);
 
     std::function<QString(TParsedTransaction* T, int column)> CellText;
     // Writes an edited text back; false, with the message to show, when the
@@ -50,8 +67,8 @@ public:
 signals:
     // A cell was edited or a line's check box changed through the grid.
     void Edited();
-    // An edited text did not read and the cell kept its value: the message
-    // says so (the text typed and the value kept).
+    // An edited text did not read and the cell kept its value, or a cell
+    // too long to edit in the grid opened no editor: the message says so.
     void EditRefused(const QString& message);
 
 private:
@@ -97,7 +114,7 @@ class TSourceModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // A line longer than this is shown cut (a journal line is far shorter).
-    static constexpr qsizetype kShownChars = 4000;
+    static constexpr qsizetype kShownChars = kShownTextChars;
 
     using QAbstractListModel::QAbstractListModel;
     void SetLines(const TSourceLines& source, const QStringList& more = QStringList());

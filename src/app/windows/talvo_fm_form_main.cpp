@@ -369,8 +369,9 @@ void TfmMain::AdjustColumnWidths(TParsedTransaction* T)
     const int n = std::min<int>(GridModel->columnCount(), int(FWidths.size()));
     const QFontMetrics fm = gridT1->fontMetrics();
     for (int i = 0; i < n; ++i) {
-        const QString text = GridModel->CellText(T, i);
-        // Only a text longer than any before it can widen the column.
+        // The text as the cell shows it (a long one cut); only a text longer
+        // than any before it can widen the column.
+        const QString text = GridModel->Shown(T, i);
         if (text.isEmpty() || text.size() <= FLongest[size_t(i)])
             continue;
         FLongest[size_t(i)] = int(text.size());

@@ -305,7 +305,7 @@ void TfmMain::BuildInputPanels(QWidget* page)
     GridModel = new TTransactionsModel(*FConverter, this);
     GridHeader = new TCheckHeader(gridT1);
     gridT1->setHorizontalHeader(GridHeader);
-    gridT1->setModel(GridModel);
+    GridModel->ShowIn(gridT1);
     gridT1->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridT1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gridT1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -184,6 +185,91 @@ TEST_F(Grid, AnEditThatDoesNotReadIsSaidAndKeepsTheValue)
     EXPECT_EQ(Cell(2, "Debit"), QString("1,250.50"));
     EXPECT_EQ(w->Converter().transactions[2]->AmountOut(), 1250.5);
     EXPECT_FALSE(edited);
+}
+
+// Records the longest text the grid lays out in a cell it draws.
+class TLaidOutText : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable qsizetype Longest = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        Longest = std::max(Longest, option->text.size());
+    }
+};
+
+// A memo of megabytes is shown cut as a long source line is, so that
+// neither the load's width measuring nor a paint lays out the whole text;
+// the line keeps it whole: its edit text, Ctrl+C and the output. It opens
+// no editor (one would lay out the whole text, one holding the cut text
+// would write it back), and a message says so.
+TEST_F(Grid, AHugeCellIsShownCutAndKeptWhole)
+{
+    rtl::SeparatorGuard guard;
+    rtl::Settings().DecimalSeparator = u'.';
+    rtl::Settings().ThousandSeparator = u',';
+    const QString memo = QString(5 << 20, u'x') + "end";
+    WriteFileBytes(Path("huge.csv"), ("Date,Account,Debit,Credit,Memo\r\n01/15/2024,Checking,,100.00," + memo +
+                                      "\r\n01/15/2024,Sales,100.00,,Deposit\r\n")
+                                         .toUtf8());
+    w = MakeWindow({Path("huge.csv")});
+    ASSERT_EQ(Model()->rowCount(), 2);
+    const int column = Column("Memo");
+    const QModelIndex cell = Model()->index(0, column);
+    const QString shown = QString(4000, u'x') + QChar(0x2026) + " (5,238,883 more characters)";
+    // (Compared as truth values: a failure prints no megabytes.)
+    EXPECT_TRUE(cell.data().toString() == shown) << cell.data().toString().size();
+    EXPECT_TRUE(cell.data(Qt::EditRole).toString() == memo);
+    EXPECT_EQ(Cell(1, "Memo"), QString("Deposit"));
+    // The load measured the column by the text shown.
+    EXPECT_EQ(w->gridT1->columnWidth(column), w->gridT1->fontMetrics().horizontalAdvance(shown) + 20);
+
+    w->resize(1000, 640);
+    w->show();
+    w->gridT1->setFocus();
+    w->gridT1->setCurrentIndex(cell);
+    auto* copy = w->gridT1->findChild<QAction*>("acCopyCell");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    copy->trigger();
+    EXPECT_TRUE(Fake().Clipboard == memo) << Fake().Clipboard.size();
+
+    bool edited = false;
+    QObject::connect(w->GridModel, &TTransactionsModel::Edited, w.get(), [&] { edited = true; });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->gridT1, &enter);
+    ASSERT_TRUE(WaitFor([&] { return !Fake().Boxes.isEmpty(); }));
+    Pump(50);
+    EXPECT_EQ(Fake().BoxTexts(),
+              QStringList{"Row 1: Memo holds 5,242,883 characters, too many to edit in the grid, so it stays as it is."});
+    EXPECT_EQ(w->gridT1->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_FALSE(edited);
+    // A short cell of the same column still edits.
+    w->gridT1->edit(Model()->index(1, column));
+    auto* editor = w->gridT1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+
+    // Resized with the cell in view, the grid draws no more than is shown.
+    auto* laidOut = new TLaidOutText(w->gridT1);
+    w->gridT1->setItemDelegateForColumn(column, laidOut);
+    w->gridT1->scrollTo(cell);
+    for (const QSize& size : {QSize(1200, 800), QSize(700, 500), QSize(1600, 900)}) {
+        w->resize(size);
+        (void)w->grab();
+    }
+    EXPECT_EQ(laidOut->Longest, shown.size());
+    SaveScreenshot(w.get(), "main-window-grid-huge-cell");
+
+    EXPECT_TRUE(w->Converter().transactions[0]->Memo() == memo);
+    Fake().SaveAnswers.enqueue(Path("huge.iif"));
+    w->ckOpenAfterSave->setChecked(false);
+    w->btSave->click();
+    EXPECT_TRUE(ReadFileBytes(Path("huge.iif")).contains("\t" + memo.toUtf8() + "\r\n"));
 }
 
 TEST_F(Grid, HeaderClicksSortAndTheHeaderBoxSelectsAll)
