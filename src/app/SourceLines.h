@@ -40,6 +40,19 @@ public:
     THead Head(qsizetype i, qsizetype most) const;
     // The same for a line at hand.
     static THead HeadOf(QStringView line, qsizetype most);
+    // The width of a line in columns, as a fixed-pitch view sets it out:
+    // one a character (a pair of surrogates is one), a tab up to the next
+    // multiple of kTabColumns.
+    static constexpr qsizetype kTabColumns = 8;
+    static qsizetype Columns(QStringView line);
+    // The line with the most columns (the first of them), and how many;
+    // Line is -1 when there is no line. Each block keeps its widest line,
+    // so this reads no line.
+    struct TWidest {
+        qsizetype Line = -1;
+        qsizetype Columns = 0;
+    };
+    TWidest Widest() const;
     // Every line.
     TTextLines TextLines() const;
     QStringList Lines() const;
@@ -56,6 +69,9 @@ private:
         // The length of its last line in UTF-16 units (its UTF-8 may be
         // megabytes that a head need not read).
         qsizetype LastChars = 0;
+        // Its line with the most columns (an index in the source), and how
+        // many.
+        TWidest Widest;
     };
     // The block that holds line i, opened.
     qsizetype BlockOf(qsizetype i) const;
