@@ -5,9 +5,8 @@
 // Source view decodes the beginning of the lines it shows (the block last
 // opened stays open; a block that ends in a huge line is read only as far
 // as it shows), a copy decodes the lines copied and a re-parse decodes
-// them all back; what comes back is exactly what went in. Each block
-// keeps its widest line, by which the Source view sizes its lines without
-// reading them. Copies share their data.
+// them all back, exactly as they went in. Each block keeps its widest
+// line, by which the Source view sizes its lines. Copies share their data.
 #pragma once
 
 #include <QByteArray>
