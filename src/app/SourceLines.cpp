@@ -189,34 +189,47 @@ private:
     qsizetype FHeld = 0;  // the bytes of FPiece inflated
 };
 
-// The size of s in UTF-8, or -1 when decoding that UTF-8 would not give s
-// back: a surrogate without its pair, or a byte-order mark in front (the
-// decoder drops it).
-qsizetype Utf8Size(QStringView s)
+// The size of a line in UTF-8 and its width in columns (see
+// TSourceLines::Columns). Bytes is -1 when decoding that UTF-8 would not
+// give the line back: a surrogate without its pair, or a byte-order mark
+// in front (the decoder drops it).
+struct TLineSize {
+    qsizetype Bytes = 0;
+    qsizetype Columns = 0;
+};
+
+TLineSize SizeOf(QStringView s)
 {
+    constexpr qsizetype tab = TSourceLines::kTabColumns;
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    if (n > 0 && p[0] == 0xFEFF)
-        return -1;
+    bool odd = n > 0 && p[0] == 0xFEFF;
     qsizetype size = 0;
+    qsizetype columns = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0x80) {
             size += 1;
-        } else if (c < 0x800) {
+            columns = c == u'\t' ? (columns / tab + 1) * tab : columns + 1;
+            continue;
+        }
+        ++columns;
+        if (c < 0x800) {
             size += 2;
         } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= n || !QChar::isLowSurrogate(p[i + 1]))
-                return -1;
-            size += 4;
-            ++i;
+            if (i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                size += 4;
+                ++i;
+            } else {
+                odd = true;
+            }
         } else if (QChar::isLowSurrogate(c)) {
-            return -1;
+            odd = true;
         } else {
             size += 3;
         }
     }
-    return size;
+    return {odd ? -1 : size, columns};
 }
 
 // The UTF-16 size of UTF-8 as the store writes it (whole characters):
@@ -317,18 +330,23 @@ TSourceLines::TSourceLines(const TTextLines& lines)
         const qsizetype first = i;
         sizes.clear();
         qsizetype text = 0;
+        TWidest widest;
         while (i < FCount && (i == first || sizes.size() * qsizetype(sizeof(qsizetype)) + text < kBlockBytes)) {
-            qsizetype size = Utf8Size(lines.view(i));
+            const TLineSize line = SizeOf(lines.view(i));
+            qsizetype size = line.Bytes;
             if (size < 0) {
                 FOdd.insert(i, lines.at(i));
                 size = 0;
             }
+            if (widest.Line < 0 || line.Columns > widest.Columns)
+                widest = {i, line.Columns};
             sizes.append(size);
             text += size;
             ++i;
         }
         TBlock b;
         b.First = first;
+        b.Widest = widest;
         b.Size = sizes.size() * qsizetype(sizeof(qsizetype)) + text;
         if (deflater.Begin(b.Size)) {
             WriteBlock(lines, first, sizes, staged, [&](const char* data, qsizetype n) { deflater.Add(data, n); });
@@ -437,6 +455,20 @@ TSourceLines::THead TSourceLines::HeadRead(qsizetype block, qsizetype k, qsizety
     if (!reader.Skip(start) || !reader.Read(bytes.data(), bytes.size()))
         return {};
     return HeadOfUtf8(bytes, most, last ? b.LastChars : -1);
+}
+
+qsizetype TSourceLines::Columns(QStringView line)
+{
+    return SizeOf(line).Columns;
+}
+
+TSourceLines::TWidest TSourceLines::Widest() const
+{
+    TWidest widest;
+    for (const TBlock& b : FBlocks)
+        if (widest.Line < 0 || b.Widest.Columns > widest.Columns)
+            widest = b.Widest;
+    return widest;
 }
 
 TTextLines TSourceLines::TextLines() const

@@ -5,8 +5,8 @@
 // Source view decodes the beginning of the lines it shows (the block last
 // opened stays open; a block that ends in a huge line is read only as far
 // as it shows), a copy decodes the lines copied and a re-parse decodes
-// them all back; what comes back is exactly what went in. Copies share
-// their data.
+// them all back, exactly as they went in. Each block keeps its widest
+// line, by which the Source view sizes its lines. Copies share their data.
 #pragma once
 
 #include <QByteArray>
@@ -40,6 +40,19 @@ public:
     THead Head(qsizetype i, qsizetype most) const;
     // The same for a line at hand.
     static THead HeadOf(QStringView line, qsizetype most);
+    // The width of a line in columns, as a fixed-pitch view sets it out:
+    // one a character (a pair of surrogates is one), a tab up to the next
+    // multiple of kTabColumns.
+    static constexpr qsizetype kTabColumns = 8;
+    static qsizetype Columns(QStringView line);
+    // The line with the most columns (the first of them), and how many;
+    // Line is -1 when there is no line. Each block keeps its widest line,
+    // so this reads no line.
+    struct TWidest {
+        qsizetype Line = -1;
+        qsizetype Columns = 0;
+    };
+    TWidest Widest() const;
     // Every line.
     TTextLines TextLines() const;
     QStringList Lines() const;
@@ -56,6 +69,9 @@ private:
         // The length of its last line in UTF-16 units (its UTF-8 may be
         // megabytes that a head need not read).
         qsizetype LastChars = 0;
+        // Its line with the most columns (an index in the source), and how
+        // many.
+        TWidest Widest;
     };
     // The block that holds line i, opened.
     qsizetype BlockOf(qsizetype i) const;

@@ -145,6 +145,58 @@ TEST(SourceLines, TheHeadOfALineAndHowMuchFollows)
     EXPECT_EQ(TSourceLines::HeadOf(pair, 1).Text, QString());
 }
 
+TEST(SourceLines, TheWidestLineByItsColumns)
+{
+    // A character is a column, a pair of surrogates too; a tab goes on to
+    // the next multiple of eight.
+    const QString pair = QString(kHighSurrogate) + kLowSurrogate;
+    struct Case {
+        QString line;
+        qsizetype columns;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Date,Amount", 11},
+        {"\t", 8},
+        {"ab\tc", 9},
+        {"12345678\t", 16},
+        {"1234567\t\t", 16},
+        {QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC") + pair, 7},
+        {kMark + QString("a") + kHighSurrogate, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSourceLines::Columns(c.line), c.columns) << c.line.toStdString();
+
+    EXPECT_EQ(TSourceLines().Widest().Line, -1);
+    // Many blocks: the widest is found in whichever block holds it, by its
+    // columns rather than its characters, also when UTF-8 would not carry
+    // it; the first of equal ones.
+    struct Store {
+        const char* what;
+        qsizetype at;       // where the widest line goes among 20,000 lines
+        QString widest;     // 200 columns
+        QString narrower;  // put elsewhere, with more characters or bytes
+    };
+    const Store stores[] = {
+        {"in the first block", 3, QString(200, u'w'), QString(199, u'x')},
+        {"in the last block", 19990, QString(200, u'w'), QString::fromUtf8("\xE2\x82\xAC").repeated(199)},
+        {"by its tabs", 12000, QString(24, u'\t') + QString(8, u'w'), QString(199, u'x')},
+        {"a lone surrogate", 7000, QString(199, u'w') + kHighSurrogate, QString(199, u'x')},
+        {"the first of equal ones", 5000, QString(200, u'w'), QString(200, u'x')},
+    };
+    for (const Store& st : stores) {
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines << QString::number(i) + ",01/15/2024,Checking,10.00";
+        lines[st.at] = st.widest;
+        lines[st.at + 5] = st.narrower;
+        const TSourceLines s(lines);
+        const TSourceLines::TWidest widest = s.Widest();
+        EXPECT_EQ(widest.Line, st.at) << st.what;
+        EXPECT_EQ(widest.Columns, 200) << st.what;
+    }
+}
+
 TEST(SourceLines, CopiesShareTheirData)
 {
     const TSourceLines a({"x", "y"});

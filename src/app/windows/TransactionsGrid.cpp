@@ -305,6 +305,17 @@ QString TSourceModel::Shown(qsizetype i) const
     return ShownHead(head.Text, head.More);
 }
 
+qsizetype TSourceModel::WidestLine() const
+{
+    TSourceLines::TWidest widest = FSource.Widest();
+    for (qsizetype k = 0; k < FMore.size(); ++k) {
+        const qsizetype columns = TSourceLines::Columns(FMore.at(k));
+        if (widest.Line < 0 || columns > widest.Columns)
+            widest = {FSource.Count() + k, columns};
+    }
+    return widest.Line;
+}
+
 int TSourceModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(LineCount());

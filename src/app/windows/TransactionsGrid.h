@@ -128,6 +128,10 @@ public:
     // What row i shows: line i, or the beginning of a long line and how
     // many characters follow it.
     QString Shown(qsizetype i) const;
+    // The line with the most columns (TSourceLines::Columns): in a
+    // fixed-pitch font the widest shown but for tabs and characters
+    // wider than a column; -1 when there is none.
+    qsizetype WidestLine() const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

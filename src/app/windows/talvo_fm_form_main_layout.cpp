@@ -4,6 +4,7 @@
 #include "app/UIServices.h"
 
 #include "app/windows/RadioGroup.h"
+#include "app/windows/SourceDelegate.h"
 #include "app/windows/TransactionsGrid.h"
 
 #include <QAction>
@@ -124,7 +125,8 @@ void TfmMain::BuildForm()
 
     BuildInputPanels(tsTransactions);
 
-    // Source view: one line per item, so a long source costs no layout.
+    // Source view: one line per item, all of one size (so a long source
+    // costs no layout), as wide as the widest line (TSourceDelegate).
     {
         auto* l = new QVBoxLayout(tsSource);
         l->setContentsMargins(4, 4, 4, 4);
@@ -136,6 +138,7 @@ void TfmMain::BuildForm()
         meSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         SourceModel = new TSourceModel(this);
         meSource->setModel(SourceModel);
+        meSource->setItemDelegate(new TSourceDelegate(SourceModel, meSource));
         // The selected lines are copied with the usual keys or the view's
         // context menu.
         auto* copy = new QAction(QStringLiteral("Copy"), meSource);

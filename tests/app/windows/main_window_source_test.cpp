@@ -3,6 +3,7 @@
 #include "app/windows/support/WindowTestSupport.h"
 
 #include "app/Converter.h"
+#include "app/windows/SourceDelegate.h"
 #include "app/windows/TransactionsGrid.h"
 #include "app/windows/talvo_fm_form_main.h"
 #include "app/qt_print.h"
@@ -13,10 +14,34 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 namespace {
 
 using MainWindowSource = WindowTest;
+
+// The width row `row` of the Source view needs to be drawn whole: its
+// shown text measured as the view's style measures an item.
+int NaturalWidth(QListView* view, int row)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.fontMetrics = QFontMetrics(opt.font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = view->model()->data(view->model()->index(row, 0)).toString();
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), view).width();
+}
+
+// Whether row `row` is laid out wide enough to be drawn whole, and the
+// view's horizontal extent reaches its end.
+bool ShownWhole(QListView* view, int row)
+{
+    const int width = NaturalWidth(view, row);
+    return view->visualRect(view->model()->index(row, 0)).width() >= width &&
+           view->horizontalScrollBar()->maximum() + view->viewport()->width() >= width;
+}
 
 TEST_F(MainWindowSource, TheViewTheMappingAndARereadShowTheKeptText)
 {
@@ -134,6 +159,9 @@ TEST_F(MainWindowSource, ALongLineIsShownCutAndCopiedWhole)
     w->tcMain->setCurrentWidget(w->tsSource);
     QScrollBar* across = w->meSource->horizontalScrollBar();
     ASSERT_TRUE(WaitFor([&] { return across->maximum() > 0; }));
+    // As wide as the cut line is shown, not as its whole text.
+    EXPECT_TRUE(ShownWhole(w->meSource, 2));
+    EXPECT_LT(w->meSource->visualRect(shown->index(0, 0)).width(), 2 * NaturalWidth(w->meSource, 2));
     across->setValue(across->maximum());
     EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-source-cut").isEmpty());
 
@@ -142,6 +170,49 @@ TEST_F(MainWindowSource, ALongLineIsShownCutAndCopiedWhole)
     w->meSource->selectionModel()->select(shown->index(2, 0), QItemSelectionModel::Select);
     w->meSource->findChild<QAction*>("acCopySource")->trigger();
     EXPECT_EQ(Fake().Clipboard, lines.at(0) + u'\n' + longLine);
+}
+
+TEST_F(MainWindowSource, ALineWiderThanTheOthersIsShownWhole)
+{
+    // The view gives every line the size of one (the last): the wide line
+    // in between is shown whole all the same, and scrolled to its end.
+    const QString wide = "01/16/2024,6.00," + QString(300, u'w') + "end";
+    const QStringList lines{"Date,Amount,Memo", wide, "01/15/2024,5.00,rent"};
+    WriteFileBytes(Path("wide.csv"), lines.join("\r\n").toUtf8());
+    auto w = MakeWindow({Path("wide.csv")});
+    ASSERT_EQ(w->SourceModel->LineCount(), 3);
+    QListView* view = w->meSource;
+    w->show();
+    w->tcMain->setCurrentWidget(w->tsSource);
+    QScrollBar* across = view->horizontalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return across->maximum() > 0; }));
+    EXPECT_GT(NaturalWidth(view, 1), NaturalWidth(view, 2));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(ShownWhole(view, row)) << row;
+    // No wider than the wide line needs.
+    EXPECT_EQ(view->visualRect(view->model()->index(2, 0)).width(), NaturalWidth(view, 1));
+    across->setValue(across->maximum());
+    EXPECT_FALSE(SaveScreenshot(w.get(), "main-window-source-wide").isEmpty());
+
+    // Lines whose tabs take more room than their columns tell (a tab
+    // stops at a distance of its own): whichever is widest in this font,
+    // each line is shown whole once it has been drawn, and the items
+    // never narrow while the lines stay.
+    const QStringList tabbed{"short", QString(330, u'x'), QString(40, u'\t') + "end", "a\tb", "tail"};
+    w->SourceModel->SetLines(TSourceLines(tabbed));
+    auto* delegate = qobject_cast<TSourceDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return delegate->Width() >= 0; }));
+    int widest = 0;
+    for (int row = 0; row < tabbed.size(); ++row) {
+        view->scrollTo(view->model()->index(row, 0));
+        EXPECT_TRUE(WaitFor([&] { return ShownWhole(view, row); })) << row;
+        EXPECT_GE(delegate->Width(), widest) << row;
+        widest = std::max(widest, delegate->Width());
+    }
+    for (int row = 0; row < tabbed.size(); ++row)
+        EXPECT_TRUE(ShownWhole(view, row)) << row;
+    EXPECT_TRUE(Fake().Boxes.isEmpty()) << Fake().BoxTexts().join(" | ").toStdString();
 }
 
 }  // namespace
