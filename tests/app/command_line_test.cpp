@@ -529,6 +529,22 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          "4,03/02/2024,Bank,2.00,g\r\n4,03/02/2024,Fees,-2.00 DR,h\r\n",
          {},
          true},
+        // Dates written with the dashes of word processors, and long dates
+        // as the locales write them, read as their plain twins.
+        {"dates with dashes",
+         head + "1,2024\xE2\x80\x93" "01\xE2\x80\x93" "05,Bank,5.00,,a\r\n1,2024\xE2\x88\x92" "01\xE2\x88\x92" "05,Fees,,5.00,b\r\n"
+                "2,2024\xE2\x80\x90" "01\xE2\x80\x90" "16,Bank,1.00,,c\r\n2,2024\xE2\x80\x94" "01\xE2\x80\x94" "16,Fees,,1.00,d\r\n",
+         head + "1,2024-01-05,Bank,5.00,,a\r\n1,2024-01-05,Fees,,5.00,b\r\n"
+                "2,2024-01-16,Bank,1.00,,c\r\n2,2024-01-16,Fees,,1.00,d\r\n",
+         {},
+         true},
+        {"long dates",
+         head + "1,\"Monday, January 15, 2024\",Bank,5.00,,a\r\n1,\"lundi 15 janvier 2024\",Fees,,5.00,b\r\n"
+                "2,\"Dienstag, 16. Januar 2024\",Bank,1.00,,c\r\n2,2024. 01. 16.,Fees,,1.00,d\r\n",
+         head + "1,01/15/2024,Bank,5.00,,a\r\n1,01/15/2024,Fees,,5.00,b\r\n"
+                "2,01/16/2024,Bank,1.00,,c\r\n2,01/16/2024,Fees,,1.00,d\r\n",
+         {},
+         true},
     };
     for (const Case& c : cases) {
         const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);

@@ -344,6 +344,11 @@ TEST_F(DateReaderTest, DatesAsTheLocalesWriteThem)
         {"2024. janu\u00E1r 15., h\u00E9tf\u0151", "2024-01-15"},
         {"pirmdiena, 2024. gada 15. janv\u0101ris", "2024-01-15"},
         {"Wednesday, 5 June 2024", "2024-06-05"},
+        // a word that names different months in different languages: the
+        // weekday tells the language, else it is not read
+        {"wtorek, 5 listopada 2024", "2024-11-05"},
+        {"utorak, 15. listopada 2024.", "2024-10-15"},
+        {"15 listopada 2024", "-"},
         // still not dates: a word no date holds, a symbol, too many numbers,
         // numbers with no separator, dots when dots do not separate
         {"Rent January 15, 2024", "-"},
@@ -355,6 +360,9 @@ TEST_F(DateReaderTest, DatesAsTheLocalesWriteThem)
     CheckDates(cases, std::size(cases));
     // A two-digit year in front reads under the year-first order.
     EXPECT_EQ(Read("24. 1. 15.", "y/m/d"), "2024-01-15");
+    // ... or the system's month names say which
+    rtl::Settings().LongMonthNames[10] = "listopad";
+    EXPECT_EQ(Read("15 listopad 2024"), "2024-11-15");
     TDateHelper::ConsiderDotAsSeparator(false);
     EXPECT_EQ(Read("2024. 01. 15."), "-");
     EXPECT_EQ(Read("15. Januar 2024"), "2024-01-15");
