@@ -333,17 +333,25 @@ int MonthOf(const QString& key, const WordInfo& info)
     return 0;
 }
 
-// Two or three runs of digits: anything else is no date of this kind.
-bool DigitRunsFit(const QString& s)
+// A first look that most texts fail: two or three runs of at most four
+// digits, and with no letter at all, three runs and a digit in front (so
+// "-1,234.56" and "(12.50)" are passed over at once).
+bool MayBeLocaleDate(const QString& s)
 {
-    int runs = 0;
-    bool in = false;
+    int runs = 0, run = 0;
+    bool letters = false;
     for (QChar c : s) {
-        const bool d = IsAsciiDigit(c);
-        if (d && !in && ++runs > 3) return false;
-        in = d;
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (run == 0 && ++runs > 3) return false;
+            if (++run > 4) return false;
+            continue;
+        }
+        run = 0;
+        letters = letters || u >= 128 || (u | 0x20) - u'a' < 26u;
     }
-    return runs >= 2;
+    if (letters) return runs >= 2;
+    return runs == 3 && IsAsciiDigit(s[0]);
 }
 
 }  // namespace
@@ -401,7 +409,7 @@ bool Cut(const LocaleWords* words, const QString& t, qsizetype i, Pieces& out, i
 bool TDateHelper::ReadLocaleDate(const QString& s, const QString& aDateFormat, int Y0, TDate& aDate,
                                  int* confirmed)
 {
-    if (s.size() > kMaxText || !DigitRunsFit(s)) return false;
+    if (s.size() > kMaxText || !MayBeLocaleDate(s)) return false;
     QString t;
     if (!Fold(s, t, true)) return false;
 
