@@ -1,6 +1,6 @@
 // Dates as the locales write them: "Monday, January 15, 2024", "lundi 15
 // janvier 2024", "15. Januar 2024", "2024. 01. 15.", "15.01.24 г.",
-// "15‏/1‏/2024" (with direction marks), "2024年1月15日 星期一" ... The date
+// "15/1/2024" with right-to-left marks, "2024年1月15日 星期一" ... The date
 // reader turns here when its own rules do not read a text, so every text
 // they read keeps its reading.
 //
