@@ -283,7 +283,7 @@ public:
         return at == lengths_.end() ? nullptr : &at->second;
     }
 
-    const WordInfo* Find(const QString& key) const
+    const WordInfo* Find(QStringView key) const
     {
         const auto w = words_.find(key);
         return w == words_.end() ? nullptr : &w->second;
@@ -299,10 +299,12 @@ private:
         return &it->second;
     }
 
+    // Looked up by a piece of the text, with no copy made.
     struct Hash {
-        size_t operator()(const QString& s) const { return qHash(s); }
+        using is_transparent = void;
+        size_t operator()(QStringView s) const { return qHash(s); }
     };
-    std::unordered_map<QString, WordInfo, Hash> words_;
+    std::unordered_map<QString, WordInfo, Hash, std::equal_to<>> words_;
     std::unordered_map<char16_t, std::vector<int>> lengths_;  // word lengths by first unit
 };
 
@@ -385,7 +387,7 @@ bool Cut(const LocaleWords* words, const QString& t, qsizetype i, Pieces& out, i
             for (int n : *lengths) {
                 if (i + n > t.size()) continue;
                 if (IsAsciiDigit(t[i + n - 1]) && i + n < t.size() && IsAsciiDigit(t[i + n])) continue;
-                const WordInfo* w = words->Find(t.mid(i, n));
+                const WordInfo* w = words->Find(QStringView(t).mid(i, n));
                 if (!w || (before && !((w->gluedAfter && before->IsName()) ||
                                        (before->gluedBefore && w->IsName()))))
                     continue;

@@ -669,17 +669,17 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
           "\"01/16/2024\", is used; it is the stored result of the formula =DATE(2024,1,16), which the workbook asks "
           "to be calculated again when it opens"}},
         {"not-read",
-         {"Row 1 (line 2): Warning - Date \"Monday, January 15, 2024\" of cell B2 does not read as a date, and no row "
+         {"Row 1 (line 2): Warning - Date \"Monday\" of cell B2 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
           "Row 1 (line 2): Warning - Date does not look correct",
-          "Row 2 (line 3): Warning - Date \"Monday, January 15, 2024\" of cell B3 does not read as a date, and no row "
+          "Row 2 (line 3): Warning - Date \"Monday\" of cell B3 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
           "Row 2 (line 3): Warning - Date does not look correct",
           "Row 3 (line 4): Warning - Debit \"1.23E+08\" of cell D4 does not read as an amount: 0 is used, but the cell "
           "holds 123456789",
           "Row 4 (line 5): Warning - Credit \"1/2\" of cell E5 does not read as an amount: 0 is used, but the cell holds "
           "0.5",
-          "Row 5 (line 6): Warning - Date \"Monday, January 15, 2024\" of cell B6 does not read as a date: the date of "
+          "Row 5 (line 6): Warning - Date \"Monday\" of cell B6 does not read as a date: the date of "
           "the row before, \"01/12/2024\", is used, but the cell holds 2024-01-15"}},
         {"past",
          {"Warning - past.xlsx, line 3: the row is read without 2 fields past the last column, the first \"999.5\": "
