@@ -190,8 +190,12 @@ bool TDateHelper::ConvertDate(const QString& written, TDate& aDateOut, const QSt
                               int YearToUse, int* confirmed)
 {
     EnsureInit();
-    // "2024–01–05": the dashes of word processors are "-" here as well.
-    const QString s = WithPlainDashes(written);
+    // "2024–01–05": the dashes of word processors are "-" here as well (no
+    // copy of the text when it holds none).
+    QString dashless;
+    const bool dashed = HasDateDash(written);
+    if (dashed) dashless = WithPlainDashes(written);
+    const QString& s = dashed ? dashless : written;
     aDateOut = 0;
     if (confirmed) *confirmed = -1;
     if (YearToUse == 0) YearToUse = FDefaultYear;

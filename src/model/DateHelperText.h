@@ -39,6 +39,13 @@ inline bool IsDateDash(char16_t c)
     return false;
 }
 
+inline bool HasDateDash(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x2010 && IsDateDash(c.unicode())) return true;
+    return false;
+}
+
 // `s` with each of those dashes written as "-"; `s` itself (shared) when
 // it holds none.
 inline QString WithPlainDashes(const QString& s)
