@@ -30,6 +30,19 @@ void BM_ConvertDate(benchmark::State& state, const char* text, bool fullRules = 
     TDateHelper::UseFastPathsForTests(true);
 }
 
+// A text that is no date, as the line splitter and the column guess ask.
+void BM_NotADate(benchmark::State& state, const char* text)
+{
+    SetUpReaders();
+    const QString s = QString::fromUtf8(text);
+    bool read = false;
+    for (auto _ : state) {
+        read = TDateHelper::IsDate(s);
+        benchmark::DoNotOptimize(read);
+    }
+    if (read) state.SkipWithError("read as a date");
+}
+
 void BM_TryConvertAmount(benchmark::State& state, const char* text, bool fullRules = false)
 {
     SetUpReaders();
@@ -62,6 +75,12 @@ BENCHMARK_CAPTURE(BM_ConvertDate, dotted_full, "15.01.2024", true);
 BENCHMARK_CAPTURE(BM_ConvertDate, month_name_full, "Jan 15, 2024", true);
 BENCHMARK_CAPTURE(BM_ConvertDate, day_month_name, "15 Jan 2024");
 BENCHMARK_CAPTURE(BM_ConvertDate, with_time, "01/15/2024 10:30:00");
+BENCHMARK_CAPTURE(BM_ConvertDate, en_dashes, "2024\u201301\u201315");
+BENCHMARK_CAPTURE(BM_ConvertDate, long_weekday, "Monday, January 15, 2024");
+BENCHMARK_CAPTURE(BM_ConvertDate, long_french, "lundi 15 janvier 2024");
+BENCHMARK_CAPTURE(BM_ConvertDate, dotted_spaced, "2024. 01. 15.");
+BENCHMARK_CAPTURE(BM_NotADate, negative_amount, "-1,234.56");
+BENCHMARK_CAPTURE(BM_NotADate, memo, "Invoice 1234 of 15 Jan");
 BENCHMARK_CAPTURE(BM_TryConvertAmount, thousands_full, "1,234.56", true);
 BENCHMARK_CAPTURE(BM_TryConvertAmount, parentheses_full, "(12.50)", true);
 BENCHMARK_CAPTURE(BM_TryConvertAmount, decimal_comma_full, "1.234,56", true);

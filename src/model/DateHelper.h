@@ -134,6 +134,11 @@ private:
     static int CheckSeparators(const QStringList& parts);
     static bool RewriteDate(const QString& O, const QString& aDateFormat, int YearToUse, int Y0,
                             QString& S, QStringList& parts);
+    // Reads a date as the locales write it (weekday and month names of
+    // every language, the words of their date formats); the reader's own
+    // rules come first.
+    static bool ReadLocaleDate(const QString& s, const QString& aDateFormat, int Y0, TDate& aDate,
+                               int* confirmed);
     static bool ReadDateParts(const QString& O, bool wholeTextIsInteger, const QStringList& parts,
                               const QString& aDateFormat, int Y0, TDate& aDate, int* confirmed);
 

@@ -186,10 +186,16 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDate, int YearToUse)
     return ConvertDate(s, aDate, GetCurrentDateFormat(), YearToUse);
 }
 
-bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& aDateFormatIn,
+bool TDateHelper::ConvertDate(const QString& written, TDate& aDateOut, const QString& aDateFormatIn,
                               int YearToUse, int* confirmed)
 {
     EnsureInit();
+    // "2024–01–05": the dashes of word processors are "-" here as well (no
+    // copy of the text when it holds none).
+    QString dashless;
+    const bool dashed = HasDateDash(written);
+    if (dashed) dashless = WithPlainDashes(written);
+    const QString& s = dashed ? dashless : written;
     aDateOut = 0;
     if (confirmed) *confirmed = -1;
     if (YearToUse == 0) YearToUse = FDefaultYear;
@@ -205,9 +211,15 @@ bool TDateHelper::ConvertDate(const QString& s, TDate& aDateOut, const QString& 
     }
     if (shape == kNoShape) {
         QString S;
-        if (!RewriteDate(s, aDateFormat, YearToUse, Y0, S, parts)) return false;
-        int v = 0;
-        wholeTextIsInteger = rtl::TryStrToInt(S, v);
+        if (RewriteDate(s, aDateFormat, YearToUse, Y0, S, parts)) {
+            int v = 0;
+            wholeTextIsInteger = rtl::TryStrToInt(S, v);
+            if (ReadDateParts(s, wholeTextIsInteger, parts, aDateFormat, Y0, aDateOut, confirmed))
+                return true;
+        }
+        // What the rules above do not read may still be a date as some
+        // locale writes it.
+        return ReadLocaleDate(s, aDateFormat, Y0, aDateOut, confirmed);
     }
     return ReadDateParts(s, wholeTextIsInteger, parts, aDateFormat, Y0, aDateOut, confirmed);
 }

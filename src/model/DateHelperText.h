@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QString>
+#include <functional>
 
 namespace datetext {
 
@@ -22,5 +23,48 @@ inline bool IsNonNegativeInt(const QString& s)
     int v = 0;
     return rtl::TryStrToInt(s, v) && v >= 0;
 }
+
+// The dashes a date may be written with in place of "-": the hyphens,
+// figure, en and em dashes, the horizontal bar, the minus sign, and the
+// small and full-width hyphen-minus (the same signs the amount reader
+// takes for "-").
+inline constexpr char16_t kDateDashes[] = {u'\u2010', u'\u2011', u'\u2012', u'\u2013', u'\u2014',
+                                           u'\u2015', u'\u2212', u'\uFE58', u'\uFE63', u'\uFF0D'};
+
+inline bool IsDateDash(char16_t c)
+{
+    if (c < 0x2010) return false;  // every one lies above
+    for (char16_t d : kDateDashes)
+        if (c == d) return true;
+    return false;
+}
+
+inline bool HasDateDash(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x2010 && IsDateDash(c.unicode())) return true;
+    return false;
+}
+
+// `s` with each of those dashes written as "-"; `s` itself (shared) when
+// it holds none.
+inline QString WithPlainDashes(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!IsDateDash(s[i].unicode())) continue;
+        QString r = s;
+        for (qsizetype j = i; j < r.size(); ++j)
+            if (IsDateDash(r[j].unicode())) r[j] = u'-';
+        return r;
+    }
+    return s;
+}
+
+// The English short name of month 1..12 ("Jan" ...).
+QString EnglishShortMonth(int month);
+
+// Calls `f` with each month word the reader has always known (the English
+// names and the other languages' words it translates) and its month.
+void ForEachOwnMonthWord(const std::function<void(const QString&, int)>& f);
 
 }  // namespace datetext

@@ -155,6 +155,32 @@ bool StartsWithName(const QString& t, const QString& name)
 
 // ------------------------------------------------------------ month names
 
+namespace datetext {
+
+QString EnglishShortMonth(int month)
+{
+    return month >= 1 && month <= 12 ? QString::fromUtf16(kEnglishShort[month - 1]) : QString();
+}
+
+void ForEachOwnMonthWord(const std::function<void(const QString&, int)>& f)
+{
+    auto monthOf = [](const char16_t* english) {
+        const QString e = QString::fromUtf16(english);
+        for (int i = 0; i < 12; ++i)
+            if (e.compare(QString::fromUtf16(kEnglishLong[i]), Qt::CaseInsensitive) == 0 ||
+                e.compare(QString::fromUtf16(kEnglishShort[i]), Qt::CaseInsensitive) == 0)
+                return i + 1;
+        return 0;
+    };
+    for (int i = 0; i < 12; ++i) {
+        f(QString::fromUtf16(kEnglishLong[i]), i + 1);
+        f(QString::fromUtf16(kEnglishShort[i]), i + 1);
+    }
+    for (const ForeignMonth& m : ForeignMonthNames) f(QString::fromUtf16(m.foreign), monthOf(m.english));
+}
+
+}  // namespace datetext
+
 QString TDateHelper::MonthToEnglish(const QString& s)
 {
     TextWork w(s);

@@ -529,6 +529,22 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          "4,03/02/2024,Bank,2.00,g\r\n4,03/02/2024,Fees,-2.00 DR,h\r\n",
          {},
          true},
+        // Dates written with the dashes of word processors, and long dates
+        // as the locales write them, read as their plain twins.
+        {"dates with dashes",
+         head + "1,2024\xE2\x80\x93" "01\xE2\x80\x93" "05,Bank,5.00,,a\r\n1,2024\xE2\x88\x92" "01\xE2\x88\x92" "05,Fees,,5.00,b\r\n"
+                "2,2024\xE2\x80\x90" "01\xE2\x80\x90" "16,Bank,1.00,,c\r\n2,2024\xE2\x80\x94" "01\xE2\x80\x94" "16,Fees,,1.00,d\r\n",
+         head + "1,2024-01-05,Bank,5.00,,a\r\n1,2024-01-05,Fees,,5.00,b\r\n"
+                "2,2024-01-16,Bank,1.00,,c\r\n2,2024-01-16,Fees,,1.00,d\r\n",
+         {},
+         true},
+        {"long dates",
+         head + "1,\"Monday, January 15, 2024\",Bank,5.00,,a\r\n1,\"lundi 15 janvier 2024\",Fees,,5.00,b\r\n"
+                "2,\"Dienstag, 16. Januar 2024\",Bank,1.00,,c\r\n2,2024. 01. 16.,Fees,,1.00,d\r\n",
+         head + "1,01/15/2024,Bank,5.00,,a\r\n1,01/15/2024,Fees,,5.00,b\r\n"
+                "2,01/16/2024,Bank,1.00,,c\r\n2,01/16/2024,Fees,,1.00,d\r\n",
+         {},
+         true},
     };
     for (const Case& c : cases) {
         const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);
@@ -653,17 +669,17 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
           "\"01/16/2024\", is used; it is the stored result of the formula =DATE(2024,1,16), which the workbook asks "
           "to be calculated again when it opens"}},
         {"not-read",
-         {"Row 1 (line 2): Warning - Date \"Monday, January 15, 2024\" of cell B2 does not read as a date, and no row "
+         {"Row 1 (line 2): Warning - Date \"Monday\" of cell B2 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
           "Row 1 (line 2): Warning - Date does not look correct",
-          "Row 2 (line 3): Warning - Date \"Monday, January 15, 2024\" of cell B3 does not read as a date, and no row "
+          "Row 2 (line 3): Warning - Date \"Monday\" of cell B3 does not read as a date, and no row "
           "before it has one: the empty date, 30 December 1899, is used, but the cell holds 2024-01-15",
           "Row 2 (line 3): Warning - Date does not look correct",
           "Row 3 (line 4): Warning - Debit \"1.23E+08\" of cell D4 does not read as an amount: 0 is used, but the cell "
           "holds 123456789",
           "Row 4 (line 5): Warning - Credit \"1/2\" of cell E5 does not read as an amount: 0 is used, but the cell holds "
           "0.5",
-          "Row 5 (line 6): Warning - Date \"Monday, January 15, 2024\" of cell B6 does not read as a date: the date of "
+          "Row 5 (line 6): Warning - Date \"Monday\" of cell B6 does not read as a date: the date of "
           "the row before, \"01/12/2024\", is used, but the cell holds 2024-01-15"}},
         {"past",
          {"Warning - past.xlsx, line 3: the row is read without 2 fields past the last column, the first \"999.5\": "

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLocale>
+
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 
@@ -303,6 +307,105 @@ TEST_F(DateReaderTest, FormatHelpers)
     EXPECT_EQ(TDateHelper::MomentsBetween(later, t), 12);
     EXPECT_EQ(TDateHelper::MomentsBetween(t, later), -12);
     EXPECT_EQ(TDateHelper::MomentsBetween(t + 1, t), 864000);
+}
+
+// ------------------------------------------- dates as the locales write them
+
+TEST_F(DateReaderTest, DatesAsTheLocalesWriteThem)
+{
+    const DateCase cases[] = {
+        // dashes of word processors are "-"
+        {"2024\u201301\u201305", "2024-01-05"},
+        {"2024\u201001\u201005", "2024-01-05"},
+        {"15\u201101\u20112024", "2024-01-15"},
+        {"5\u2014Jan\u201424", "2024-01-05"},
+        {"01\u221215\u22122024", "2024-01-15"},
+        {"2024\uFF0D01\uFF0D15 10:30:00", "2024-01-15"},
+        // a trailing dot, a space after the separator, the year word and
+        // direction marks are decoration
+        {"2024. 01. 15.", "2024-01-15"},
+        {"15. 01. 2024.", "2024-01-15"},
+        {"15. 1. 24.", "2024-01-15"},
+        {"15.1.24.", "2024-01-15"},
+        {"15.01.24 \u0433.", "2024-01-15"},
+        {"15\u200F/1\u200F/2024", "2024-01-15"},
+        {"15/01 2024", "2024-01-15"},
+        // weekdays in front, a dot after the day, month names of any language
+        {"Monday, January 15, 2024", "2024-01-15"},
+        {"lundi 15 janvier 2024", "2024-01-15"},
+        {"lunes, 15 de enero de 2024", "2024-01-15"},
+        {"15. Januar 2024", "2024-01-15"},
+        {"Montag, 15. Januar 2024", "2024-01-15"},
+        {"\u043F\u043E\u043D\u0435\u0434\u0435\u043B\u044C\u043D\u0438\u043A, 15 "
+         "\u044F\u043D\u0432\u0430\u0440\u044F 2024 \u0433.",
+         "2024-01-15"},
+        {"2024\u5E741\u670815\u65E5 \u661F\u671F\u4E00", "2024-01-15"},
+        {"2024\uB144 1\uC6D4 15\uC77C \uC6D4\uC694\uC77C", "2024-01-15"},
+        {"2024. janu\u00E1r 15., h\u00E9tf\u0151", "2024-01-15"},
+        {"pirmdiena, 2024. gada 15. janv\u0101ris", "2024-01-15"},
+        {"Wednesday, 5 June 2024", "2024-06-05"},
+        // a word that names different months in different languages: the
+        // weekday tells the language, else it is not read
+        {"wtorek, 5 listopada 2024", "2024-11-05"},
+        {"utorak, 15. listopada 2024.", "2024-10-15"},
+        {"15 listopada 2024", "-"},
+        // still not dates: a word no date holds, a symbol, too many numbers,
+        // numbers with no separator, dots when dots do not separate
+        {"Rent January 15, 2024", "-"},
+        {"15 janvier 2024 $", "-"},
+        {"lundi 15 janvier 2024 10", "-"},
+        {"15 01 2024 \u0433.", "-"},
+        {"janvier 15 f\u00E9vr. 2024", "-"},
+    };
+    CheckDates(cases, std::size(cases));
+    // A two-digit year in front reads under the year-first order.
+    EXPECT_EQ(Read("24. 1. 15.", "y/m/d"), "2024-01-15");
+    // ... or the system's month names say which
+    rtl::Settings().LongMonthNames[10] = "listopad";
+    EXPECT_EQ(Read("15 listopad 2024"), "2024-11-15");
+    TDateHelper::ConsiderDotAsSeparator(false);
+    EXPECT_EQ(Read("2024. 01. 15."), "-");
+    EXPECT_EQ(Read("15. Januar 2024"), "2024-01-15");
+}
+
+// Every locale's short and long date (Qt's formats, for the locales that
+// write the digits 0-9) reads back as the date it shows.
+TEST_F(DateReaderTest, EveryLocalesDatesReadBack)
+{
+    // Month words that name different months in different languages read
+    // where the other words tell the language (a weekday) or the system's
+    // month names say which; alone they are not read (never misread).
+    const std::map<QString, const char*> exceptions = {
+        {"ms_BN", "\"Mac\" is March in Malay and February in Basaa; no weekday tells which"},
+    };
+    int failed = 0, read = 0;
+    std::string report;
+    for (const QLocale& l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (l.zeroDigit() != QStringLiteral("0")) continue;
+        for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            const QString format = l.dateFormat(type);
+            // Two-digit years in front cannot be told from days: their
+            // order is named.
+            const QString order = format.startsWith(QStringLiteral("yy")) && !format.startsWith(QStringLiteral("yyyy"))
+                                      ? QStringLiteral("y/m/d")
+                                      : QString();
+            for (int month = 1; month <= 12; ++month)
+                for (int day : {5, 15}) {
+                    if (type == QLocale::ShortFormat && day == 5) continue;  // 05/01 reads both ways
+                    const QDate date(2024, month, day);
+                    const QString text = l.toString(date, type);
+                    ++read;
+                    const std::string got = Read(text, order);
+                    if (got == date.toString(Qt::ISODate).toStdString()) continue;
+                    if (got == "-" && exceptions.count(l.name())) continue;
+                    ++failed;
+                    if (report.size() < 20000)
+                        report += l.name().toStdString() + " '" + text.toStdString() + "' -> " + got + "\n";
+                }
+        }
+    }
+    EXPECT_EQ(failed, 0) << failed << " of " << read << "\n" << report;
 }
 
 // ------------------------------------------------------------ month names

@@ -144,18 +144,18 @@ def main(out):
                       HEAD, [[1, "01/15/2024", "Bank", "100", None, "a"],
                              [1, "01/15/2024", "Fees", None, 100.25, "#N/A"],
                              [2, "01/16/2024", "Bank", 5, None, "c"], [2, "01/00/1900", "Fees", None, 5, "d"]]),
-        # Texts shown that do not read: a long date, first and after a
+        # Texts shown that do not read: a weekday alone, first and after a
         # date, a number in scientific notation, a fraction.
         "not-read": (HEAD, [[1, day(15), "Bank", 5, None, "a"], [1, day(15), "Fees", None, 5, "b"],
                             [2, day(12), "Bank", 123456789, None, "c"], [2, day(12), "Fees", None, 0.5, "d"],
                             [3, day(15), "Bank", 5, None, "e"], [3, day(12), "Fees", None, 5, "f"]],
-                     {"B2": LONG_DATE, "B3": LONG_DATE, "B4": "mm/dd/yyyy", "B5": "mm/dd/yyyy", "B6": LONG_DATE,
+                     {"B2": "dddd", "B3": "dddd", "B4": "mm/dd/yyyy", "B5": "mm/dd/yyyy", "B6": "dddd",
                       "B7": "mm/dd/yyyy", "D4": "0.00E+00", "E5": "# ?/?"}, {},
-                     HEAD, [[1, "Monday, January 15, 2024", "Bank", 5, None, "a"],
-                            [1, "Monday, January 15, 2024", "Fees", None, 5, "b"],
+                     HEAD, [[1, "Monday", "Bank", 5, None, "a"],
+                            [1, "Monday", "Fees", None, 5, "b"],
                             [2, "01/12/2024", "Bank", "1.23E+08", None, "c"],
                             [2, "01/12/2024", "Fees", None, "1/2", "d"],
-                            [3, "Monday, January 15, 2024", "Bank", 5, None, "e"],
+                            [3, "Monday", "Bank", 5, None, "e"],
                             [3, "01/12/2024", "Fees", None, 5, "f"]]),
         # Values right of the header's last column, under a memo of two
         # lines: the row is read without them. Spaces there lose nothing.
@@ -163,12 +163,13 @@ def main(out):
                                [1, "01/15/2024", "Fees", None, 5, "b", None, 999.5, "see note"]], {}, {},
                  HELPER_HEAD, [[1, "01/15/2024", "Bank", 5, None, "a\nb", None],
                                [1, "01/15/2024", "Fees", None, 5, "b", None]]),
-        # Shown as what it holds, or outside the dates and amounts: silent.
+        # Shown as what it holds (a long date too), or outside the dates and
+        # amounts: silent.
         "silent": (HEAD + ["Qty"], [[1, "01/15/2024", "Bank", 1234.5, None, "a", 2.25],
-                                    [1, "01/15/2024", "Fees", None, 1234.5, "b", 1]],
-                   {"D2": "#,##0.00", "E3": "$#,##0.00", "G2": "0.0"}, {},
+                                    [1, day(15), "Fees", None, 1234.5, "b", 1]],
+                   {"D2": "#,##0.00", "E3": "$#,##0.00", "G2": "0.0", "B3": LONG_DATE}, {},
                    HEAD + ["Qty"], [[1, "01/15/2024", "Bank", "1,234.50", None, "a", "2.3"],
-                                    [1, "01/15/2024", "Fees", None, "$1,234.50", "b", 1]]),
+                                    [1, "Monday, January 15, 2024", "Fees", None, "$1,234.50", "b", 1]]),
         # An ordinary workbook: currency, accounting and date formats,
         # "General", formulas with their stored results.
         "ordinary": (HEAD, [[1, day(5), "Bank", 1234.5, None, "a"], [1, day(5), "Fees", None, "=D2", "b"],
