@@ -34,8 +34,19 @@ const QString kAccountType = QStringLiteral(R"("ACCOUNT TYPE","Тип счета
 const QString kNameType = QStringLiteral("\"NAMETYPE\"");
 const QString kName = QStringLiteral(R"("NAME","PAYEE")");
 const QString kEntry = QStringLiteral("\"ENTRY\"");
-// The entry number of the accounting package's own journal report.
-const QString kTransNumber = QStringLiteral("\"TRANS #\"");
+// The entry number of journals that ledgers export: a transaction word
+// and a number mark, as "Trans #" of the accounting package's own journal
+// report, "Txn No." or "Transaction Number". A keyword loses its "." as it
+// is prepared, and so does a header: "NO" stands for "No." too.
+constexpr const char16_t* kTransactionWords[] = {u"TRANS", u"TRAN", u"TXN", u"TRANSACTION"};
+constexpr const char16_t* kNumberMarks[] = {u"#", u"NO", u"NUM", u"NUMBER"};
+const QString kTransNumber = [] {
+    QStringList words;
+    for (const char16_t* word : kTransactionWords)
+        for (const char16_t* mark : kNumberMarks)
+            words << QStringLiteral("\"%1 %2\"").arg(QStringView(word), QStringView(mark));
+    return words.join(u',');
+}();
 const QString kAdjustment = QStringLiteral(R"("is Adjustment","Adjustment","adjust","ADJ")");
 const QString kBillable = QStringLiteral("\"BILLABLE\"");
 const QString kAccount = QStringLiteral(

@@ -322,6 +322,7 @@ TCSVRowColumns::TCSVRowColumns(const QStringList& Header, const TCSVConfig& Conf
     for (const TCSVFieldInfo& f : CSVFields())
         if (f.RowColumn)
             this->*f.RowColumn = Resolve(Config.*f.Member, Header);
+    if (!IsMapped(Date)) Today = rtl::Today();
 
     if (!Config.AmountField.isEmpty()) {
         AmountMode = TAmountMode::Single;
@@ -480,7 +481,7 @@ bool MapRow(const TCSVRowColumns& C, const TRow& Row, TParsedTransaction& T)
         TDate d = 0;
         if (C.CellDate(v, d)) T.SetTransDate(d);
     } else {
-        T.SetTransDate(rtl::Today());
+        T.SetTransDate(C.Today);
     }
     // 2. debit/credit marker
     if (IsMapped(C.ColumnType)) {
@@ -696,6 +697,8 @@ int ParseCSVRows(TTextLines& Lines, const TCSVConfig& Config,
             if (LeftOut) TellRowLeftOut(*LeftOut, *NewT, Fields, Line, ALabel, Numbers.Of(i));
             continue;
         }
+        // Without a date column, the first line made tells that its lines are dated today.
+        if (LeftOut && Count == 0 && !IsMapped(Columns.Date)) TellLinesDatedToday(*LeftOut, ALabel, Columns.Today);
         if (LeftOut && Fields.Count() > Width) TellFieldsPast(*LeftOut, Fields, Width, Line, ALabel, Numbers.Of(i));
 
         TParsedTransaction* T = NewT.release();

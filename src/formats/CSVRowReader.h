@@ -57,6 +57,9 @@ public:
     };
 
     QString DateFormat;  // CDateFormat of the configuration
+    // The date of every line when no column holds the dates: today, read
+    // once, so that a reading that runs past midnight dates its lines alike.
+    TDate Today = 0;
     QStringList Captions;  // the header: a column's caption names it in a note
     int Date = NotMapped;
     int ColumnType = NotMapped;

@@ -121,4 +121,13 @@ void TellFieldsPast(TIssueList& LeftOut, const TCSVLineFields& Fields, qsizetype
     });
 }
 
+void TellLinesDatedToday(TIssueList& LeftOut, const QString& Source, TDate Today)
+{
+    LeftOut.Add(TIssueCheck::LinesDatedToday, [&] {
+        TIssue issue{0, TIssueCheck::LinesDatedToday, {Source}};
+        issue.Numbers[0] = Today;
+        return issue;
+    });
+}
+
 }  // namespace csvparser_internal

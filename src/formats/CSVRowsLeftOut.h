@@ -34,4 +34,8 @@ void TellRowLeftOut(TIssueList& LeftOut, const TParsedTransaction& T, const TCSV
 void TellFieldsPast(TIssueList& LeftOut, const TCSVLineFields& Fields, qsizetype Width, QStringView Line,
                     const QString& Source, qsizetype LineNumber);
 
+// Tells, once for a reading, that no column holds its dates: every line
+// takes `Today`, the date of the reading.
+void TellLinesDatedToday(TIssueList& LeftOut, const QString& Source, TDate Today);
+
 }  // namespace csvparser_internal

@@ -89,6 +89,8 @@ constexpr TCheckInfo kIssueChecks[] = {
      u"%1, line %2: the row is left out: its date \"%3\" does not read, and it has no amount: %4"},
     {TIssueCheck::FieldsPastLastColumn, Warning,
      u"%1, line %2: the row is read without %3 past the last column, the first \"%4\": %5"},
+    {TIssueCheck::LinesDatedToday, Warning,
+     u"%1: no column is mapped to the date, so every line is dated today, %2", NoCell, {Text, Day}},
     {TIssueCheck::ShownAmountDiffers, Warning,
      u"%1 \"%2\" is read as cell %3 shows it, but the cell holds %4", AmountCell, {Text, Text, Cell, Number}},
     {TIssueCheck::ShownAmountNotRead, Warning,

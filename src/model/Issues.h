@@ -67,6 +67,7 @@ enum class TIssueCheck : uint8_t {
     RowWithoutDateOrAmount,  // %1 the source, %2 the line, %3 the row's text
     RowDateNotReadNoAmount,  // %1 the source, %2 the line, %3 the date cell's text, %4 the row's text
     FieldsPastLastColumn,  // %1 the source, %2 the line, %3 how many ("2 fields"), %4 the first, %5 the row's text
+    LinesDatedToday,       // %1 the source, %2 the date used (Numbers[0]): no column is mapped to the date
     // What a workbook's cells show other than they hold (the text shown is read).
     // The cell is the sheet cell, the value held Numbers[0], the
     // date read Numbers[1].

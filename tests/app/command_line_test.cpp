@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -92,10 +95,17 @@ protected:
     // given back for their warnings.
     std::pair<RunResult, RunResult> RunTwins(const char* what, const QByteArray& bad, const QByteArray& clean)
     {
+        return RunTwins(what, bad, [&](const RunResult&) { return clean; });
+    }
+    // The same with the clean twin made after the bad one ran, from its run.
+    std::pair<RunResult, RunResult> RunTwins(const char* what, const QByteArray& bad,
+                                             const std::function<QByteArray(const RunResult&)>& clean)
+    {
         WriteAll(Path("bad.csv"), bad);
-        WriteAll(Path("clean.csv"), clean);
-        std::pair<RunResult, RunResult> r{Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")}),
-                                          Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")})};
+        std::pair<RunResult, RunResult> r;
+        r.first = Run({"/OUTPUT", Path("bad.csv"), Path("bad.iif")});
+        WriteAll(Path("clean.csv"), clean(r.first));
+        r.second = Run({"/OUTPUT", Path("clean.csv"), Path("clean.iif")});
         EXPECT_EQ(r.first.code, 0) << what << ": " << r.first.err.toStdString();
         EXPECT_EQ(r.second.code, 0) << what << ": " << r.second.err.toStdString();
         EXPECT_EQ(ReadAll(Path("bad.iif")), ReadAll(Path("clean.iif"))) << what;
@@ -412,11 +422,20 @@ TEST_F(CommandLineTest, RepeatedIssueLinesAreCappedWithACount)
 TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
 {
     const QByteArray head = "Entry,Date,Account,Debit,Credit,Memo\r\n";
+    // Two entries of one day, under an entry column called `caption`.
+    const auto entries = [](const char* caption) {
+        return caption + QByteArray(",Date,Account,Debit,Credit,Memo\r\n"
+                                    "7,01/15/2024,Rent,500.00,,a\r\n7,01/15/2024,Checking,,500.00,b\r\n"
+                                    "8,01/15/2024,Fees,12.00,,c\r\n8,01/15/2024,Checking,,12.00,d\r\n");
+    };
     struct Case {
         const char* what;
         QByteArray bad, clean;
         std::vector<const char*> told;
         bool all = false;  // told is every line on standard error
+        // The file has no dates: "%TODAY%" in clean and told stands for the
+        // day the bad run says it dated its lines with.
+        bool today = false;
     };
     const Case cases[] = {
         {"a day past the month's end",
@@ -515,6 +534,26 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          "8,General Journal,01/16/2024,JE2,,,Fees,Checking,,12.00\r\n",
          {},
          true},
+        // Other ledgers name the entry number with a transaction word and a
+        // number mark: each reads as "Entry", so that two entries of one
+        // day stay apart.
+        {"Trans No", entries("Trans No"), entries("Entry"), {}, true},
+        {"Trans No.", entries("Trans No."), entries("Entry"), {}, true},
+        {"Transaction #", entries("Transaction #"), entries("Entry"), {}, true},
+        {"Transaction No", entries("Transaction No"), entries("Entry"), {}, true},
+        {"Txn #", entries("Txn #"), entries("Entry"), {}, true},
+        {"Txn No", entries("Txn No"), entries("Entry"), {}, true},
+        {"Tran #", entries("Tran #"), entries("Entry"), {}, true},
+        {"Trans Num", entries("Trans Num"), entries("Entry"), {}, true},
+        // A file without a date column: its lines are dated today, told once.
+        {"no date column",
+         "Ref,Account,Debit,Credit,Memo\r\nR1,Rent,500.00,,a\r\nR1,Checking,,500.00,b\r\n"
+         "R2,Fees,12.00,,c\r\nR2,Checking,,12.00,d\r\n",
+         "Date,Ref,Account,Debit,Credit,Memo\r\n%TODAY%,R1,Rent,500.00,,a\r\n%TODAY%,R1,Checking,,500.00,b\r\n"
+         "%TODAY%,R2,Fees,12.00,,c\r\n%TODAY%,R2,Checking,,12.00,d\r\n",
+         {"warning: Warning - bad.csv: no column is mapped to the date, so every line is dated today, %TODAY%"},
+         true,
+         true},
         // The minus sign of typesetting, the small and the full-width
         // hyphen-minus: each is a "-" (the twin writes "-"), in front, behind,
         // after a currency sign and before a debit suffix.
@@ -547,16 +586,30 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
          true},
     };
     for (const Case& c : cases) {
-        const auto [bad, clean] = RunTwins(c.what, c.bad, c.clean);
+        QDate today;
+        const auto dated = [&](QByteArray text, const char* format) {
+            return c.today ? text.replace("%TODAY%", today.toString(QLatin1String(format)).toLatin1()) : text;
+        };
+        const auto [bad, clean] = RunTwins(c.what, c.bad, [&](const RunResult& run) {
+            if (c.today) {
+                const auto m = QRegularExpression(QStringLiteral("dated today, (\\d{4}-\\d{2}-\\d{2})"))
+                                   .match(QString::fromUtf8(run.err));
+                today = QDate::fromString(m.captured(1), Qt::ISODate);
+                // The program's today, not the test's: a run may cross midnight.
+                EXPECT_LE(std::abs(today.daysTo(QDate::currentDate())), 1) << c.what << "\n" << run.err.toStdString();
+            }
+            return dated(c.clean, "MM/dd/yyyy");
+        });
         for (const char* line : c.told) {
-            EXPECT_TRUE(bad.err.contains(QByteArray("talvo: ") + line)) << c.what << "\n" << bad.err.toStdString();
-            EXPECT_FALSE(clean.err.contains(QByteArray(line).left(40)) && !QByteArray(line).contains("balanced"))
+            const QByteArray told = dated(line, "yyyy-MM-dd");
+            EXPECT_TRUE(bad.err.contains("talvo: " + told)) << c.what << "\n" << bad.err.toStdString();
+            EXPECT_FALSE(clean.err.contains(told.left(40)) && !told.contains("balanced"))
                 << c.what << "\n" << clean.err.toStdString();
         }
         if (c.all) {
             QByteArray told;
             for (const char* line : c.told)
-                told += QByteArray("talvo: ") + line + '\n';
+                told += "talvo: " + dated(line, "yyyy-MM-dd") + '\n';
             EXPECT_EQ(bad.err, told) << c.what;
         }
     }

@@ -392,7 +392,11 @@ TEST_F(ConverterTest, LinesNoMappedColumnFilledAreSummedUpInTheIssues)
     ASSERT_GE(c.IssueLines.size(), 2);
     EXPECT_EQ(c.IssueLines[0], "Warning - " + summary.arg(3).arg(3));
     EXPECT_EQ(c.IssueLines.filter("no mapped column").size(), 1);
-    EXPECT_TRUE(c.IssueLines[1].contains("Account Name is missing")) << c.IssueLines[1].toStdString();
+    // Then the file's own warning: no date column, so its lines take the pinned today.
+    ASSERT_GE(c.IssueLines.size(), 3);
+    EXPECT_EQ(c.IssueLines[1],
+              "Warning - n.csv: no column is mapped to the date, so every line is dated today, 2024-06-01");
+    EXPECT_TRUE(c.IssueLines[2].contains("Account Name is missing")) << c.IssueLines[2].toStdString();
     // The summary adds no problem to the count.
     EXPECT_EQ(c.IssueCount, c.IssueLines.size() - 1);
     reported.clear();

@@ -115,6 +115,19 @@ TEST_F(CSVGuessTable, GuessedConfigurationsStayAsTheyAre)
                                       "1,General Journal,01/15/2024,JE1,,Acme Ltd,Rent,Checking,,500.00"}), R"(DATE=Date|MEMO=Memo|NAME=Name|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Entry|ADJUSTMENT=Adj|order=m/d/y|ready=1)"},
         {"trans", Case({"Trans,Description,Amount", "01/02/2024,Coffee,-3.50", "01/03/2024,Salary,1000.00"}), R"(DATE=Trans|MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         {"trans number without a date", Case({"Trans #,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans #|order=m/d/y|ready=1)"},
+        // Other ledgers' names of the entry number: a transaction word and a
+        // number mark, beside a date column or without one (where the date
+        // search of a later pass would take the transaction word).
+        {"trans no", Case({"Trans No,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans No|order=m/d/y|ready=1)"},
+        {"transaction #", Case({"Transaction #,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Transaction #|order=m/d/y|ready=1)"},
+        {"txn no", Case({"Txn No,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Txn No|order=m/d/y|ready=1)"},
+        {"tran #", Case({"Tran #,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Tran #|order=m/d/y|ready=1)"},
+        {"transaction number", Case({"Transaction Number,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Transaction Number|order=m/d/y|ready=1)"},
+        {"trans no. without a date", Case({"Trans No.,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans No.|order=m/d/y|ready=1)"},
+        {"transaction no without a date", Case({"Transaction No,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Transaction No|order=m/d/y|ready=1)"},
+        {"txn # without a date", Case({"Txn #,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Txn #|order=m/d/y|ready=1)"},
+        {"trans num without a date", Case({"Trans Num,Description,Amount", "7,Coffee,-3.50", "8,Salary,1000.00"}), R"(MEMO=Description|AMOUNT=Amount|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|ENTRY=Trans Num|order=m/d/y|ready=1)"},
+        {"transaction id", Case({"Transaction ID,Date,Account,Debit,Credit", "7,01/15/2024,Rent,500.00,", "8,01/15/2024,Checking,,500.00"}), R"(DATE=Date|IN=Credit|OUT=Debit|ACCOUNT=Account|HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         {"empty", Case({}), R"(HASHEADER=0|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=0)"},
         {"one short line", Case({"hello"}), R"(HASHEADER=1|STARTLINE=1|FIELDSEPARATOR=,|order=m/d/y|ready=1)"},
         // Long cells.

@@ -177,7 +177,11 @@ TEST_F(MainWindow, IssuesTabSaysWhenNoMappedColumnFilledTheLines)
     const QStringList lines = w->meIssues->toPlainText().split(u'\n');
     EXPECT_EQ(lines.value(0), "Warning - 2 of 2 lines have no date, no account and no amount: no mapped column "
                               "filled them. Check the column mapping.");
-    EXPECT_TRUE(lines.value(1).contains("Account Name is missing")) << lines.value(1).toStdString();
+    // Then the file's own warning (no date column), as the command line prints it.
+    EXPECT_TRUE(lines.value(1).startsWith("Warning - notes.csv: no column is mapped to the date, so every line is "
+                                          "dated today, "))
+        << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(2).contains("Account Name is missing")) << lines.value(2).toStdString();
     EXPECT_EQ(TabText(*w, w->tsIssues), QString("Issues (%1)").arg(w->Converter().IssueCount));
     w->tcMain->setCurrentWidget(w->tsIssues);
     w->resize(1000, 640);
