@@ -177,6 +177,10 @@ void TWorkbookCellTeller::TellError(const TNote& note, int f, TParsedTransaction
     const QString error = FCells.Shown(note).toString();
     const std::vector<TIssue> notes = T.ReadNotes();
     if (IsAmount(f)) {
+        // "#DIV/0!" reads as 0 with its letters left out: this note tells it.
+        const int leftOut = ReaderNote(notes, {TIssueCheck::AmountLeftOut}, f);
+        if (leftOut >= 0)
+            T.DropReadNote(size_t(leftOut));
         Tell(T, ReaderNote(notes, {TIssueCheck::AmountNotRead}, f),
              About(note, TIssueCheck::CellErrorAsAmount, {Caption(f), QString(), error}));
         return;
