@@ -2,7 +2,9 @@
 // Credit, Memo, Name, Class; balanced two-line entries) through the
 // configuration guess and the row reader into transactions; and 1,000,000
 // signed amounts with each minus sign the amount reader takes, against "-"
-// (--benchmark_filter=MinusSigns).
+// (--benchmark_filter=MinusSigns); and 1,000,000 amounts written with a
+// currency sign or a locale's thousands separator, and dashes for zero,
+// against plain ones and empty cells (--benchmark_filter=AmountTexts).
 //
 // Counters: rows/s over guess + rows, the share of each, and the peak
 // memory per row that the transactions and their accounts add (the peak
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,8 +196,77 @@ void BM_MinusSignsCommandLine(benchmark::State& state)
     }
 }
 
+// 1,000,000 rows of a journal whose Debit holds `debit` and whose Credit
+// holds `credit` (UTF-8, quoted when they hold a comma).
+QStringList AmountJournal(const char* debit, const char* credit)
+{
+    auto field = [](const char* text) {
+        const QString t = QString::fromUtf8(text);
+        return t.contains(u',') ? u'"' + t + u'"' : t;
+    };
+    const QString tail = u',' + field(debit) + u',' + field(credit);
+    QStringList lines;
+    lines.reserve(RowCount + 1);
+    lines << QStringLiteral("Entry,Date,Account,Memo,Debit,Credit");
+    for (int r = 0; r < RowCount; ++r)
+        lines << QStringLiteral("%1,%2/%3/2024,%4,Invoice %5").arg(r / 2 + 1).arg(1 + r % 12).arg(1 + (r / 12) % 28)
+                         .arg(r % 2 ? QStringLiteral("Sales") : QStringLiteral("Checking")).arg(r) + tail;
+    return lines;
+}
+
+// The amount texts timed by the row reader, each kind in turn, the
+// quickest of five runs of each counting: `<kind>_s`, and the ratios the
+// reader is held to: a dash for zero against an empty cell, and amounts
+// with a currency sign or a locale's separator against "$1,234.50".
+struct TAmountKind {
+    const char* name;
+    const char* debit;
+    const char* credit;
+};
+constexpr TAmountKind kAmountKinds[] = {
+    {"empty", "12.34", ""},
+    {"chf_dash", "12.34", "CHF -"},
+    {"kr_dash", "12.34", "-   kr"},
+    {"dollar", "$1,234.50", ""},
+    {"zloty", "1 234,50 z\xC5\x82", ""},
+    {"forint", "7,00 Ft", ""},
+    {"swiss", "CHF 1\xE2\x80\x99" "234.50", ""},
+    {"narrow_space", "1\xE2\x80\xAF" "234,50", ""},
+    {"rupee_parens", "(\xE2\x82\xB9" "1,234.50)", ""},
+};
+
+void BM_AmountTexts(benchmark::State& state)
+{
+    rtl::ResetSettingsForTests();
+    constexpr size_t kinds = std::size(kAmountKinds);
+    QStringList first = AmountJournal(kAmountKinds[3].debit, kAmountKinds[3].credit);
+    const TCSVConfig config = GuessCSVConfig(first, toQBJIIF, QStringLiteral("m/d/y"));
+    first.clear();
+    std::vector<double> best(kinds, 0);
+    for (auto _ : state)
+        for (int round = 0; round < 5; ++round)
+            for (size_t k = 0; k < kinds; ++k) {
+                // Made anew for each run: one journal in memory at a time.
+                QStringList lines = AmountJournal(kAmountKinds[k].debit, kAmountKinds[k].credit);
+                TParsedTransactionList transactions;
+                const auto t0 = std::chrono::steady_clock::now();
+                const int read = ParseCSVRows(lines, config, &transactions, {}, {}, {}, QString(), 0);
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                if (read != RowCount) state.SkipWithError("not every row became a transaction");
+                if (best[k] == 0 || s < best[k]) best[k] = s;
+                transactions.Clear();
+                TParsedAccount::FreeAllAccounts();
+            }
+    for (size_t k = 0; k < kinds; ++k) {
+        state.counters[std::string(kAmountKinds[k].name) + "_s"] = best[k];
+        if (k == 1 || k == 2) state.counters[std::string("ratio_") + kAmountKinds[k].name] = best[k] / best[0];
+        if (k > 3) state.counters[std::string("ratio_") + kAmountKinds[k].name] = best[k] / best[3];
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_GuessAndReadJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MinusSignsRowReader)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MinusSignsCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AmountTexts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

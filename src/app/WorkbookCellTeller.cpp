@@ -121,7 +121,7 @@ void TWorkbookCellTeller::TellAmount(const TNote& note, int f, TParsedTransactio
     // change, and goes.
     const int notRead = T.HasReadNotes() ? ReaderNote(T.ReadNotes(), {TIssueCheck::AmountNotRead}, f) : -1;
     if (notRead >= 0) {
-        if (rtl::RoundTo(note.Held, 2) == 0)
+        if (TAmountHelper::SameToTheCent(note.Held, 0))
             T.DropReadNote(size_t(notRead));
         else
             Tell(T, notRead, About(note, TIssueCheck::ShownAmountNotRead, {Caption(f), shown}, note.Held));
@@ -136,10 +136,13 @@ void TWorkbookCellTeller::TellAmount(const TNote& note, int f, TParsedTransactio
         double read = 0;
         if (!shown.isEmpty())
             TAmountHelper::TryConvertAmount(shown, read, false);
-        if (TAmountHelper::WithinACent(std::fabs(read), std::fabs(note.Held)))
+        if (TAmountHelper::SameToTheCent(std::fabs(read), std::fabs(note.Held)))
             return;
     }
-    T.AddReadNote(About(note, TIssueCheck::ShownAmountDiffers, {Caption(f), shown}, note.Held));
+    // The reader's note of what its reading left out ("12.50%") goes: this
+    // one tells what the cell holds.
+    const int leftOut = T.HasReadNotes() ? ReaderNote(T.ReadNotes(), {TIssueCheck::AmountLeftOut}, f) : -1;
+    Tell(T, leftOut, About(note, TIssueCheck::ShownAmountDiffers, {Caption(f), shown}, note.Held));
 }
 
 void TWorkbookCellTeller::TellDate(const TNote& note, double day, int f, TParsedTransaction& T)
@@ -174,6 +177,10 @@ void TWorkbookCellTeller::TellError(const TNote& note, int f, TParsedTransaction
     const QString error = FCells.Shown(note).toString();
     const std::vector<TIssue> notes = T.ReadNotes();
     if (IsAmount(f)) {
+        // "#DIV/0!" reads as 0 with its letters left out: this note tells it.
+        const int leftOut = ReaderNote(notes, {TIssueCheck::AmountLeftOut}, f);
+        if (leftOut >= 0)
+            T.DropReadNote(size_t(leftOut));
         Tell(T, ReaderNote(notes, {TIssueCheck::AmountNotRead}, f),
              About(note, TIssueCheck::CellErrorAsAmount, {Caption(f), QString(), error}));
         return;

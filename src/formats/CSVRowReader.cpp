@@ -144,21 +144,27 @@ void SetSignedAmount(double a, TParsedTransaction& T)
 // Reads the amount cell of `Column` as ReadAmount does. A text that does
 // not read counts as 0, as an empty cell does, and leaves a note on T that
 // names the column and the text; so does a value below -MaxAmount, which
-// is kept (the reader sets no lower limit). A dash for zero ("-", "$ -")
-// is an empty cell: no amount and no note.
+// is kept (the reader sets no lower limit), and a text whose reading left
+// out more than decoration ("x3", "--3.00"), which keeps the value read.
+// A dash for zero ("-", "$ -") is an empty cell: no amount and no note.
 template <class TRow>
 bool ReadAmountCell(const TCSVRowColumns& C, const TRow& Row, int Column, double& d, TParsedTransaction& T)
 {
     const QString value = Row.Text(Column);
     if (value.isEmpty()) return false;
-    bool pastLimit = false;
-    if (TAmountHelper::MayBeAmount(value) && TAmountHelper::TryConvertAmount(value, d, false, &pastLimit)) {
+    TAmountReading how;
+    if (TAmountHelper::MayBeAmount(value) && TAmountHelper::TryConvertAmount(value, d, false, &how)) {
+        if (how.LeftOut) {
+            static const rtl::FormatSettings dot;  // "." as the decimal point, whatever the system's
+            T.AddReadNote(TIssue{0, TIssueCheck::AmountLeftOut,
+                                 {C.Captions.value(Column), value, rtl::FormatFloat(QStringLiteral("0.00"), d, dot)}});
+        }
         if (d < -TAmountHelper::MaxAmount)
             T.AddReadNote(TIssue{0, TIssueCheck::AmountBelowLimit, {C.Captions.value(Column), value}});
         return true;
     }
     if (TAmountHelper::IsDashForZero(value)) return false;
-    T.AddReadNote(TIssue{0, pastLimit ? TIssueCheck::AmountTooLarge : TIssueCheck::AmountNotRead,
+    T.AddReadNote(TIssue{0, how.PastLimit ? TIssueCheck::AmountTooLarge : TIssueCheck::AmountNotRead,
                          {C.Captions.value(Column), value}});
     return false;
 }

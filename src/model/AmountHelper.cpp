@@ -1,5 +1,6 @@
 #include "model/AmountHelper.h"
 
+#include "model/AmountSigns.h"
 #include "model/ReaderText.h"
 #include "model/rtl.h"
 
@@ -12,31 +13,6 @@
 
 namespace {
 
-// The currency codes, in the order they are removed from amount texts.
-const char kCurrencyCodes[] =
-    "USD,GBP,EUR,AUD,CAD,NZD,BRL,AED,AFN,ALL,AMD,ANG,AOA,ARS,AUD,AWG,AZN,BAM,BBD,BDT,BGN,BHD,"
-    "BIF,BMD,BND,BOB,BRL,BSD,BTN,BWP,BYR,BZD,CAD,CDF,CHF,CLP,CNY,COP,CRC,CUC,CUP,CVE,CZK,DJF,"
-    "DKK,DOP,DZD,EGP,ERN,ETB,EUR,FJD,FKP,GBP,GEL,GGP,GHS,GIP,GMD,GNF,GTQ,GYD,HKD,HNL,HRK,HTG,"
-    "HUF,IDR,ILS,IMP,INR,IQD,IRR,ISK,JAD,JEP,JMD,JOD,JPY,KES,KGS,KHR,KMF,KPW,KRW,KWD,KYD,KZT,"
-    "LAK,LBP,LKR,LRD,LSL,LTL,LVL,LYD,MAD,MDL,MGA,MKD,MMK,MNT,MOP,MRO,MUR,MVR,MWK,MXN,MXP,MYR,"
-    "MZN,NAD,NGN,NIO,NOK,NPR,NZD,OMR,PAB,PEN,PGK,PHP,PKR,PLN,PLZ,PYG,QAR,RON,RSD,RUB,RWF,SAR,"
-    "SBD,SCR,SDG,SEK,SGD,SHP,SLL,SOS,SPL,SRD,STD,SVC,SYP,SZL,THB,TJS,TMT,TND,TOP,TRY,TTD,TVD,"
-    "TWD,TZS,UAH,UGX,USD,UYU,UZS,VEF,VND,VUV,WST,XAF,XCD,XDR,XOF,XPF,YER,ZAR,ZMK,ZWD,BTC,ETH";
-
-// The short signs of currencies, other than the three-letter codes above
-// and the currency symbols, that spreadsheets' Accounting formats in
-// common locales show beside an amount ("-   kr", "- zł", "Kč -"),
-// compared without regard to case and without a closing ".".
-constexpr std::u16string_view kCurrencyWords[] = {
-    u"kr", u"z\u0142", u"zl", u"K\u010D", u"Kc", u"Ft", u"lei", u"\u043B\u0432", u"\u0440", u"\u0440\u0443\u0431",
-    u"\u0433\u0440\u043D", u"Br", u"kn", u"din", u"\u0434\u0438\u043D", u"\u0434\u0435\u043D", u"KM",
-    u"\u041A\u041C", u"Lek", u"Lek\u00EB", u"TL", u"Fr", u"SFr", u"R", u"Rp", u"RM", u"Rs", u"S/", u"B/", u"Bs",
-    u"Gs", u"Q", u"L", u"Ksh", u"Ls", u"Lt", u"DH"};
-// The letters that stand right before a currency symbol in the sign of a
-// currency: "US$", "R$", "NZ$", "GH₵".
-constexpr std::u16string_view kCurrencySymbolPrefixes[] = {
-    u"US", u"R", u"C", u"A", u"AU", u"NZ", u"HK", u"NT", u"S", u"RD", u"TT", u"J", u"BZ", u"Mex", u"CA", u"GH", u"Z"};
-
 // A three-letter code A-Z packed into 15 bits.
 inline int PackCode(const QChar* p)
 {
@@ -44,20 +20,15 @@ inline int PackCode(const QChar* p)
 }
 inline bool IsUpperAscii(QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }
 
-struct CurrencyTable {
-    QStringList codes;
-    std::vector<int> packed;  // same order as codes
-    CurrencyTable()
-    {
-        codes = QString::fromLatin1(kCurrencyCodes).split(u',');
-        for (const QString& c : codes) packed.push_back(PackCode(c.constData()));
-    }
-};
-
-const CurrencyTable& Table()
+// The currency codes packed, in list order.
+const std::vector<int>& PackedCodes()
 {
-    static const CurrencyTable table;
-    return table;
+    static const std::vector<int> packed = [] {
+        std::vector<int> out;
+        for (const QString& c : amount_signs::CurrencyCodes()) out.push_back(PackCode(c.constData()));
+        return out;
+    }();
+    return packed;
 }
 
 // Every run of three upper-case letters A-Z in s, packed.
@@ -81,16 +52,17 @@ bool RemoveCurrencyCodes(QString& s)
     LetterTriples(s, triples);
     if (triples.empty()) return false;
     bool changed = false;
-    const CurrencyTable& t = Table();
-    for (size_t i = 0; i < t.packed.size(); ++i) {
+    const std::vector<int>& packed = PackedCodes();
+    const QStringList& codes = amount_signs::CurrencyCodes();
+    for (size_t i = 0; i < packed.size(); ++i) {
         bool present = false;
         for (int w : triples)
-            if (w == t.packed[i]) {
+            if (w == packed[i]) {
                 present = true;
                 break;
             }
         if (!present) continue;
-        s.remove(t.codes[int(i)]);
+        s.remove(codes[int(i)]);
         changed = true;
         LetterTriples(s, triples);
         if (triples.empty()) break;
@@ -99,33 +71,6 @@ bool RemoveCurrencyCodes(QString& s)
 }
 
 inline QChar LastChar(const QString& s) { return s.isEmpty() ? QChar() : s.back(); }
-
-// The signs read as "-": the minus sign of typesetting, the small and the
-// full-width hyphen-minus, and the hyphens and dashes that word processors
-// and spreadsheets put in its place (hyphen, non-breaking hyphen, figure
-// dash, en dash, em dash, horizontal bar, small em dash).
-constexpr char16_t kOtherMinusSigns[] = {u'\u2212', u'\uFE63', u'\uFF0D', u'\u2010', u'\u2011',
-                                         u'\u2012', u'\u2013', u'\u2014', u'\u2015', u'\uFE58'};
-inline bool IsOtherMinus(char16_t c)
-{
-    return c >= u'\u2010' && std::find(std::begin(kOtherMinusSigns), std::end(kOtherMinusSigns), c) != std::end(kOtherMinusSigns);
-}
-inline bool IsMinus(char16_t c) { return c == u'-' || IsOtherMinus(c); }
-
-// `s` with each other minus sign written "-" (`s` itself when it holds none).
-QString WithPlainMinus(const QString& s)
-{
-    const QChar* p = s.constData();
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && !IsOtherMinus(p[i].unicode())) ++i;
-    if (i == n) return s;
-    QString t = s;
-    QChar* q = t.data();
-    for (; i < n; ++i)
-        if (IsOtherMinus(q[i].unicode())) q[i] = u'-';
-    return t;
-}
 
 // Text to double: "." as decimal point, optional sign (any minus sign),
 // digits, optional exponent; the whole text must be used and the value
@@ -138,7 +83,7 @@ bool TextToDouble(QStringView text, double& value)
         char16_t u = c.unicode();
         const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E';
         if (!ok) {
-            if (!IsOtherMinus(u)) return false;  // also keeps out "nan", "inf" and hex forms
+            if (!amount_signs::IsMinusSign(u)) return false;  // also keeps out "nan", "inf" and hex forms
             u = u'-';
         }
         a.push_back(char(u));
@@ -227,24 +172,31 @@ void Rewrite(QString& s, Marks& m, unsigned what)
 
 namespace {
 
-// A plain number: an optional leading minus sign, then digits, "." and
-// ",", with a digit at both ends.
-bool IsPlainNumber(QStringView t)
+using amount_signs::IsDigit;
+using amount_signs::IsMinusSign;
+
+// The shape of a number: an optional leading minus sign, then digits, "."
+// and "," (Plain), or those with spaces, no-break spaces and "'" between
+// them (Grouped), with a digit at both ends.
+enum class TShape { None, Plain, Grouped };
+TShape ShapeOf(QStringView t)
 {
-    if (!t.isEmpty() && IsMinus(t[0].unicode())) t = t.mid(1);
-    if (t.isEmpty()) return false;
+    if (!t.isEmpty() && IsMinusSign(t[0].unicode())) t = t.mid(1);
+    if (t.isEmpty() || !IsDigit(t.front().unicode()) || !IsDigit(t.back().unicode())) return TShape::None;
+    TShape shape = TShape::Plain;
     for (QChar ch : t) {
         const char16_t c = ch.unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u',')) return false;
+        if (IsDigit(c) || c == u'.' || c == u',') continue;
+        if (c != u' ' && c != u'\u00A0' && c != u'\'') return TShape::None;
+        shape = TShape::Grouped;
     }
-    auto digit = [](QChar ch) { return ch.unicode() >= u'0' && ch.unicode() <= u'9'; };
-    return digit(t.front()) && digit(t.back());
+    return shape;
 }
 
 // A plain number without a comma and with at most one ".".
 bool IsPlainDecimal(QStringView t)
 {
-    return IsPlainNumber(t) && !t.contains(u',') && t.count(u'.') <= 1;
+    return ShapeOf(t) == TShape::Plain && !t.contains(u',') && t.count(u'.') <= 1;
 }
 
 // A comma before the last two characters is a decimal comma.
@@ -276,24 +228,33 @@ bool ReadCleanAmount(QStringView s, double& d, bool* pastLimit)
 
 QString TAmountHelper::AmountCleanup(const QString& sAmount)
 {
-    // The other minus signs are "-" for every rule below.
-    return Cleanup(WithPlainMinus(sAmount));
+    return Cleanup(amount_signs::WithoutCurrencySigns(amount_signs::Prepared(sAmount)));
 }
 
 QString TAmountHelper::Cleanup(const QString& amount)
 {
     // Shortcut for plain numbers and plain numbers in parentheses: every
-    // step below leaves them as they are except the sign of the parentheses
-    // and the decimal comma (tests compare both ways).
+    // step below leaves them as they are except the sign of the
+    // parentheses, the no-break spaces and "'" that go, and the decimal
+    // comma (tests compare both ways).
     if (FUseFastPaths) {
-        if (IsPlainNumber(amount)) return DecimalComma(amount);
+        auto quick = [](const QString& number, TShape shape) {
+            if (shape == TShape::Plain) return DecimalComma(number);
+            QString t = number;
+            t.remove(QChar(u'\u00A0'));
+            t.remove(u'\'');
+            return DecimalComma(t);
+        };
+        const TShape shape = ShapeOf(amount);
+        if (shape != TShape::None) return quick(amount, shape);
         const qsizetype n = amount.size();
         if (n >= 3 && amount[0] == u'(' && amount[n - 1] == u')' && amount[1] != u'-') {
             const QString inner = amount.mid(1, n - 2);
-            if (IsPlainNumber(inner)) {
+            const TShape innerShape = ShapeOf(inner);
+            if (innerShape != TShape::None) {
                 // The full rules test the inner text with its ")" (one longer).
                 const bool negative = inner.size() < MaxAmountLength && isThisAmount(inner);
-                return DecimalComma(negative ? u'-' + inner : inner);
+                return quick(negative ? u'-' + inner : inner, innerShape);
             }
         }
     }
@@ -423,9 +384,10 @@ QString TAmountHelper::Cleanup(const QString& amount)
 
 // ------------------------------------------------------------- conversion
 
-bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas, bool* pastLimit)
+bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keepalphas, TAmountReading* how)
 {
-    if (pastLimit) *pastLimit = false;
+    if (how) *how = TAmountReading{};
+    bool* pastLimit = how ? &how->PastLimit : nullptr;
     // The conversion reads "." as the decimal point on its own (TextToDouble)
     // and so never depends on the process-wide separators.
     if (sValue.size() > MaxAmountLength) return false;  // d untouched
@@ -435,19 +397,24 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     // as it is, any minus sign read as "-".
     if (FUseFastPaths && IsPlainDecimal(sValue)) return ReadCleanAmount(sValue, d, pastLimit);
 
-    // Every rule below reads the other minus signs as "-".
-    const QString value = WithPlainMinus(sValue);
-
+    // Every rule below reads the minus signs as "-" and the thousands
+    // separators of every locale as the no-break space or "'".
+    const QString prepared = amount_signs::Prepared(sValue);
     {
-        const int h = int(value.indexOf(u'#')) + 1;
-        const int a = int(value.indexOf(u'$')) + 1;
-        const int p = int(value.indexOf(u'.')) + 1;
-        const int k = int(value.indexOf(u',')) + 1;
+        const int h = int(prepared.indexOf(u'#')) + 1;
+        const int a = int(prepared.indexOf(u'$')) + 1;
+        const int p = int(prepared.indexOf(u'.')) + 1;
+        const int k = int(prepared.indexOf(u',')) + 1;
         if (h > 0 && a > 0 && (p > 0 || k > 0)) {
             d = 0;
             return false;
         }
+    }
+    // The currency signs before and after the number are no part of it.
+    const QString value = amount_signs::WithoutCurrencySigns(prepared);
+    {
         // A number in front of a dollar sign: "1 $2.00".
+        const int a = int(value.indexOf(u'$')) + 1;
         int before = 0;
         if (a > 0 && rtl::TryStrToInt(rtl::Trim(rtl::Copy(value, 1, a - 1)), before) && before != 0) {
             d = 0;
@@ -499,7 +466,10 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
     const QString& fixedSep = FDecimalSeparator;
     Marks m = Marks::Of(s);
     if (fixedSep == QStringLiteral(",")) {
-        if (m.k > 0) Rewrite(s, m, kDropDots | kDropSpaces | kCommaToDot);
+        // Without a comma, dots before three digits group thousands ("1.235"
+        // is 1235); the clean-up has made a decimal comma a dot already.
+        if (m.k > 0 || (m.p > 0 && m.n - s.lastIndexOf(u'.') == 4))
+            Rewrite(s, m, kDropDots | kDropSpaces | kCommaToDot);
     } else if (fixedSep == QStringLiteral(".")) {
         if (m.p > 0) Rewrite(s, m, kDropCommas | kDropSpaces);
     } else if (fixedSep.isEmpty()) {
@@ -536,55 +506,18 @@ bool TAmountHelper::TryConvertAmount(const QString& sValue, double& d, bool keep
         d = 0;
         return false;
     }
-    return ReadCleanAmount(s, d, pastLimit);
-}
-
-namespace {
-
-bool InWords(QStringView word, const std::u16string_view* words, size_t n)
-{
-    return std::any_of(words, words + n, [word](std::u16string_view w) {
-        return word.compare(QStringView(w.data(), qsizetype(w.size())), Qt::CaseInsensitive) == 0;
-    });
-}
-
-// True for a word that stands for a currency beside a dash for zero: a
-// currency code, a short sign of a currency, or (`beforeSymbol`: a
-// currency symbol follows at once) the letters of a sign such as "US$".
-bool IsCurrencyWord(QStringView word, bool beforeSymbol)
-{
-    while (word.endsWith(u'.')) word.chop(1);
-    if (word.isEmpty()) return false;
-    if (word.size() == 3) {
-        for (const QString& code : TAmountHelper::Currencies())
-            if (word.compare(code, Qt::CaseInsensitive) == 0) return true;
-    }
-    return InWords(word, kCurrencyWords, std::size(kCurrencyWords)) ||
-           (beforeSymbol && InWords(word, kCurrencySymbolPrefixes, std::size(kCurrencySymbolPrefixes)));
-}
-
-}  // namespace
-
-bool TAmountHelper::IsDashForZero(QStringView s)
-{
-    // One dash; most texts fail here.
-    int dashes = 0;
-    for (QChar c : s)
-        if (IsMinus(c.unicode()) && ++dashes > 1) return false;
-    if (dashes != 1) return false;
-    // Around it only spaces, currency symbols and the words of currencies.
-    qsizetype wordStart = -1;
-    for (qsizetype i = 0; i <= s.size(); ++i) {
-        const QChar c = i < s.size() ? s[i] : QChar(u' ');
-        const bool symbol = c.category() == QChar::Symbol_Currency;
-        if (!symbol && !c.isSpace() && !IsMinus(c.unicode())) {
-            if (wordStart < 0) wordStart = i;
-            continue;
-        }
-        if (wordStart >= 0 && !IsCurrencyWord(s.mid(wordStart, i - wordStart), symbol)) return false;
-        wordStart = -1;
-    }
+    if (!ReadCleanAmount(s, d, pastLimit)) return false;
+    if (how) how->LeftOut = amount_signs::HoldsMoreThanAnAmount(value);
     return true;
+}
+
+bool TAmountHelper::IsDashForZero(QStringView s) { return amount_signs::IsDashForZero(s); }
+
+bool TAmountHelper::SameToTheCent(double a, double b)
+{
+    if (a == b) return true;
+    if (std::fabs(a - b) > 0.011) return false;
+    return rtl::RoundTo(a, 2) == rtl::RoundTo(b, 2);
 }
 
 double TAmountHelper::ConvertAmount(const QString& s)
@@ -633,7 +566,7 @@ QString TAmountHelper::NormalizeAmountFormat(const QString& s)
 
 // ------------------------------------------------------------- currencies
 
-const QStringList& TAmountHelper::Currencies() { return Table().codes; }
+const QStringList& TAmountHelper::Currencies() { return amount_signs::CurrencyCodes(); }
 
 void TAmountHelper::FillCurrencies(QStringList& list) { list = Currencies(); }
 

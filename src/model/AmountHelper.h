@@ -1,15 +1,25 @@
 // Reads amounts written the way banks and spreadsheets write them:
 // 1,234.56, 1.234,56, 1 234,56, (1,234.56), 1234.56-, 100 DR, $1,234.56,
-// USD 12.50, 1'234.50 and damaged forms of currency signs. The minus sign
-// of typesetting (U+2212), the small and full-width hyphen-minus (U+FE63,
-// U+FF0D) and the hyphens and dashes written in its place (U+2010 to
-// U+2015, U+FE58) are read as "-" in every form.
+// USD 12.50, 1'234.50, "7,00 Ft", "kr. 99", "(₹1,234.50)" and damaged forms
+// of currency signs. The minus signs, thousands separators and currency
+// signs of every locale are those of AmountSigns.h: the minus sign of
+// typesetting (U+2212), the small and full-width hyphen-minus and the
+// hyphens and dashes written in its place read as "-" in every form, and a
+// dash right after the last separator ends a whole amount ("12.–" is 12).
 #pragma once
+
+#include "model/AmountSigns.h"
 
 #include <QString>
 #include <QStringList>
 #include <cmath>
 #include <cstdint>
+
+// What a reading found besides the value.
+struct TAmountReading {
+    bool PastLimit = false;  // the text read as a number greater than MaxAmount
+    bool LeftOut = false;    // characters other than decoration were left out ("x3", "--3.00")
+};
 
 // Groups class operations and process-wide settings; never instantiated.
 class TAmountHelper {
@@ -24,18 +34,20 @@ public:
     // and stray characters at both ends are dropped first; with True they
     // make the conversion fail. False when the text is not an amount (`d`
     // is then 0, except for the too-long and two-decimal-point exits, which
-    // leave it untouched). `pastLimit` (may be null) tells whether the text
-    // read as a number greater than MaxAmount.
-    static bool TryConvertAmount(const QString& sValue, double& d, bool keepalphas, bool* pastLimit = nullptr);
+    // leave it untouched). `how` (may be null) tells whether the text read
+    // as a number greater than MaxAmount and, for a text that reads,
+    // whether anything but decoration was left out: spaces, separators,
+    // currency signs and codes, debit and credit markers and one sign.
+    static bool TryConvertAmount(const QString& sValue, double& d, bool keepalphas, TAmountReading* how = nullptr);
     // The amount of `s`, 0 when it is not one.
     static double ConvertAmount(const QString& s);
     // True when `s` is an amount as it stands (no stray letters allowed).
     static bool isThisAmount(const QString& s);
     // True for a text that is only a dash (one "-", or a minus sign the
-    // reader takes as one) with spaces and currencies around it: currency
-    // symbols, codes and the short signs of common locales ("-", "$ -",
-    // " $-   ", "CHF -", "-   kr", "R$ -", "- zł"). Spreadsheets'
-    // accounting formats show 0 so, and ledgers write an empty side so.
+    // reader takes as one) with spaces and at most one currency sign or
+    // code around it ("-", "$ -", " $-   ", "CHF -", "-   kr", "R$ -",
+    // "- zł"). Spreadsheets' accounting formats show 0 so, and ledgers
+    // write an empty side so.
     // The amount readers do not take it (a column guess must not count it
     // as an amount); an amount cell that holds it counts as 0 without a
     // word, as an empty one does.
@@ -59,9 +71,12 @@ public:
     // comma before the last two digits turned into a dot.
     static QString AmountCleanup(const QString& sAmount);
 
-    // True when two amounts are less than a cent apart: a workbook cell
-    // read as its text shows it is told only past that.
-    static bool WithinACent(double a, double b) { return std::fabs(a - b) < 0.01 - 1e-9; }
+    // True for a minus sign the reader takes as "-".
+    static bool IsMinusSign(QChar c) { return amount_signs::IsMinusSign(c.unicode()); }
+
+    // True when two amounts are written alike to the cent: a workbook cell
+    // read as its text shows it is told only when they are not.
+    static bool SameToTheCent(double a, double b);
 
     // A number format with `Decimals` decimals (at most 13), with thousands
     // separators when asked: 2, true gives ",0.00;-,0.00".
@@ -90,7 +105,8 @@ public:
     static void UseFastPathsForTests(bool on);
 
 private:
-    // AmountCleanup of a text whose minus signs are all "-".
+    // AmountCleanup of a prepared text without its currency signs
+    // (amount_signs::Prepared, WithoutCurrencySigns).
     static QString Cleanup(const QString& amount);
 
     static inline QString FDecimalSeparator;

@@ -78,6 +78,8 @@ constexpr TCheckInfo kIssueChecks[] = {
      u"rounded)", AmountCell},
     {TIssueCheck::AmountOnBothSides, Warning,
      u"%1 \"%2\" and %3 \"%4\" are both on the row: %1 is used, %3 is left out", AmountCell},
+    {TIssueCheck::AmountLeftOut, Warning,
+     u"%1 \"%2\" is read as %3: the characters that are no part of an amount are left out", AmountCell},
     {TIssueCheck::QuoteNotClosed, Warning,
      u"%1: the quoted field opened on line %2 is never closed, so the lines after it (%3) were joined into its record"},
     {TIssueCheck::QuoteNotClosedAtEnd, Warning, u"%1: the quoted field opened on line %2, the last line, is never closed"},

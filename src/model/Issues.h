@@ -60,6 +60,7 @@ enum class TIssueCheck : uint8_t {
     AmountTooLarge,        // %1 the column, %2 the cell's text
     AmountBelowLimit,      // %1 the column, %2 the cell's text
     AmountOnBothSides,     // %1 the column used, %2 its text, %3 the column left out, %4 its text
+    AmountLeftOut,         // %1 the column, %2 the cell's text, %3 the amount read ("3.00")
     QuoteNotClosed,        // %1 the source, %2 the line, %3 the lines taken in
     QuoteNotClosedAtEnd,   // %1 the source, %2 the line (the last, nothing taken in)
     RowLeftOut,            // %1 the source, %2 the line, %3 the column, %4 the cell's text, %5 the row's text

@@ -519,6 +519,15 @@ TEST_F(CommandLineTest, CellsThatDoNotReadAreToldAndWriteAsTheirEmptyOrZeroForm)
           "warning: Row 10 (line 11): Warning - Credit \"n/a\" does not read as an amount: 0 is used",
           "warning: Row 11 (line 12): Warning - Debit \"\xE2\x80\x93-\" does not read as an amount: 0 is used"},
          true},
+        // A dash right after the last separator ends a whole amount, in the
+        // debit and in the credit, beside a currency sign too.
+        {"a whole amount's dash",
+         head + "1,03/01/2024,Bank,12.\xE2\x80\x93,,a\r\n1,03/01/2024,Fees,,\"12,-\",b\r\n"
+                "2,03/02/2024,Bank,\"100,- \xE2\x82\xAC\",,c\r\n2,03/02/2024,Fees,,CHF 100.\xE2\x80\x94,d\r\n",
+         head + "1,03/01/2024,Bank,12.00,,a\r\n1,03/01/2024,Fees,,12.00,b\r\n"
+                "2,03/02/2024,Bank,100.00,,c\r\n2,03/02/2024,Fees,,100.00,d\r\n",
+         {},
+         true},
         // The accounting package's journal report: its "Trans #" is the
         // entry number, as "Entry" is in the twin.
         {"a journal report",
@@ -743,6 +752,13 @@ TEST_F(CommandLineTest, WorkbookCellsThatShowOtherThanTheyHoldAreTold)
         {"dash-currencies",
          {"Row 9 (line 10): Warning - Debit \"-\" is read as cell D10 shows it, but the cell holds 5",
           "Critical - Entry #5 is not balanced (diff:5.00)"}},
+        {"locale-currencies", {}},
+        // A whole amount's dash reads as held; a minus sign after the decimals is told.
+        {"minus-formats",
+         {"Row 5 (line 6): Warning - Amount \"12.00\xE2\x80\x93\" is read as cell D6 shows it, but the cell holds 12",
+          "Critical - Entry #3 is not balanced (diff:-24.00)",
+          "Row 7 (line 8): Warning - Amount \"12.00\xE2\x88\x92\" is read as cell D8 shows it, but the cell holds 12",
+          "Critical - Entry #4 is not balanced (diff:-24.00)"}},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);

@@ -790,9 +790,13 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
                      "01/02/2024,1e3,5",
                      "01/02/2024,12.00,34.50",
                      "01/02/2024,0.00,34.50",
-                     "01/02/2024,-123456789012345.67,"},
+                     "01/02/2024,-123456789012345.67,",
+                     "01/02/2024,x3,",
+                     "01/02/2024,,5.\u2013",
+                     "01/02/2024,USD-EUR,",
+                     "01/02/2024,CHF -,\"7,00 Ft\""},
                     c),
-              8);
+              12);
     struct Expect {
         double debit, credit;
         std::vector<std::pair<TIssueCheck, QString>> notes;  // check, "column text"
@@ -809,8 +813,15 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
         {12, 0, {{TIssueCheck::AmountOnBothSides, "Debit 12.00"}}},
         {0, 34.5, {}},  // a zero debit is no side
         {-123456789012345.67, 0, {{TIssueCheck::AmountBelowLimit, "Debit -123456789012345.67"}}},
+        // a stray letter is left out, and told; the value is kept
+        {3, 0, {{TIssueCheck::AmountLeftOut, "Debit x3"}}},
+        // a whole amount's dash in the credit column: no debit, no note
+        {0, 5, {}},
+        // two currency codes are no dash for zero
+        {0, 0, {{TIssueCheck::AmountNotRead, "Debit USD-EUR"}}},
+        {0, 7, {}},
     };
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
         const TParsedTransaction* T = list[k];
         std::vector<std::pair<TIssueCheck, QString>> notes;
         for (const TIssue& n : T->ReadNotes()) notes.push_back({n.Check, n.Values[0] + u' ' + n.Values[1]});
@@ -822,6 +833,7 @@ TEST_F(RowReaderTest, AmountCellsThatDoNotReadLeaveANote)
     EXPECT_DOUBLE_EQ(list[3]->Amount(), 1e12);
     const TIssue both = list[5]->ReadNotes().front();
     EXPECT_EQ(both.Values[2] + u' ' + both.Values[3], "Credit 34.50");
+    EXPECT_EQ(list[8]->ReadNotes().front().Values[2], "3.00");
 }
 
 // A line of data that never becomes a journal line is told with the

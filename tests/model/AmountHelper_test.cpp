@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QSet>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -21,7 +24,8 @@ protected:
 struct AmountCase {
     const char* text;
     bool ok;
-    double value;  // when ok
+    double value;       // when ok
+    bool told = false;  // when ok: the reading left out more than decoration
 };
 
 void CheckTable(const AmountCase* cases, size_t n, bool keepalphas)
@@ -29,10 +33,12 @@ void CheckTable(const AmountCase* cases, size_t n, bool keepalphas)
     for (size_t i = 0; i < n; ++i) {
         const AmountCase& c = cases[i];
         double d = 12345;  // must be overwritten (0 on failure)
-        const bool ok = TAmountHelper::TryConvertAmount(QString::fromUtf8(c.text), d, keepalphas);
+        TAmountReading how;
+        const bool ok = TAmountHelper::TryConvertAmount(QString::fromUtf8(c.text), d, keepalphas, &how);
         EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
         if (c.ok) {
             EXPECT_DOUBLE_EQ(d, c.value) << "'" << c.text << "'";
+            EXPECT_EQ(how.LeftOut, c.told) << "'" << c.text << "'";
         } else {
             EXPECT_EQ(d, 0.0) << "'" << c.text << "'";
         }
@@ -51,6 +57,13 @@ TEST_F(AmountHelperTest, Separators)
         {".5", true, 0.5},               {"12.", true, 12},
         {"1'234.50", true, 1234.5},      {"1\u00A0234,50", true, 1234.5},
         {"12 345.67", true, 12345.67},
+        // The thousands separators of every locale: the narrow no-break,
+        // thin and figure spaces, and the quotation mark and apostrophe of
+        // Swiss amounts.
+        {"1\u202F234,56", true, 1234.56}, {"1\u2009234,56", true, 1234.56},
+        {"1\u2007234,56", true, 1234.56}, {"1\u2019234.50", true, 1234.5},
+        {"1\u02BC234.50", true, 1234.5},  {"-1\u202F234\u202F567,89", true, -1234567.89},
+        {"12\u2019345", true, 12345},
     };
     CheckTable(cases, std::size(cases), false);
 }
@@ -67,7 +80,25 @@ TEST_F(AmountHelperTest, Signs)
         {"-100D", true, -100},          {"-100 D", true, -100},
         {"100C", true, 100},            {"100 DB", true, -100},
         {"-100DB", true, -100},         {"100 OD", true, -100},
-        {"-0.00", true, 0},             {"--5", true, 5},
+        {"-0.00", true, 0},
+        // A dash right after the last separator ends a whole amount, with
+        // the amount's own sign; a dash after digits is a minus.
+        {"12.\u2013", true, 12},          {"-12.\u2013", true, -12},
+        {"12,\u2013", true, 12},          {"12.-", true, 12},
+        {"5,-", true, 5},                {"1.234,\u2013", true, 1234},
+        {"1.234,-", true, 1234},         {"1'234.\u2013", true, 1234},
+        {"CHF 5.\u2013", true, 5},        {"\u20AC 100,\u2013", true, 100},
+        {"EUR 7,\u2014", true, 7},        {"100,- \u20AC", true, 100},
+        {"100,\u2013 \u20AC", true, 100}, {"(12.\u2013)", true, -12},
+        {"12.\u2013 DR", true, -12},      {"12.00-", true, -12},
+        {"12-", true, -12},              {"12.-5", false, 0},
+        // The value is kept, but two signs, or signs the reader does not
+        // know, are told.
+        {"--5", true, 5, true},          {"--3.00", true, 3, true},
+        {"(\u20133.00)", true, 3, true},  {"3.00--", true, 3, true},
+        {"\u27963.00", true, 3, true},    {"\u02D73.00", true, 3, true},
+        {"\u207B3.00", true, 3, true},    {"\u208B3.00", true, 3, true},
+        {"+-3.00", true, -3, true},
     };
     CheckTable(cases, std::size(cases), false);
     double d = 1;
@@ -120,7 +151,7 @@ TEST_F(AmountHelperTest, DashForZero)
     } cases[] = {
         {u"-", true},         {u"$-", true},         {u" $-   ", true},          {u"$ - ", true},
         {u"\u20AC -", true},  {u"- \u00A3", true},   {u"\u00A0-\u00A0", true}, {u"\u2212", true},
-        {u"$\uFF0D", true},   {u"$ - $", true},      {u"", false},              {u"$", false},
+        {u"$\uFF0D", true},   {u"$ - $", false},      {u"", false},              {u"$", false},
         {u"--", false},       {u"- -", false},       {u"-\u2212", false},       {u"-0", false},
         {u"0", false},        {u"(-)", false},       {u"-.", false},            {u"n/a", false},
         {u"\u2013", true},    {u"\u2014", true},     {u"\u2013-", false},       {u"-x", false},
@@ -130,7 +161,15 @@ TEST_F(AmountHelperTest, DashForZero)
         {u"- eur", true},      {u"K\u010D -", true},  {u"S/. -", true},          {u"GH\u20B5 -", true},
         {u"R -", true},        {u"US -", false},      {u"X$ -", false},          {u"- abc", false},
         {u"kr -x", false},     {u"CHF --", false},    {u"- krone", false},       {u". -", false},
+        {u"ALL -", true},      {u"- F\u202FCFA", true}, {u"\u200F- \u20AA", true}, {u"K -", true},
+        // At most one currency sign or code.
+        {u"USD-EUR", false},   {u"CHF - EUR", false},     {u"Rs - Rs", false},
+        {u"kr -kr", false},
     };
+    QString codes = QStringLiteral("-");
+    for (int i = 0; i < 20; ++i) codes += QStringLiteral(" ETH");
+    EXPECT_FALSE(TAmountHelper::IsDashForZero(codes));
+    EXPECT_FALSE(TAmountHelper::IsDashForZero(QString(200, u' ') + QStringLiteral("CHF -")));
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         EXPECT_EQ(TAmountHelper::IsDashForZero(text), c.dash) << text.toStdString();
@@ -151,7 +190,39 @@ TEST_F(AmountHelperTest, CurrencySignsAndCodes)
         {"\u00A312.50", true, 12.5},    {"\\1,000", true, 1000},
         {"US$ 5", true, 5},             {"CHF 1'234.50", true, 1234.5},
         {"#1 $2.00", false, 0},         {"1 $2.00", false, 0},
-        {"0 $2.00", true, 2},
+        {"0 $2.00", true, 2, true},     {"100 $", true, 100},
+        // After the number, with a decimal comma: the comma is read before
+        // the sign is taken off.
+        {"7,00 Ft", true, 7},           {"-7,25 \u20BD", true, -7.25},
+        {"1234,50 z\u0142", true, 1234.5}, {"1 234,50 K\u010D", true, 1234.5},
+        {"7,00 Db", true, 7},           {"1.234,50\u00A0L", true, 1234.5},
+        {"7,00FC", true, 7},            {"1\u00A0235\u00A0F\u202FCFA", true, 1235},
+        // In or outside parentheses and signs, with or without a space.
+        {"(\u20B91,234.50)", true, -1234.5}, {"(\u20A95.00)", true, -5},
+        {"(\u0E3F5.00)", true, -5},     {"-\u20B91,234.50", true, -1234.5},
+        {"\u20B9(7.00)", true, -7},     {"-\u20AA1,234.50", true, -1234.5},
+        {"-\u20A91,234", true, -1234},  {"-kr1,234.50", true, -1234.5},
+        {"kr(7.00)", true, -7},         {"kr.1,234.50", true, 1234.5},
+        {"1,234.50 lei", true, 1234.5}, {"(7.00) lei", true, -7},
+        {"CHF 1\u2019234.50", true, 1234.5}, {"CHF-1\u2019234.50", true, -1234.5},
+        {"Ksh-\u00A01,234.50", true, -1234.5}, {"R 100", true, 100},
+        {"Bs.S-1.234,50", true, -1234.5}, {"\u062F.\u0625.\u200F1,234.50", true, 1234.5},
+        {"\u200E-1,234.50\u00A0\u20AA", true, -1234.5}, {"12.50EUR", true, 12.5},
+        // Abbreviations with their dot: the dot is the sign's.
+        {"kr. 100", true, 100},         {"Fr. 100", true, 100},
+        {"S/. 100", true, 100},         {"B/. 100", true, 100},
+        {"Bs. 100", true, 100},         {"din. 100", true, 100},
+        {"\u0440\u0443\u0431. 100", true, 100}, {"kr.100", true, 100},
+        {"Gs. 5000", true, 5000},       {"Fr. 1,000", true, 1000},
+        {"$.50", true, 0.5},            {"Rs.50", true, 50},
+        // A letter after the number keeps the clean-up's meaning: a debit
+        // mark, or left out and told.
+        {"100 DB", true, -100},         {"7,00 D", true, -7},
+        {"100 R", true, 100, true},     {"1,234.6K", true, 1234.6, true},
+        {"12.50%", true, 12.5, true},
+        // Stray characters are left out and told.
+        {"x3", true, 3, true},          {"3.00x", true, 3, true},
+        {"*3.00", true, 3, true},       {"12.50 EURO", true, 12.5, true},
     };
     CheckTable(cases, std::size(cases), false);
 }
@@ -167,8 +238,8 @@ TEST_F(AmountHelperTest, NotAmounts)
     };
     CheckTable(cases, std::size(cases), false);
     CheckTable(cases, std::size(cases), true);
-    // Letters at the ends are dropped only when asked.
-    const AmountCase stray[] = {{"ABC 12", true, 12}, {"12 ABC", true, 12}};
+    // Letters at the ends are dropped only when asked, and told.
+    const AmountCase stray[] = {{"ABC 12", true, 12, true}, {"12 ABC", true, 12, true}};
     CheckTable(stray, std::size(stray), false);
     EXPECT_FALSE(TAmountHelper::isThisAmount("ABC 12"));
     EXPECT_FALSE(TAmountHelper::isThisAmount(""));
@@ -188,12 +259,13 @@ TEST_F(AmountHelperTest, Limits)
         {"1,000,000,000,000.00-", true, -1000000000000.0},
     };
     CheckTable(cases, std::size(cases), false);
-    // Past the upper limit only: that is what pastLimit names.
+    // Past the upper limit only: that is what PastLimit names.
     for (const char* text : {"-123456789012345.67", "1000000000000"}) {
         double d = 0;
-        bool pastLimit = true;
-        TAmountHelper::TryConvertAmount(QString::fromLatin1(text), d, false, &pastLimit);
-        EXPECT_EQ(pastLimit, text[0] != '-') << text;
+        TAmountReading how;
+        how.PastLimit = true;
+        TAmountHelper::TryConvertAmount(QString::fromLatin1(text), d, false, &how);
+        EXPECT_EQ(how.PastLimit, text[0] != '-') << text;
     }
 
     // 121 characters or more: not an amount, the value is left alone.
@@ -238,7 +310,8 @@ TEST_F(AmountHelperTest, Cleanup)
     EXPECT_EQ(TAmountHelper::AmountCleanup(" (1,234.56) "), "-1,234.56");
     EXPECT_EQ(TAmountHelper::AmountCleanup("1 234,56"), "1234.56");
     EXPECT_EQ(TAmountHelper::AmountCleanup("100 dr"), "100-");
-    EXPECT_EQ(TAmountHelper::AmountCleanup("USD 12.50"), " 12.50");
+    EXPECT_EQ(TAmountHelper::AmountCleanup("USD 12.50"), "12.50");
+    EXPECT_EQ(TAmountHelper::AmountCleanup("12.\u2013"), "12.00");
 }
 
 TEST_F(AmountHelperTest, FormatsAndCurrencies)
@@ -261,6 +334,40 @@ TEST_F(AmountHelperTest, FormatsAndCurrencies)
     EXPECT_EQ(list, c);
 }
 
+// What Qt's locale data writes for a few amounts reads back as those
+// amounts (rounded as the locale's currency is), in silence, for every
+// locale whose digits are 0-9, with the locale's decimal separator.
+TEST_F(AmountHelperTest, EveryLocalesCurrencyTextsReadAsWritten)
+{
+    const double amounts[] = {1234.5, -1234.5, 7, -7.25, 1234567.89};
+    QSet<QString> seen;
+    for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (l.zeroDigit() != QStringLiteral("0")) continue;
+        const QString seven = l.toCurrencyString(7.0);
+        const QString sign = l.currencySymbol();
+        // Gambia's "7,00 D": a D after the number is the clean-up's debit mark.
+        if (sign == QStringLiteral("D") && seven.indexOf(sign) > seven.indexOf(u'7')) continue;
+        // The currency's decimals: the digits after the point of "7".
+        int decimals = 0;
+        const qsizetype point = seven.indexOf(l.decimalPoint(), seven.indexOf(u'7'));
+        if (point == seven.indexOf(u'7') + 1)
+            while (point + 1 + decimals < seven.size() && seven[point + 1 + decimals].isDigit()) ++decimals;
+        TAmountHelper::SetDecimalSeparator(l.decimalPoint());
+        for (double v : amounts) {
+            const QString text = l.toCurrencyString(v);
+            if (seen.contains(text + l.decimalPoint())) continue;
+            seen.insert(text + l.decimalPoint());
+            double d = 0;
+            TAmountReading how;
+            const std::string what = l.name().toStdString() + " \"" + text.toStdString() + "\"";
+            EXPECT_TRUE(TAmountHelper::TryConvertAmount(text, d, false, &how)) << what;
+            EXPECT_DOUBLE_EQ(d, rtl::RoundTo(v, decimals)) << what;
+            EXPECT_FALSE(how.LeftOut) << what;
+        }
+    }
+    EXPECT_GT(seen.size(), 1000);
+}
+
 // The shortcut for plain numbers must give exactly what the full rules give.
 TEST_F(AmountHelperTest, ShortcutGivesWhatTheFullRulesGive)
 {
@@ -270,14 +377,14 @@ TEST_F(AmountHelperTest, ShortcutGivesWhatTheFullRulesGive)
                                   "(" + QString(118, u'1') + ")", "(" + QString(119, u'1') + ")",
                                   QString(120, u'1'), "-" + QString(119, u'1')};
     std::mt19937 rng(20260615);
-    const char alphabet[] = "0123456789.,-()";
+    const char16_t alphabet[] = u"0123456789.,-() '\u00A0";
     for (int i = 0; i < 20000; ++i) {
         QString t;
         const int n = 1 + int(rng() % 14);
         for (int j = 0; j < n; ++j) {
             // mostly digits, so that many texts are numbers
-            const unsigned r = rng() % 30;
-            t += QChar(r < 15 ? alphabet[r % 10] : alphabet[r % 15]);
+            const unsigned r = rng() % 36;
+            t += QChar(r < 18 ? alphabet[r % 10] : alphabet[r % 18]);
         }
         texts.push_back(t);
     }

@@ -2,6 +2,8 @@
 // tell about the section (digits, grouping, scaling, dates).
 #include "formats/workbook/NumberFormatInternal.h"
 
+#include "model/AmountHelper.h"
+
 #include <QStringList>
 
 namespace workbook {
@@ -287,7 +289,8 @@ void NumberFormat::Section::Analyse()
                 ++decimals;
             else if (t.kind == Tk::Literal)
                 for (QChar c : t.text)
-                    if (c.isDigit() || c.isLetter() || c == u'-' || c == u'+' || c == u'(' || c == u')' || c == u'.' || c == u',') {
+                    if (c.isDigit() || c.isLetter() || TAmountHelper::IsMinusSign(c) || c == u'+' || c == u'(' ||
+                        c == u')' || c == u'.' || c == u',') {
                         plain = false;
                         break;
                     }

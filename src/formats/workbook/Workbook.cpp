@@ -427,13 +427,13 @@ void SheetWriter::NoteNumber(uint32_t column, double v, bool date1904, NumberSho
     // reads past the largest amount: it shows its size.
     const QString text = QString::fromRawData(shownText.data(), shownText.size());  // read here only
     double read = 0;
-    bool pastLimit = false;
-    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &pastLimit) ||
+    TAmountReading how;
+    const bool reads = text.isEmpty() || TAmountHelper::TryConvertAmount(text, read, false, &how) ||
                        TAmountHelper::IsDashForZero(shownText);
-    if (!reads && pastLimit)
+    if (!reads && how.PastLimit)
         return;
     const bool otherSign = (read < 0 && v > 0) || (read > 0 && v < 0);
-    if (!reads || otherSign || !TAmountHelper::WithinACent(read, v))
+    if (!reads || otherSign || !TAmountHelper::SameToTheCent(read, v))
         AddNote(column, TWorkbookCellNote::TKind::Amount, v, shownText);
 }
 

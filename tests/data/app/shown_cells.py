@@ -22,6 +22,63 @@ ACCOUNTING_CHF = '_ "CHF"\\ * #,##0.00_ ;_ "CHF"\\ * \\-#,##0.00_ ;_ "CHF"\\ * "
 ACCOUNTING_PLN = '_-* #,##0.00\\ "z\u0142"_-;\\-* #,##0.00\\ "z\u0142"_-;_-* "-"??\\ "z\u0142"_-;_-@_-'
 ACCOUNTING_BRL = '_-"R$"\\ * #,##0.00_-;\\-"R$"\\ * #,##0.00_-;_-"R$"\\ * "-"??_-;_-@_-'
 
+# Currency and Accounting formats of common locales: signs before and after
+# the number, with and without a space, negatives with a sign or in
+# parentheses, and a zero shown as a dash.
+LOCALE_FORMATS = [
+    ('_-[$\u00a5-411]* #,##0_-;-[$\u00a5-411]* #,##0_-;_-[$\u00a5-411]* "-"_-;_-@_-', 1234),
+    ('_ [$\u20b9-4009]* #,##0.00_ ;_ [$\u20b9-4009]* -#,##0.00_ ;_ [$\u20b9-4009]* "-"??_ ;_ @_ ', 1234.5),
+    ('[$\u20b9-4009]#,##0.00;([$\u20b9-4009]#,##0.00)', 1234.5),
+    (ACCOUNTING_CHF, 1234.5),
+    ('[$CHF-807]\\ #,##0.00;[$CHF-807]\\ -#,##0.00', 99.95),
+    (ACCOUNTING_KR, 1234.5),
+    ('#,##0.00"kr";-#,##0.00"kr"', 7.25),
+    ('_-[$kr.-406]\\ * #,##0.00_-;\\-[$kr.-406]\\ * #,##0.00_-;_-[$kr.-406]\\ * "-"??_-;_-@_-', 99),
+    ('[$kr.-406]#,##0.00;([$kr.-406]#,##0.00)', 99),
+    ('#,##0.00\\ "K\u010d";\\-#,##0.00\\ "K\u010d"', 1234.5),
+    ('#,##0.00\\ "Ft";\\-#,##0.00\\ "Ft"', 7),
+    ('#,##0.00\\ "lei";\\(#,##0.00\\ "lei"\\)', 1234.5),
+    (ACCOUNTING_PLN, 1234.5),
+    (ACCOUNTING_BRL, 1234.5),
+    ('[$\u20ba-41F]#,##0.00;-[$\u20ba-41F]#,##0.00', 1234.5),
+    ('#,##0.00\\ [$\u20bd-419];\\-#,##0.00\\ [$\u20bd-419]', 7.25),
+    ('[$\u20a9-412]#,##0;-[$\u20a9-412]#,##0', 1234),
+    ('[$\u20aa-40D]\\ #,##0.00;[$\u20aa-40D]\\ \\-#,##0.00', 1234.5),
+    ('[$R-1C09]\\ #,##0.00;[$R-1C09]\\ \\-#,##0.00', 1234.5),
+    ('[$R-1C09]#,##0.00;[$R-1C09]-#,##0.00', 7),
+    ('$#,##0.00;($#,##0.00)', 1234.5),
+]
+
+
+def locale_rows(twin):
+    # Each format in an entry of its own: the amount, its negative and a
+    # zero. The twin holds the values (a zero shown as a dash is an empty
+    # side).
+    rows = []
+    for e, (fmt, v) in enumerate(LOCALE_FORMATS, 1):
+        zero = None if twin and fmt.count(";") >= 2 else 0
+        rows += [[e, "01/15/2024", "Bank", v, "a"], [e, "01/15/2024", "Fees", -v, "b"],
+                 [e, "01/15/2024", "Cash", zero, "c"]]
+    return rows
+
+
+def locale_formats():
+    return {f"D{r}": fmt for e, (fmt, _) in enumerate(LOCALE_FORMATS)
+            for r in range(2 + 3 * e, 5 + 3 * e)}
+
+
+# Formats that show a dash after the number: a whole amount's dash reads as
+# the cell holds it; a minus sign after the decimals is told.
+MINUS_ROWS = [[1, "01/15/2024", "Bank", 12, "a"], [1, "01/15/2024", "Fees", -12, "b"],
+              [2, "01/15/2024", "Bank", 12, "c"], [2, "01/15/2024", "Fees", -12, "d"],
+              [3, "01/15/2024", "Bank", 12, "e"], [3, "01/15/2024", "Fees", -12, "f"],
+              [4, "01/15/2024", "Bank", 12, "g"], [4, "01/15/2024", "Fees", -12, "h"]]
+MINUS_FORMATS = {"D2": "#,##0.\u2013", "D4": "#,##0.\u2014", "D6": '0.00"\u2013"', "D8": '0.00"\u2212"'}
+MINUS_TWIN = [[1, "01/15/2024", "Bank", "12.\u2013", "a"], [1, "01/15/2024", "Fees", -12, "b"],
+              [2, "01/15/2024", "Bank", "12.\u2014", "c"], [2, "01/15/2024", "Fees", -12, "d"],
+              [3, "01/15/2024", "Bank", "12.00\u2013", "e"], [3, "01/15/2024", "Fees", -12, "f"],
+              [4, "01/15/2024", "Bank", "12.00\u2212", "g"], [4, "01/15/2024", "Fees", -12, "h"]]
+
 
 def save(path, head, rows, formats=None, hidden_rows=(), hidden_cols=(), stale=False, results=None, twin=False):
     wb = openpyxl.Workbook()
@@ -205,6 +262,10 @@ def main(out):
                                    [4, "01/08/2024", "Bank", 4, None, "g"], [4, "01/08/2024", "Fees", None, 4, "h"],
                                    [5, "01/09/2024", "Bank", "-", None, "i"],
                                    [5, "01/09/2024", "Fees", None, 5, "j"]]),
+        # Every locale format reads as the cell holds it, in silence.
+        "locale-currencies": (AMOUNT_HEAD, locale_rows(False), locale_formats(), {},
+                              AMOUNT_HEAD, locale_rows(True)),
+        "minus-formats": (AMOUNT_HEAD, MINUS_ROWS, MINUS_FORMATS, {}, AMOUNT_HEAD, MINUS_TWIN),
     }
     for name, (head, rows, formats, extra, twin_head, twin_rows) in cases.items():
         save(f"{out}/{name}.xlsx", head, rows, formats, extra.get("hidden_rows", ()),
