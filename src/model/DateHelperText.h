@@ -2,6 +2,7 @@
 // (not for other units).
 #pragma once
 
+#include "model/AmountSigns.h"
 #include "model/rtl.h"
 
 #include <QChar>
@@ -24,19 +25,11 @@ inline bool IsNonNegativeInt(const QString& s)
     return rtl::TryStrToInt(s, v) && v >= 0;
 }
 
-// The dashes a date may be written with in place of "-": the hyphens,
-// figure, en and em dashes, the horizontal bar, the minus sign, and the
-// small and full-width hyphen-minus (the same signs the amount reader
-// takes for "-").
-inline constexpr char16_t kDateDashes[] = {u'\u2010', u'\u2011', u'\u2012', u'\u2013', u'\u2014',
-                                           u'\u2015', u'\u2212', u'\uFE58', u'\uFE63', u'\uFF0D'};
-
+// The dashes a date may be written with in place of "-": the minus signs
+// the amount reader takes for "-", other than "-" itself.
 inline bool IsDateDash(char16_t c)
 {
-    if (c < 0x2010) return false;  // every one lies above
-    for (char16_t d : kDateDashes)
-        if (c == d) return true;
-    return false;
+    return c != u'-' && amount_signs::IsMinusSign(c);
 }
 
 inline bool HasDateDash(const QString& s)
