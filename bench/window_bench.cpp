@@ -260,43 +260,51 @@ void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
 // window's turns of the event loop: `steps` counts the times the window
 // processed events during the load and `max_gap_s` is the longest stretch
 // without (TALVO_BENCH_TRACE=1 prints the time of each).
+// The gaps of one load of `file` by the window `w`: adds the turns of the
+// event loop to `steps`, keeps the longest stretch without one in `maxGap`
+// and gives the seconds the load took.
+double LoadCountingGaps(TfmMain& w, const QString& file, int& steps, double& maxGap)
+{
+    w.ShowFirstNoticeForm = [] { return false; };
+    TConverter& c = w.Converter();
+    using Clock = std::chrono::steady_clock;
+    const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
+    Clock::time_point last;
+    const Clock::time_point t0s = Clock::now();
+    bool busy = false;
+    // Each progress call processes the window's events: the gaps
+    // between them are the stretches the window could not repaint.
+    auto progress = c.OnProgress;
+    c.OnProgress = [&](int count) {
+        const auto now = Clock::now();
+        if (busy)
+            maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
+        last = now;
+        busy = true;
+        ++steps;
+        if (trace)
+            std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
+        if (progress)
+            progress(count);
+    };
+    const auto t0 = Clock::now();
+    ShowUntilLoaded(w, file);
+    const auto t1 = Clock::now();
+    if (busy)
+        maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
+    if (trace)
+        std::fprintf(stderr, "end at %.3f s\n", std::chrono::duration<double>(t1 - t0s).count());
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
 void MeasureWindowGaps(benchmark::State& state, const QString& file)
 {
     BenchApp();
     double seconds = 0, maxGap = 0;
     int steps = 0;
-    const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
     for (auto _ : state) {
         TfmMain w({file});
-        w.ShowFirstNoticeForm = [] { return false; };
-        TConverter& c = w.Converter();
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point last;
-        const Clock::time_point t0s = Clock::now();
-        bool busy = false;
-        // Each progress call processes the window's events: the gaps
-        // between them are the stretches the window could not repaint.
-        auto progress = c.OnProgress;
-        c.OnProgress = [&](int count) {
-            const auto now = Clock::now();
-            if (busy)
-                maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
-            last = now;
-            busy = true;
-            ++steps;
-            if (trace)
-                std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
-            if (progress)
-                progress(count);
-        };
-        const auto t0 = Clock::now();
-        ShowUntilLoaded(w, file);
-        const auto t1 = Clock::now();
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-        if (busy)
-            maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
-        if (trace)
-            std::fprintf(stderr, "end at %.3f s\n", std::chrono::duration<double>(t1 - t0s).count());
+        seconds += LoadCountingGaps(w, file, steps, maxGap);
         w.close();
     }
     seconds /= double(state.iterations());
@@ -489,37 +497,14 @@ void BM_HugeCell(benchmark::State& state)
     double seconds = 0, maxGap = 0, firstPaint = 0, maxResize = 0;
     long long peak = 0;
     int steps = 0;
-    const bool trace = qEnvironmentVariableIsSet("TALVO_BENCH_TRACE");
     for (auto _ : state) {
         const long long base = StatusBytes("VmRSS");
         ResetPeak();
         TfmMain w({file});
-        w.ShowFirstNoticeForm = [] { return false; };
+        seconds += LoadCountingGaps(w, file, steps, maxGap);
         TConverter& c = w.Converter();
         using Clock = std::chrono::steady_clock;
-        Clock::time_point last;
-        const Clock::time_point t0s = Clock::now();
-        bool busy = false;
-        auto progress = c.OnProgress;
-        c.OnProgress = [&](int count) {
-            const auto now = Clock::now();
-            if (busy)
-                maxGap = std::max(maxGap, std::chrono::duration<double>(now - last).count());
-            last = now;
-            busy = true;
-            ++steps;
-            if (trace)
-                std::fprintf(stderr, "step %d at %.3f s\n", steps, std::chrono::duration<double>(now - t0s).count());
-            if (progress)
-                progress(count);
-        };
-        const auto t0 = Clock::now();
-        ShowUntilLoaded(w, file);
         QCoreApplication::processEvents();  // the grid painted with the loaded rows
-        const auto t1 = Clock::now();
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-        if (busy)
-            maxGap = std::max(maxGap, std::chrono::duration<double>(t1 - last).count());
         const int memo = int(w.GridModel->Columns().indexOf(QStringLiteral("Memo")));
         if (c.transactions.Count() != 20 || memo < 0) {
             state.SkipWithError("the journal did not load");
