@@ -139,6 +139,19 @@ struct TMinusSign {
 constexpr TMinusSign kMinusSigns[] = {{"hyphen", "-"}, {"u2212", "\xE2\x88\x92"}, {"u2013", "\xE2\x80\x93"},
                                       {"u2014", "\xE2\x80\x94"}};
 
+// The seconds the row reader takes over `lines`, its lines freed after.
+double ReadRowsSeconds(benchmark::State& state, QStringList& lines, const TCSVConfig& config)
+{
+    TParsedTransactionList transactions;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int read = ParseCSVRows(lines, config, &transactions, {}, {}, {}, QString(), 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (read != RowCount) state.SkipWithError("not every row became a transaction");
+    transactions.Clear();
+    TParsedAccount::FreeAllAccounts();
+    return s;
+}
+
 void BM_MinusSignsRowReader(benchmark::State& state)
 {
     rtl::ResetSettingsForTests();
@@ -152,14 +165,8 @@ void BM_MinusSignsRowReader(benchmark::State& state)
         for (int round = 0; round < 5; ++round)
             for (size_t k = 0; k < journals.size(); ++k) {
                 QStringList lines = journals[k];
-                TParsedTransactionList transactions;
-                const auto t0 = std::chrono::steady_clock::now();
-                const int read = ParseCSVRows(lines, config, &transactions, {}, {}, {}, QString(), 0);
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (read != RowCount) state.SkipWithError("not every row became a transaction");
+                const double s = ReadRowsSeconds(state, lines, config);
                 if (best[k] == 0 || s < best[k]) best[k] = s;
-                transactions.Clear();
-                TParsedAccount::FreeAllAccounts();
             }
     for (size_t k = 0; k < journals.size(); ++k) {
         state.counters[std::string(kMinusSigns[k].name) + "_s"] = best[k];
@@ -248,14 +255,8 @@ void BM_AmountTexts(benchmark::State& state)
             for (size_t k = 0; k < kinds; ++k) {
                 // Made anew for each run: one journal in memory at a time.
                 QStringList lines = AmountJournal(kAmountKinds[k].debit, kAmountKinds[k].credit);
-                TParsedTransactionList transactions;
-                const auto t0 = std::chrono::steady_clock::now();
-                const int read = ParseCSVRows(lines, config, &transactions, {}, {}, {}, QString(), 0);
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (read != RowCount) state.SkipWithError("not every row became a transaction");
+                const double s = ReadRowsSeconds(state, lines, config);
                 if (best[k] == 0 || s < best[k]) best[k] = s;
-                transactions.Clear();
-                TParsedAccount::FreeAllAccounts();
             }
     for (size_t k = 0; k < kinds; ++k) {
         state.counters[std::string(kAmountKinds[k].name) + "_s"] = best[k];

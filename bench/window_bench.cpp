@@ -63,6 +63,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -260,6 +261,30 @@ void BM_OneLineReferenceRowsCommandLine(benchmark::State& state)
 // window's turns of the event loop: `steps` counts the times the window
 // processed events during the load and `max_gap_s` is the longest stretch
 // without (TALVO_BENCH_TRACE=1 prints the time of each).
+// Brings `view` into sight by `show`, then resizes the window a few times,
+// each time painting `view` (the events the change asked for, then a
+// grab): keeps the longest first paint and the longest resize.
+void MeasurePaints(TfmMain& w, QWidget* view, const std::function<void()>& show, double& firstPaint,
+                   double& maxResize)
+{
+    using Clock = std::chrono::steady_clock;
+    auto paint = [view] {
+        const auto t0 = Clock::now();
+        QCoreApplication::processEvents();
+        (void)view->grab();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto t0 = Clock::now();
+    show();
+    firstPaint = std::max(firstPaint, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
+    const QSize sizes[] = {{1200, 800}, {700, 500}, {1600, 900}, {1000, 700}};
+    for (const QSize& size : sizes) {
+        t0 = Clock::now();
+        w.resize(size);
+        maxResize = std::max(maxResize, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
+    }
+}
+
 // The gaps of one load of `file` by the window `w`: adds the turns of the
 // event loop to `steps`, keeps the longest stretch without one in `maxGap`
 // and gives the seconds the load took.
@@ -503,29 +528,14 @@ void BM_HugeCell(benchmark::State& state)
         TfmMain w({file});
         seconds += LoadCountingGaps(w, file, steps, maxGap);
         TConverter& c = w.Converter();
-        using Clock = std::chrono::steady_clock;
         QCoreApplication::processEvents();  // the grid painted with the loaded rows
         const int memo = int(w.GridModel->Columns().indexOf(QStringLiteral("Memo")));
         if (c.transactions.Count() != 20 || memo < 0) {
             state.SkipWithError("the journal did not load");
             break;
         }
-        // The grid painted now, after the events that the change asked for.
-        auto paint = [&w] {
-            const auto p0 = Clock::now();
-            QCoreApplication::processEvents();
-            (void)w.gridT1->grab();
-            return std::chrono::duration<double>(Clock::now() - p0).count();
-        };
-        auto p0 = Clock::now();
-        w.gridT1->scrollTo(w.GridModel->index(9, memo));
-        firstPaint = std::max(firstPaint, std::chrono::duration<double>(Clock::now() - p0).count() + paint());
-        const QSize sizes[] = {{1200, 800}, {700, 500}, {1600, 900}, {1000, 700}};
-        for (const QSize& size : sizes) {
-            p0 = Clock::now();
-            w.resize(size);
-            maxResize = std::max(maxResize, std::chrono::duration<double>(Clock::now() - p0).count() + paint());
-        }
+        MeasurePaints(w, w.gridT1, [&w, memo] { w.gridT1->scrollTo(w.GridModel->index(9, memo)); }, firstPaint,
+                      maxResize);
         peak = std::max(peak, StatusBytes("VmHWM") - base);
         w.close();
     }
@@ -685,23 +695,8 @@ void MeasureSourceView(benchmark::State& state, const QString& file)
         const long long base = StatusBytes("VmRSS");
         loaded = std::max(loaded, base - before);
         ResetPeak();
-        using Clock = std::chrono::steady_clock;
         // The view painted now, after the events that the change asked for.
-        auto paint = [&w] {
-            const auto t0 = Clock::now();
-            QCoreApplication::processEvents();
-            (void)w.meSource->grab();
-            return std::chrono::duration<double>(Clock::now() - t0).count();
-        };
-        auto t0 = Clock::now();
-        w.tcMain->setCurrentWidget(w.tsSource);
-        firstPaint = std::max(firstPaint, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
-        const QSize sizes[] = {{1200, 800}, {700, 500}, {1600, 900}, {1000, 700}};
-        for (const QSize& size : sizes) {
-            t0 = Clock::now();
-            w.resize(size);
-            maxResize = std::max(maxResize, std::chrono::duration<double>(Clock::now() - t0).count() + paint());
-        }
+        MeasurePaints(w, w.meSource, [&w] { w.tcMain->setCurrentWidget(w.tsSource); }, firstPaint, maxResize);
         peak = std::max(peak, StatusBytes("VmHWM") - base);
         if (w.SourceModel->LineCount() == 0)
             state.SkipWithError("the Source view shows no line");
